@@ -1,0 +1,74 @@
+#include "core/storage/BrimletCommand.h"
+
+#include <sys/random.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "core/storage/JSONCoding.h"
+#include "core/storage/JSONWriter.h"
+
+namespace brimlet {
+
+std::string makeUUIDString() {
+    uint8_t bytes[16];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (n <= 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    if (filled < sizeof bytes) {
+        std::random_device device;
+        for (auto& b : bytes) b = static_cast<uint8_t>(device());
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(36);
+    for (size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+        out.push_back(kHex[bytes[i] >> 4]);
+        out.push_back(kHex[bytes[i] & 0xF]);
+    }
+    return out;
+}
+
+template <>
+struct JSONCoding<BrimletCommand> {
+    static JSONValue encode(const BrimletCommand& c) {
+        return JSONObjectWriter()
+            .set("id", c.id)
+            .set("action", c.action)
+            .set("minutes", c.minutes)
+            .set("label", c.label)
+            .set("tab", c.tab)
+            .build();
+    }
+    static std::expected<BrimletCommand, std::string> decode(const JSONValue& v) {
+        JSONObjectReader r(v);
+        BrimletCommand c;
+        c.id = r.required<std::string>("id");
+        c.action = r.required<BrimletCommand::Action>("action");
+        c.minutes = r.optional<double>("minutes");
+        c.label = r.optional<std::string>("label");
+        c.tab = r.optional<std::string>("tab");
+        return r.finish(std::move(c));
+    }
+};
+
+std::optional<std::string> BrimletCommand::encodedString() const {
+    return JSONWriter::write(toJSON(*this), {.pretty = false, .escapeSlashes = true});
+}
+
+std::optional<BrimletCommand> BrimletCommand::decode(std::string_view text) {
+    auto json = JSONValue::parse(text);
+    if (!json) return std::nullopt;
+    auto command = fromJSON<BrimletCommand>(*json);
+    if (!command) return std::nullopt;
+    return std::move(*command);
+}
+
+}  // namespace brimlet

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/storage/StringEnum.h"
+
+namespace brimlet {
+
+inline constexpr std::string_view kBrimletBrimletVersion = "1.1.1";
+
+namespace BrimletBrimletVersion {
+inline constexpr std::string_view current = kBrimletBrimletVersion;
+}
+
+// A new random UUID in its upper-case 36-character text form.
+std::string makeUUIDString();
+
+BRIMLET_STRING_ENUM(BrimletCommandAction, focusStart, focusPause, focusResume, focusStop, focusAddFive, openBrimlet,
+                    closeBrimlet, toggleBrimlet, reload);
+
+// What another process asks the running application to do.
+struct BrimletCommand {
+    using Action = BrimletCommandAction;
+
+    std::string id = makeUUIDString();
+    Action action = Action::toggleBrimlet;
+    std::optional<double> minutes;
+    std::optional<std::string> label;
+    std::optional<std::string> tab;
+
+    BrimletCommand() = default;
+    explicit BrimletCommand(Action a) : action(a) {}
+
+    // Compact JSON, sorted keys, escaped slashes; nothing when a number is not finite.
+    std::optional<std::string> encodedString() const;
+    static std::optional<BrimletCommand> decode(std::string_view text);
+
+    friend bool operator==(const BrimletCommand&, const BrimletCommand&) = default;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,201 @@
+#include "core/storage/BrimletDateCoding.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+namespace brimlet::BrimletDateCoding {
+
+namespace {
+
+constexpr int64_t kMicrosPerSecond = 1000000;
+
+void appendPadded(std::string& out, int64_t value, int width) {
+    if (value < 0) {
+        out.push_back('-');
+        value = -value;
+    }
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) < width) out.append(static_cast<size_t>(width) - digits.size(), '0');
+    out.append(digits);
+}
+
+// Reads exactly `count` ASCII digits at `pos`.
+bool readDigits(std::string_view text, size_t& pos, size_t count, int& value) {
+    if (pos + count > text.size()) return false;
+    int result = 0;
+    for (size_t i = 0; i < count; ++i) {
+        char c = text[pos + i];
+        if (c < '0' || c > '9') return false;
+        result = result * 10 + (c - '0');
+    }
+    value = result;
+    pos += count;
+    return true;
+}
+
+// Reads one or two digits, as a lenient fixed-format date parser does.
+bool readField(std::string_view text, size_t& pos, int& value) {
+    if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') return false;
+    int result = text[pos++] - '0';
+    if (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') result = result * 10 + (text[pos++] - '0');
+    value = result;
+    return true;
+}
+
+bool expect(std::string_view text, size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+bool validFields(int year, int month, int day, int hour, int minute, int second) {
+    if (month < 1 || month > 12 || day < 1) return false;
+    if (static_cast<unsigned>(day) > CivilDate::daysInMonth(year, static_cast<unsigned>(month))) return false;
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+int64_t utcSeconds(int year, int month, int day, int hour, int minute, int second) {
+    return CivilDate::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+           hour * 3600 + minute * 60 + second;
+}
+
+long offsetAt(int64_t utc) {
+    time_t t = static_cast<time_t>(utc);
+    struct tm local {};
+    if (!localtime_r(&t, &local)) return 0;
+    return local.tm_gmtoff;
+}
+
+}  // namespace
+
+std::string string(Date date) {
+    int64_t micros = date.microsecondsSince1970();
+    int64_t seconds = micros >= 0 ? micros / kMicrosPerSecond : -((-micros + kMicrosPerSecond - 1) / kMicrosPerSecond);
+    int64_t millis = (micros - seconds * kMicrosPerSecond) / 1000;  // floor: finer fractions are dropped
+    int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    int64_t secondOfDay = seconds - days * 86400;
+    int64_t year;
+    unsigned month, day;
+    CivilDate::civilFromDays(days, year, month, day);
+    std::string out;
+    out.reserve(24);
+    appendPadded(out, year, 4);
+    out.push_back('-');
+    appendPadded(out, month, 2);
+    out.push_back('-');
+    appendPadded(out, day, 2);
+    out.push_back('T');
+    appendPadded(out, secondOfDay / 3600, 2);
+    out.push_back(':');
+    appendPadded(out, secondOfDay / 60 % 60, 2);
+    out.push_back(':');
+    appendPadded(out, secondOfDay % 60, 2);
+    out.push_back('.');
+    appendPadded(out, millis, 3);
+    out.push_back('Z');
+    return out;
+}
+
+std::optional<Date> isoDate(std::string_view text, bool withFraction) {
+    size_t pos = 0;
+    int year, month, day, hour, minute, second;
+    if (!readDigits(text, pos, 4, year) || !expect(text, pos, '-') || !readDigits(text, pos, 2, month) ||
+        !expect(text, pos, '-') || !readDigits(text, pos, 2, day) || !expect(text, pos, 'T') ||
+        !readDigits(text, pos, 2, hour) || !expect(text, pos, ':') || !readDigits(text, pos, 2, minute) ||
+        !expect(text, pos, ':') || !readDigits(text, pos, 2, second))
+        return std::nullopt;
+    int64_t micros = 0;
+    bool hasFraction = pos < text.size() && text[pos] == '.';
+    if (hasFraction != withFraction) return std::nullopt;
+    if (hasFraction) {
+        ++pos;
+        size_t start = pos;
+        int64_t scale = 100000;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            if (scale > 0) micros += (text[pos] - '0') * scale;
+            scale /= 10;
+            ++pos;
+        }
+        if (pos == start) return std::nullopt;
+    }
+    if (!validFields(year, month, day, hour, minute, second)) return std::nullopt;
+    int64_t offset = 0;
+    if (pos < text.size() && text[pos] == 'Z') {
+        ++pos;
+    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        int sign = text[pos] == '-' ? -1 : 1;
+        ++pos;
+        int offsetHours, offsetMinutes;
+        if (!readDigits(text, pos, 2, offsetHours) || !expect(text, pos, ':') ||
+            !readDigits(text, pos, 2, offsetMinutes) || offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        offset = sign * (offsetHours * 3600 + offsetMinutes * 60);
+    } else {
+        return std::nullopt;
+    }
+    if (pos != text.size()) return std::nullopt;
+    int64_t seconds = utcSeconds(year, month, day, hour, minute, second) - offset;
+    return Date(Date::TimePoint(Date::Duration(seconds * kMicrosPerSecond + micros)));
+}
+
+std::optional<Date> localDate(int year, int month, int day, int hour, int minute, int second) {
+    if (!validFields(year, month, day, hour, minute, second)) return std::nullopt;
+    tzset();
+    int64_t wall = utcSeconds(year, month, day, hour, minute, second);
+    long before = offsetAt(wall - 86400);
+    long after = offsetAt(wall + 86400);
+    int64_t first = wall - std::max(before, after);
+    int64_t second_ = wall - std::min(before, after);
+    bool firstValid = offsetAt(first) == wall - first;
+    bool secondValid = offsetAt(second_) == wall - second_;
+    int64_t result;
+    if (firstValid) {
+        result = first;  // a repeated wall time takes its first occurrence
+    } else if (secondValid) {
+        result = second_;
+    } else {
+        // A skipped wall time: the instant the clocks jumped, the next valid time.
+        int64_t low = std::min(first, second_), high = std::max(first, second_);
+        long lowOffset = offsetAt(low);
+        while (high - low > 1) {
+            int64_t mid = low + (high - low) / 2;
+            (offsetAt(mid) == lowOffset ? low : high) = mid;
+        }
+        result = high;
+    }
+    return Date(Date::TimePoint(Date::Duration(result * kMicrosPerSecond)));
+}
+
+std::optional<Date> date(std::string_view text) {
+    constexpr std::string_view kWhitespace = " \t\n\r\v\f";
+    size_t begin = text.find_first_not_of(kWhitespace);
+    if (begin == std::string_view::npos) return std::nullopt;
+    text = text.substr(begin, text.find_last_not_of(kWhitespace) - begin + 1);
+
+    if (auto d = isoDate(text, true)) return d;
+    if (auto d = isoDate(text, false)) return d;
+
+    // The four local forms, each matched against the whole text.
+    auto tryLocal = [&](char separator, bool withTime, bool withSeconds) -> std::optional<Date> {
+        size_t pos = 0;
+        int year, month, day, hour = 0, minute = 0, second = 0;
+        if (!readDigits(text, pos, 4, year) || !expect(text, pos, '-') || !readField(text, pos, month) ||
+            !expect(text, pos, '-') || !readField(text, pos, day))
+            return std::nullopt;
+        if (withTime) {
+            if (!expect(text, pos, separator) || !readField(text, pos, hour) || !expect(text, pos, ':') ||
+                !readField(text, pos, minute))
+                return std::nullopt;
+            if (withSeconds && (!expect(text, pos, ':') || !readField(text, pos, second))) return std::nullopt;
+        }
+        if (pos != text.size()) return std::nullopt;
+        return localDate(year, month, day, hour, minute, second);
+    };
+    if (auto d = tryLocal('T', true, true)) return d;
+    if (auto d = tryLocal('T', true, false)) return d;
+    if (auto d = tryLocal(' ', true, false)) return d;
+    return tryLocal(' ', false, false);
+}
+
+}  // namespace brimlet::BrimletDateCoding

@@ -1,0 +1,165 @@
+#include "core/storage/FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "core/storage/BrimletDateCoding.h"
+
+namespace brimlet::FileIO {
+
+namespace {
+
+std::string errnoText(std::string_view what, const std::filesystem::path& path, int error) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(error);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// 2026-12-19T00:30:00.123Z -> 20261219T003000Z
+std::string compactStamp(Date now) {
+    std::string iso = BrimletDateCoding::string(now);
+    std::string out;
+    for (char c : iso.substr(0, 19))
+        if (c != '-' && c != ':') out.push_back(c);
+    return out + "Z";
+}
+
+mode_t currentUmask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    if (info.st_size > 0) out.reserve(std::min(static_cast<size_t>(info.st_size), maxBytes));
+    char buffer[65536];
+    while (out.size() < maxBytes) {
+        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, maxBytes - out.size()));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::expected<void, std::string> createDirectories(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error && !std::filesystem::is_directory(path)) {
+        return std::unexpected("Could not create " + path.string() + ": " + error.message());
+    }
+    if (!std::filesystem::is_directory(path)) return std::unexpected("Not a folder: " + path.string());
+    return {};
+}
+
+std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                                     mode_t mode, bool exactMode) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return std::unexpected(errnoText("Could not write", path, errno));
+
+    struct stat existing {};
+    mode_t finalMode = exactMode ? mode : (mode & ~currentUmask());
+    if (!exactMode && ::stat(path.c_str(), &existing) == 0) finalMode = existing.st_mode & 07777;
+    bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(pattern.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        return std::unexpected(errnoText("Could not write", path, error));
+    }
+    return {};
+}
+
+std::optional<Date> modificationDate(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    auto micros = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000 + info.st_mtim.tv_nsec / 1000;
+    return Date(Date::TimePoint(Date::Duration(micros)));
+}
+
+bool isValidUTF8(std::string_view bytes) {
+    size_t i = 0;
+    auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < bytes.size()) {
+        unsigned char lead = at(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        uint32_t cp;
+        if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; }
+        else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; }
+        else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; }
+        else return false;
+        if (i + length > bytes.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((at(i + k) & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (at(i + k) & 0x3F);
+        }
+        static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::expected<std::filesystem::path, std::string> keepAside(const std::filesystem::path& path, Date now) {
+    std::string stamp = compactStamp(now);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string name = path.filename().string() + ".unreadable-" + stamp;
+        if (attempt > 0) name += "-" + std::to_string(attempt);
+        std::filesystem::path target = path.parent_path() / name;
+        // link() refuses to replace an existing file, so an earlier copy is never lost.
+        if (::link(path.c_str(), target.c_str()) == 0) return target;
+        if (errno != EEXIST) {
+            // Hard links may be unsupported; fall back to a rename that checks first.
+            if (std::filesystem::exists(target)) continue;
+            if (::rename(path.c_str(), target.c_str()) == 0) return target;
+            return std::unexpected(errnoText("Could not keep aside", path, errno));
+        }
+    }
+    return std::unexpected("Could not keep aside " + path.string());
+}
+
+}  // namespace brimlet::FileIO

@@ -1,0 +1,247 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "core/storage/BrimletDateCoding.h"
+#include "core/storage/Date.h"
+#include "core/storage/JSONValue.h"
+#include "core/storage/StringEnum.h"
+
+namespace brimlet {
+
+// Typed JSON coding of the system's records. A record R provides
+//   template <> struct JSONCoding<R> {
+//       static JSONValue encode(const R&);
+//       static std::expected<R, std::string> decode(const JSONValue&);
+//   };
+// usually written with JSONObjectWriter and JSONObjectReader below. Dates go
+// through BrimletDateCoding; enumerations declared with BRIMLET_STRING_ENUM
+// code as their raw strings.
+template <class T>
+struct JSONCoding;
+
+template <class T>
+JSONValue toJSON(const T& value) {
+    return JSONCoding<T>::encode(value);
+}
+
+template <class T>
+std::expected<T, std::string> fromJSON(const JSONValue& value) {
+    return JSONCoding<T>::decode(value);
+}
+
+namespace detail {
+inline std::unexpected<std::string> typeMismatch(std::string_view expected) {
+    return std::unexpected("Expected " + std::string(expected));
+}
+}  // namespace detail
+
+template <>
+struct JSONCoding<JSONValue> {
+    static JSONValue encode(const JSONValue& v) { return v; }
+    static std::expected<JSONValue, std::string> decode(const JSONValue& v) { return v; }
+};
+
+template <>
+struct JSONCoding<bool> {
+    static JSONValue encode(bool v) { return v; }
+    static std::expected<bool, std::string> decode(const JSONValue& v) {
+        if (const bool* b = v.asBool()) return *b;
+        return detail::typeMismatch("a boolean");
+    }
+};
+
+template <>
+struct JSONCoding<double> {
+    static JSONValue encode(double v) { return v; }
+    static std::expected<double, std::string> decode(const JSONValue& v) {
+        if (const double* d = v.asNumber()) return *d;
+        return detail::typeMismatch("a number");
+    }
+};
+
+// Integers: a JSON number that is whole and fits the type; never an unchecked
+// conversion of a fraction, a huge value or a non-finite one.
+template <class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+struct JSONCoding<I> {
+    static JSONValue encode(I v) { return static_cast<double>(v); }
+    static std::expected<I, std::string> decode(const JSONValue& v) {
+        const double* d = v.asNumber();
+        if (!d) return detail::typeMismatch("an integer");
+        if (auto i = checkedInteger(*d)) return *i;
+        return std::unexpected("Number does not fit an integer");
+    }
+    static std::optional<I> checkedInteger(double d) {
+        if (!std::isfinite(d) || d != std::trunc(d)) return std::nullopt;
+        // Compare in double against bounds that are exactly representable.
+        constexpr double low = static_cast<double>(std::numeric_limits<I>::min());
+        constexpr double high = std::is_signed_v<I> ? -low : 2.0 * (static_cast<double>(std::numeric_limits<I>::max() / 2) + 1);
+        if (d < low || d >= high) return std::nullopt;
+        return static_cast<I>(d);
+    }
+};
+
+template <>
+struct JSONCoding<std::string> {
+    static JSONValue encode(const std::string& v) { return v; }
+    static std::expected<std::string, std::string> decode(const JSONValue& v) {
+        if (const std::string* s = v.asString()) return *s;
+        return detail::typeMismatch("a string");
+    }
+};
+
+template <>
+struct JSONCoding<Date> {
+    static JSONValue encode(Date v) { return BrimletDateCoding::string(v); }
+    static std::expected<Date, std::string> decode(const JSONValue& v) {
+        if (const double* d = v.asNumber()) {
+            if (auto date = Date::fromSecondsSince1970Checked(*d)) return *date;
+            return std::unexpected("Invalid date: " + *v.stringValue());
+        }
+        const std::string* s = v.asString();
+        if (!s) return detail::typeMismatch("a date");
+        if (auto date = BrimletDateCoding::date(*s)) return *date;
+        return std::unexpected("Invalid date: " + *s);
+    }
+};
+
+template <StringEnum E>
+struct JSONCoding<E> {
+    static JSONValue encode(E v) { return std::string(rawValue(v)); }
+    static std::expected<E, std::string> decode(const JSONValue& v) {
+        const std::string* s = v.asString();
+        if (!s) return detail::typeMismatch("a string");
+        if (auto e = enumFromRaw<E>(*s)) return *e;
+        return std::unexpected("Cannot initialize from invalid value " + *s);
+    }
+};
+
+template <class T>
+struct JSONCoding<std::optional<T>> {
+    static JSONValue encode(const std::optional<T>& v) { return v ? toJSON(*v) : JSONValue(); }
+    static std::expected<std::optional<T>, std::string> decode(const JSONValue& v) {
+        if (v.isNull()) return std::optional<T>();
+        auto inner = fromJSON<T>(v);
+        if (!inner) return std::unexpected(inner.error());
+        return std::optional<T>(std::move(*inner));
+    }
+};
+
+// An array decodes only when every element does.
+template <class T>
+struct JSONCoding<std::vector<T>> {
+    static JSONValue encode(const std::vector<T>& v) {
+        JSONValue::Array out;
+        out.reserve(v.size());
+        for (const auto& element : v) out.push_back(toJSON(element));
+        return JSONValue(std::move(out));
+    }
+    static std::expected<std::vector<T>, std::string> decode(const JSONValue& v) {
+        const JSONValue::Array* elements = v.asArray();
+        if (!elements) return detail::typeMismatch("an array");
+        std::vector<T> out;
+        out.reserve(elements->size());
+        for (const auto& element : *elements) {
+            auto decoded = fromJSON<T>(element);
+            if (!decoded) return std::unexpected(decoded.error());
+            out.push_back(std::move(*decoded));
+        }
+        return out;
+    }
+};
+
+// Builds a record's JSON object. Optional members that hold nothing are left
+// out, never written as null.
+class JSONObjectWriter {
+public:
+    template <class T>
+    JSONObjectWriter& set(std::string key, const T& value) {
+        members_.insert_or_assign(std::move(key), toJSON(value));
+        return *this;
+    }
+    template <class T>
+    JSONObjectWriter& set(std::string key, const std::optional<T>& value) {
+        if (value) members_.insert_or_assign(std::move(key), toJSON(*value));
+        return *this;
+    }
+    JSONValue build() { return JSONValue(std::move(members_)); }
+
+private:
+    JSONValue::Object members_;
+};
+
+// Reads a record's members, keeping the first error. Required members must be
+// present and not null; optional ones may be absent or null; a member of the
+// wrong type is an error either way. Unknown members are ignored.
+class JSONObjectReader {
+public:
+    explicit JSONObjectReader(const JSONValue& value) : object_(value.asObject()) {
+        if (!object_) error_ = "Expected an object";
+    }
+
+    template <class T>
+    T required(std::string_view key) {
+        if (!object_) return T{};
+        auto it = object_->find(key);
+        if (it == object_->end() || it->second.isNull()) {
+            fail("No value for key \"" + std::string(key) + "\"");
+            return T{};
+        }
+        auto decoded = fromJSON<T>(it->second);
+        if (!decoded) {
+            fail(decoded.error() + " for key \"" + std::string(key) + "\"");
+            return T{};
+        }
+        return std::move(*decoded);
+    }
+
+    template <class T>
+    std::optional<T> optional(std::string_view key) {
+        if (!object_) return std::nullopt;
+        auto it = object_->find(key);
+        if (it == object_->end() || it->second.isNull()) return std::nullopt;
+        auto decoded = fromJSON<T>(it->second);
+        if (!decoded) {
+            fail(decoded.error() + " for key \"" + std::string(key) + "\"");
+            return std::nullopt;
+        }
+        return std::move(*decoded);
+    }
+
+    template <class T>
+    T optional(std::string_view key, T fallback) {
+        auto value = optional<T>(key);
+        return value ? std::move(*value) : std::move(fallback);
+    }
+
+    bool has(std::string_view key) const { return object_ && object_->find(key) != object_->end(); }
+    const JSONValue::Object* object() const { return object_; }
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    void fail(std::string message) {
+        if (error_.empty()) error_ = std::move(message);
+    }
+
+    // The value when every read succeeded, else the first error.
+    template <class T>
+    std::expected<T, std::string> finish(T value) {
+        if (!ok()) return std::unexpected(error_);
+        return value;
+    }
+
+private:
+    const JSONValue::Object* object_;
+    std::string error_;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,159 @@
+#include "core/storage/JSONWriter.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace brimlet::JSONWriter {
+
+namespace {
+
+constexpr double kTwoTo53 = 9007199254740992.0;
+
+// Length of the valid UTF-8 sequence at the start of text, or 0.
+size_t validSequenceLength(std::string_view text) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    uint32_t codePoint = 0;
+    if ((lead & 0xE0) == 0xC0) { length = 2; codePoint = lead & 0x1F; }
+    else if ((lead & 0xF0) == 0xE0) { length = 3; codePoint = lead & 0x0F; }
+    else if ((lead & 0xF8) == 0xF0) { length = 4; codePoint = lead & 0x07; }
+    else return 0;
+    if (text.size() < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
+    }
+    static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < kMinimum[length] || codePoint > 0x10FFFF) return 0;
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
+    return length;
+}
+
+class Writer {
+public:
+    explicit Writer(Options options) : options_(options) {}
+
+    bool write(const JSONValue& value, int depth) {
+        switch (value.kind()) {
+        case JSONValue::Kind::Null: out.append("null"); return true;
+        case JSONValue::Kind::Bool: out.append(*value.asBool() ? "true" : "false"); return true;
+        case JSONValue::Kind::Number: {
+            auto text = numberText(*value.asNumber());
+            if (!text) return false;
+            out.append(*text);
+            return true;
+        }
+        case JSONValue::Kind::String:
+            appendString(out, *value.asString(), options_.escapeSlashes);
+            return true;
+        case JSONValue::Kind::Array: {
+            const auto& elements = *value.asArray();
+            if (elements.empty()) { out.append("[]"); return true; }
+            out.push_back('[');
+            bool first = true;
+            for (const auto& element : elements) {
+                if (!first) out.push_back(',');
+                first = false;
+                newline(depth + 1);
+                if (!write(element, depth + 1)) return false;
+            }
+            newline(depth);
+            out.push_back(']');
+            return true;
+        }
+        case JSONValue::Kind::Object: {
+            const auto& members = *value.asObject();  // std::map: keys already ascending
+            if (members.empty()) { out.append("{}"); return true; }
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, member] : members) {
+                if (!first) out.push_back(',');
+                first = false;
+                newline(depth + 1);
+                appendString(out, key, options_.escapeSlashes);
+                out.append(options_.pretty ? " : " : ":");
+                if (!write(member, depth + 1)) return false;
+            }
+            newline(depth);
+            out.push_back('}');
+            return true;
+        }
+        }
+        return false;
+    }
+
+    std::string out;
+
+private:
+    void newline(int depth) {
+        if (!options_.pretty) return;
+        out.push_back('\n');
+        out.append(static_cast<size_t>(depth) * 2, ' ');
+    }
+
+    Options options_;
+};
+
+}  // namespace
+
+std::optional<std::string> numberText(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    char buffer[64];
+    std::to_chars_result result;
+    if (value == std::round(value) && std::fabs(value) < kTwoTo53) {
+        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    } else {
+        result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    }
+    return std::string(buffer, result.ptr);
+}
+
+void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            size_t length = validSequenceLength(text.substr(i));
+            if (length == 0) {
+                out.append("\xEF\xBF\xBD");
+                ++i;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '/': out.append(escapeSlashes ? "\\/" : "/"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        default:
+            if (c < 0x20) {
+                out.append("\\u00");
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+        ++i;
+    }
+    out.push_back('"');
+}
+
+std::optional<std::string> write(const JSONValue& value, Options options) {
+    Writer writer(options);
+    if (!writer.write(value, 0)) return std::nullopt;
+    return std::move(writer.out);
+}
+
+}  // namespace brimlet::JSONWriter

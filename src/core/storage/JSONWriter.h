@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/storage/JSONValue.h"
+
+namespace brimlet {
+
+// The project's one JSON writer. Keys always come out sorted; whole numbers
+// below 2^53 are written as integers, others in their shortest round-trip form.
+namespace JSONWriter {
+
+struct Options {
+    bool pretty = false;
+    // Data files and the command channel escape "/"; JSONValue's own text does not.
+    bool escapeSlashes = false;
+};
+
+// Nothing when a number anywhere in the tree is not finite.
+std::optional<std::string> write(const JSONValue& value, Options options);
+
+// Appends the JSON string literal for the text (invalid UTF-8 becomes U+FFFD).
+void appendString(std::string& out, std::string_view text, bool escapeSlashes);
+
+// Shortest text that reads back as the same double; whole numbers below 2^53
+// as integers. Nothing for NaN and infinities.
+std::optional<std::string> numberText(double value);
+
+}  // namespace JSONWriter
+
+}  // namespace brimlet

@@ -1,0 +1,52 @@
+// The entry point: picks exactly one run mode from the arguments. The hook,
+// MCP and one-shot modes use the core only and never load a GUI library.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/shell/CommandLineInterface.h"
+#include "core/storage/BrimletIPC.h"
+
+namespace {
+
+using namespace brimlet;
+
+void writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+int missingMode(std::string_view what) {
+    writeAll(STDERR_FILENO, "BrimletBrimlet: this build lacks " + std::string(what) + ".\n");
+    return 1;
+}
+
+bool hasArgument(const std::vector<std::string>& arguments, std::string_view word) {
+    return std::find(arguments.begin(), arguments.end(), word) != arguments.end();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+
+    if (hasArgument(arguments, "--agent-hook")) return missingMode("the coding-agent hook");
+    if (hasArgument(arguments, "--mcp")) return missingMode("the MCP server");
+    if (hasArgument(arguments, "--snapshot")) return missingMode("the snapshot renderer");
+
+    CommandLineInterface::IO io{
+        .out = [](std::string_view text) { writeAll(STDOUT_FILENO, text); },
+        .err = [](std::string_view text) { writeAll(STDERR_FILENO, text); },
+        .post = [](const BrimletCommand& command) { BrimletIPC::post(command); },
+    };
+    if (auto status = CommandLineInterface::handle(arguments, io)) return *status;
+
+    return missingMode("the menu-bar application");
+}

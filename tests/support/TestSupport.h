@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/storage/BrimletIPC.h"
+
+namespace brimlet::test {
+
+// A fresh folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets (or with nullopt unsets) an environment variable for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
+std::vector<std::string> listFolder(const std::filesystem::path& path);
+
+struct ProcessResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with the arguments, feeding `input` to standard input.
+// `env` entries are added to (or, with an empty optional, removed from) the
+// inherited environment.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& input = {},
+                         const std::map<std::string, std::optional<std::string>>& env = {});
+
+// Collects the channel's notifications on the session bus.
+class NotificationRecorder {
+public:
+    NotificationRecorder();
+    bool connected() const { return listener_ != nullptr; }
+    // Waits until at least `count` have arrived or the timeout passes.
+    const std::vector<BrimletIPC::Notification>& waitFor(size_t count,
+                                                         std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    // Gives stragglers a moment, then returns all received.
+    const std::vector<BrimletIPC::Notification>& settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
+    const std::vector<BrimletIPC::Notification>& received() const { return received_; }
+
+private:
+    void pump(std::chrono::milliseconds timeout);
+    std::vector<BrimletIPC::Notification> received_;
+    std::unique_ptr<BrimletIPC::Listener> listener_;
+};
+
+// True when a session bus is reachable (the test script runs under dbus-run-session).
+bool sessionBusAvailable();
+
+}  // namespace brimlet::test
