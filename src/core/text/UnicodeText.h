@@ -18,6 +18,9 @@ std::string_view graphemePrefix(std::string_view utf8, size_t count);
 // The text with its first grapheme cluster lower-cased, the rest unchanged.
 std::string lowercasingFirstCharacter(std::string_view utf8);
 
+// Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string replacingInvalidUTF8(std::string_view bytes);
+
 }  // namespace UnicodeText
 
 }  // namespace brimlet
