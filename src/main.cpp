@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/agents/AgentHookCommand.h"
 #include "core/shell/CommandLineInterface.h"
 #include "core/storage/BrimletIPC.h"
 
@@ -37,7 +38,7 @@ bool hasArgument(const std::vector<std::string>& arguments, std::string_view wor
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
-    if (hasArgument(arguments, "--agent-hook")) return missingMode("the coding-agent hook");
+    if (hasArgument(arguments, "--agent-hook")) return AgentHookCommand::run(arguments);
     if (hasArgument(arguments, "--mcp")) return missingMode("the MCP server");
     if (hasArgument(arguments, "--snapshot")) return missingMode("the snapshot renderer");
 
