@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <map>
 #include <ostream>
@@ -43,6 +45,24 @@ std::string line(const JSONValue& message);
 // The single text and the error flag of a tools/call reply.
 std::string toolText(const JSONValue& reply);
 bool toolIsError(const JSONValue& reply);
+
+// A session bus of the test's own, so that signals of tests running in
+// parallel never reach it. Sets DBUS_SESSION_BUS_ADDRESS for the scope; child
+// processes started meanwhile inherit it.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    bool running() const { return !address_.empty(); }
+
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+    std::optional<ScopedEnv> env_;
+};
 
 // A small stand-in for the running application: it receives the command
 // signals on the session bus, drives a timer engine as the application
