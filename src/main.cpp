@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include <csignal>
+
 #include "core/agents/AgentHookCommand.h"
+#include "core/mcp/MCPServer.h"
 #include "core/shell/CommandLineInterface.h"
 #include "core/storage/BrimletIPC.h"
 
@@ -29,6 +32,17 @@ int missingMode(std::string_view what) {
     return 1;
 }
 
+// The MCP server on standard input and output, until input ends.
+int runMCPServer() {
+    // A client that closes our output must not kill the server mid-write.
+    std::signal(SIGPIPE, SIG_IGN);
+    MCPServer server(
+        BrimletDataStore::standard(), [](const BrimletCommand& command) { BrimletIPC::post(command); }, {},
+        [] { return Date::now(); }, Calendar::current());
+    server.run();
+    return 0;
+}
+
 bool hasArgument(const std::vector<std::string>& arguments, std::string_view word) {
     return std::find(arguments.begin(), arguments.end(), word) != arguments.end();
 }
@@ -39,7 +53,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
     if (hasArgument(arguments, "--agent-hook")) return AgentHookCommand::run(arguments);
-    if (hasArgument(arguments, "--mcp")) return missingMode("the MCP server");
+    if (hasArgument(arguments, "--mcp")) return runMCPServer();
     if (hasArgument(arguments, "--snapshot")) return missingMode("the snapshot renderer");
 
     CommandLineInterface::IO io{
