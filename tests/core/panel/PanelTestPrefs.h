@@ -2,16 +2,14 @@
 
 #include <memory>
 
-#include "core/settings/DefaultsStore.h"
 #include "core/settings/Preferences.h"
-#include "support/TestSupport.h"
+#include "fakes/MemoryDefaultsStore.h"
 
 namespace brimlet::test {
 
-// Preferences over a fresh settings file of their own.
+// Preferences over an in-memory settings domain of their own.
 struct PanelTestPrefs {
-    TempDir dir;
-    std::shared_ptr<JSONDefaultsStore> store = std::make_shared<JSONDefaultsStore>(dir / "prefs.json");
+    std::shared_ptr<MemoryDefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
     Preferences prefs{store};
 };
 
