@@ -1,5 +1,6 @@
 // The entry point: picks exactly one run mode from the arguments. The hook,
 // MCP and one-shot modes use the core only and never load a GUI library.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/shell/AppEntryPoint.h"
 #include "core/shell/CommandLineInterface.h"
 #include "core/storage/BrimletIPC.h"
 
@@ -26,6 +28,33 @@ void writeAll(int fd, std::string_view text) {
 int missingMode(std::string_view what) {
     writeAll(STDERR_FILENO, "BrimletBrimlet: this build lacks " + std::string(what) + ".\n");
     return 1;
+}
+
+// The folder of the running executable, where the application module lives.
+std::string executableFolder() {
+    std::string path(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0) return {};
+    path.resize(static_cast<size_t>(n));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Loads the Qt application module from the executable's own folder and runs
+// the mode there. Qt is never loaded for the other modes.
+int runAppModule(const char* mode, const char* what, int argc, char** argv) {
+    std::string folder = executableFolder();
+    std::string path = folder + brimletAppModuleFileName;
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* reason = ::dlerror();
+        writeAll(STDERR_FILENO, std::string("BrimletBrimlet: cannot load ") + path + ": " + (reason ? reason : "unknown") + "\n");
+        return missingMode(what);
+    }
+    auto entry = reinterpret_cast<BrimletAppEntry>(::dlsym(module, brimletAppEntrySymbol));
+    if (!entry) return missingMode(what);
+    // The module stays loaded until exit: Qt's globals must not be unmapped under it.
+    return entry(mode, argc, argv);
 }
 
 bool hasArgument(const std::vector<std::string>& arguments, std::string_view word) {
@@ -48,5 +77,5 @@ int main(int argc, char** argv) {
     };
     if (auto status = CommandLineInterface::handle(arguments, io)) return *status;
 
-    return missingMode("the menu-bar application");
+    return runAppModule("app", "the menu-bar application", argc, argv);
 }
