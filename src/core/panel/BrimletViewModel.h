@@ -32,6 +32,7 @@ public:
     bool hasHardwareBrimlet() const { return hasHardwareBrimlet_; }
     Size2D panelSize() const { return panelSize_; }
     uint32_t screenID() const { return screenID_; }
+    Preferences& prefs() const { return prefs_; }
     // The window: the body plus the shadow padding left, right and below.
     Size2D windowSize() const;
 
