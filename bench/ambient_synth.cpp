@@ -1,0 +1,45 @@
+// Synthesis speed: seconds of audio generated per second of CPU, per sound,
+// filling 512-frame buffers as the audio callback does.
+#include <time.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/focus/AmbientSynth.h"
+#include "core/storage/StringEnum.h"
+
+using namespace brimlet;
+
+static double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+int main() {
+    const double rate = 48000;
+    const double audioSeconds = 60;
+    const size_t frames = 512;
+    std::vector<float> buffer(frames);
+    std::printf("ambient synthesis at %.0f Hz, %zu-frame buffers, %.0f s of audio per sound\n", rate, frames,
+                audioSeconds);
+    double worst = 1e300;
+    for (FocusSound sound : allCases<FocusSound>()) {
+        AmbientSynth synth(sound, rate, 12345);
+        size_t total = static_cast<size_t>(rate * audioSeconds);
+        float sink = 0;
+        double start = cpuSeconds();
+        for (size_t done = 0; done < total; done += frames) {
+            synth.fill(buffer.data(), frames);
+            sink += buffer[frames / 2];
+        }
+        double cpu = cpuSeconds() - start;
+        double speed = audioSeconds / cpu;
+        if (sound != FocusSound::off && speed < worst) worst = speed;
+        std::printf("  %-6s %8.1fx real time  (%.3f ms CPU per second of audio)%s\n",
+                    std::string(rawValue(sound)).c_str(), speed, cpu / audioSeconds * 1000, sink == 1e30f ? "!" : "");
+    }
+    std::printf("slowest sound: %.1fx real time (target above 500x)\n", worst);
+    return 0;
+}

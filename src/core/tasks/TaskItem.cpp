@@ -1,0 +1,120 @@
+#include "core/tasks/TaskItem.h"
+
+#include "core/storage/BrimletDataStore.h"
+#include "core/text/Text.h"
+
+namespace brimlet {
+
+TaskItem::TaskItem(std::string id, std::string title, bool isDone, Date createdAt, std::optional<Date> completedAt,
+                   std::optional<Date> remindAt, std::optional<Date> day, std::optional<Date> deadline,
+                   std::optional<TaskRepeat> repeatRule, std::optional<std::string> reminderID,
+                   std::optional<Date> modifiedAt)
+    : id(std::move(id)),
+      title(std::move(title)),
+      isDone(isDone),
+      createdAt(createdAt),
+      completedAt(completedAt),
+      remindAt(remindAt),
+      day(day),
+      deadline(deadline),
+      repeatRule(repeatRule),
+      reminderID(std::move(reminderID)),
+      modifiedAt(modifiedAt.value_or(createdAt)) {}
+
+std::string TaskItem::shortID() const {
+    std::string out = id.substr(0, 8);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::optional<std::string> TaskItem::canonicalID(std::string_view text) {
+    if (text.size() != 36) return std::nullopt;
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        char& c = out[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return std::nullopt;
+            continue;
+        }
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+        else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return std::nullopt;
+    }
+    return out;
+}
+
+JSONValue JSONCoding<TaskItem>::encode(const TaskItem& t) {
+    return JSONObjectWriter()
+        .set("id", t.id)
+        .set("title", t.title)
+        .set("isDone", t.isDone)
+        .set("createdAt", t.createdAt)
+        .set("completedAt", t.completedAt)
+        .set("remindAt", t.remindAt)
+        .set("day", t.day)
+        .set("deadline", t.deadline)
+        .set("repeatRule", t.repeatRule)
+        .set("reminderID", t.reminderID)
+        .set("modifiedAt", t.modifiedAt)
+        .build();
+}
+
+std::expected<TaskItem, std::string> JSONCoding<TaskItem>::decode(const JSONValue& value) {
+    JSONObjectReader r(value);
+    TaskItem t;
+    std::string id = r.required<std::string>("id");
+    if (r.ok()) {
+        if (auto canonical = TaskItem::canonicalID(id)) t.id = std::move(*canonical);
+        else r.fail("Invalid UUID string: " + id + " for key \"id\"");
+    }
+    t.title = r.required<std::string>("title");
+    t.isDone = r.required<bool>("isDone");
+    t.createdAt = r.required<Date>("createdAt");
+    t.completedAt = r.optional<Date>("completedAt");
+    t.remindAt = r.optional<Date>("remindAt");
+    t.day = r.optional<Date>("day");
+    t.deadline = r.optional<Date>("deadline");
+    t.repeatRule = r.optional<TaskRepeat>("repeatRule");
+    t.reminderID = r.optional<std::string>("reminderID");
+    t.modifiedAt = r.optional<Date>("modifiedAt");
+    return r.finish(std::move(t));
+}
+
+std::vector<TaskItem> BrimletDataStore::loadTasks() const {
+    return files_.load<std::vector<TaskItem>>(BrimletFile::tasks).value_or(std::vector<TaskItem>{});
+}
+
+std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveTasks(const std::vector<TaskItem>& tasks) const {
+    return files_.save(tasks, BrimletFile::tasks);
+}
+
+}  // namespace brimlet
+
+namespace {
+template <class T>
+void combine(size_t& seed, const T& value) {
+    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+void combine(size_t& seed, const brimlet::Date& date) { combine(seed, date.microsecondsSince1970()); }
+template <class T>
+void combineOptional(size_t& seed, const std::optional<T>& value) {
+    combine(seed, value.has_value());
+    if (value) combine(seed, *value);
+}
+}  // namespace
+
+size_t std::hash<brimlet::TaskItem>::operator()(const brimlet::TaskItem& t) const noexcept {
+    size_t seed = 0;
+    combine(seed, t.id);
+    combine(seed, t.title);
+    combine(seed, t.isDone);
+    combine(seed, t.createdAt);
+    combineOptional(seed, t.completedAt);
+    combineOptional(seed, t.remindAt);
+    combineOptional(seed, t.day);
+    combineOptional(seed, t.deadline);
+    combineOptional(seed, t.repeatRule);
+    combineOptional(seed, t.reminderID);
+    combineOptional(seed, t.modifiedAt);
+    return seed;
+}

@@ -1,0 +1,46 @@
+#include "core/text/RelativeTimeFormat.h"
+
+#include <unicode/reldatefmt.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/text/LocaleInfo.h"
+
+namespace brimlet::RelativeTimeFormat {
+
+std::string abbreviated(Date date, Date relativeTo, std::string_view localeID) {
+    std::string id = localeID.empty() ? LocaleInfo::currentLocaleID("LC_TIME") : std::string(localeID);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(icu::Locale(id.c_str()), nullptr, UDAT_STYLE_SHORT,
+                                             UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status)) return {};
+
+    double seconds = date.secondsSince(relativeTo);
+    double magnitude = std::fabs(seconds);
+    struct Step {
+        double seconds;
+        URelativeDateTimeUnit unit;
+    };
+    static constexpr Step steps[] = {
+        {365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH}, {7.0 * 86400, UDAT_REL_UNIT_WEEK},
+        {86400, UDAT_REL_UNIT_DAY},          {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE},
+    };
+    double amount = std::trunc(magnitude);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const Step& step : steps) {
+        if (magnitude >= step.seconds) {
+            amount = std::trunc(magnitude / step.seconds);
+            unit = step.unit;
+            break;
+        }
+    }
+    icu::UnicodeString out;
+    formatter.formatNumeric(seconds < 0 ? -amount : amount, unit, out, status);
+    if (U_FAILURE(status)) return {};
+    std::string text;
+    out.toUTF8String(text);
+    return text;
+}
+
+}  // namespace brimlet::RelativeTimeFormat

@@ -1,0 +1,158 @@
+#include "core/text/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <limits>
+#include <memory>
+
+namespace brimlet::Text {
+
+namespace {
+
+icu::UnicodeString unicode(std::string_view utf8) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+}
+
+std::u16string toStd(const icu::UnicodeString& s) {
+    return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
+}
+
+// One character break iterator per thread: creating one is costly.
+icu::BreakIterator* characterBreaks() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) it.reset();
+        return it;
+    }();
+    return iterator.get();
+}
+
+// UTF-16 offset after the first `count` clusters, or the length.
+int32_t offsetAfterClusters(const icu::UnicodeString& text, size_t count, size_t* counted) {
+    icu::BreakIterator* breaks = characterBreaks();
+    size_t n = 0;
+    if (!breaks) {  // Fall back to code points.
+        int32_t offset = 0;
+        while (offset < text.length() && n < count) {
+            offset = text.moveIndex32(offset, 1);
+            ++n;
+        }
+        if (counted) *counted = n;
+        return offset;
+    }
+    breaks->setText(text);
+    int32_t offset = breaks->first();
+    while (n < count) {
+        int32_t next = breaks->next();
+        if (next == icu::BreakIterator::DONE) break;
+        offset = next;
+        ++n;
+    }
+    if (counted) *counted = n;
+    return offset;
+}
+
+}  // namespace
+
+std::u16string toUTF16(std::string_view utf8) { return toStd(unicode(utf8)); }
+
+std::string toUTF8(std::u16string_view utf16) {
+    std::string out;
+    icu::UnicodeString(false, utf16.data(), static_cast<int32_t>(utf16.size())).toUTF8String(out);
+    return out;
+}
+
+size_t utf16Length(std::string_view utf8) { return static_cast<size_t>(unicode(utf8).length()); }
+
+std::string lowercased(std::string_view utf8) {
+    std::string out;
+    unicode(utf8).toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+std::u16string lowercased(std::u16string_view utf16) {
+    icu::UnicodeString s(utf16.data(), static_cast<int32_t>(utf16.size()));
+    return toStd(s.toLower(icu::Locale::getRoot()));
+}
+
+std::string uppercased(std::string_view utf8) {
+    std::string out;
+    unicode(utf8).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+bool isWhitespace(char32_t c, TrimSet set) {
+    if (set == TrimSet::whitespace) return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+std::u16string trimmed(std::u16string_view s, TrimSet set) {
+    size_t start = 0;
+    size_t end = s.size();
+    while (start < end) {
+        UChar32 c;
+        size_t i = start;
+        U16_NEXT(s.data(), i, end, c);
+        if (!isWhitespace(static_cast<char32_t>(c), set)) break;
+        start = i;
+    }
+    while (end > start) {
+        UChar32 c;
+        size_t i = end;
+        U16_PREV(s.data(), start, i, c);
+        if (!isWhitespace(static_cast<char32_t>(c), set)) break;
+        end = i;
+    }
+    return std::u16string(s.substr(start, end - start));
+}
+
+std::string trimmed(std::string_view utf8, TrimSet set) { return toUTF8(trimmed(toUTF16(utf8), set)); }
+
+std::optional<int64_t> asciiInteger(std::u16string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        int digit = c - u'0';
+        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+size_t graphemeCount(std::string_view utf8) {
+    size_t counted = 0;
+    offsetAfterClusters(unicode(utf8), std::numeric_limits<size_t>::max(), &counted);
+    return counted;
+}
+
+std::string graphemePrefix(std::string_view utf8, size_t count) {
+    icu::UnicodeString text = unicode(utf8);
+    int32_t end = offsetAfterClusters(text, count, nullptr);
+    std::string out;
+    text.tempSubString(0, end).toUTF8String(out);
+    return out;
+}
+
+std::string truncated(std::string_view utf8, size_t cap) {
+    if (cap == 0) return {};
+    icu::UnicodeString text = unicode(utf8);
+    size_t counted = 0;
+    int32_t endOfCap = offsetAfterClusters(text, cap, &counted);
+    if (endOfCap >= text.length()) {
+        std::string out;
+        text.toUTF8String(out);
+        return out;
+    }
+    int32_t end = offsetAfterClusters(text, cap - 1, nullptr);
+    std::string out;
+    text.tempSubString(0, end).toUTF8String(out);
+    return out + "\u2026";
+}
+
+}  // namespace brimlet::Text

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brimlet {
+
+// Text helpers over UTF-8 strings where the rules count or place text in
+// UTF-16 code units or user-perceived characters (grapheme clusters).
+// Invalid UTF-8 is read with U+FFFD in place of each bad sequence.
+namespace Text {
+
+std::u16string toUTF16(std::string_view utf8);
+std::string toUTF8(std::u16string_view utf16);
+
+// Length in UTF-16 code units.
+size_t utf16Length(std::string_view utf8);
+
+// Full Unicode case mapping, locale independent (root).
+std::string lowercased(std::string_view utf8);
+std::u16string lowercased(std::u16string_view utf16);
+std::string uppercased(std::string_view utf8);
+
+enum class TrimSet {
+    whitespace,               // spaces and tabs (Unicode Zs and U+0009), not line breaks
+    whitespaceAndNewlines,    // every White_Space character, line breaks included
+};
+std::string trimmed(std::string_view utf8, TrimSet set = TrimSet::whitespaceAndNewlines);
+std::u16string trimmed(std::u16string_view utf16, TrimSet set = TrimSet::whitespaceAndNewlines);
+bool isWhitespace(char32_t c, TrimSet set = TrimSet::whitespaceAndNewlines);
+
+// The digits 0-9 only, as a non-negative integer; nothing for any other
+// character (also digits of other scripts) or a value above INT64_MAX.
+std::optional<int64_t> asciiInteger(std::u16string_view digits);
+
+// User-perceived characters (extended grapheme clusters).
+size_t graphemeCount(std::string_view utf8);
+// The first `count` grapheme clusters (the whole text when it has fewer).
+std::string graphemePrefix(std::string_view utf8, size_t count);
+// The text when it has at most `cap` clusters, else its first cap - 1
+// clusters followed by "…". A cap of 0 gives "".
+std::string truncated(std::string_view utf8, size_t cap);
+
+}  // namespace Text
+
+}  // namespace brimlet

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/focus/AmbientSynth.h"
+#include "core/storage/StringEnum.h"
+
+namespace brimlet {
+namespace {
+
+std::vector<float> samples(FocusSound sound, double rate, uint64_t seed, size_t count) {
+    AmbientSynth synth(sound, rate, seed);
+    std::vector<float> out(count);
+    synth.fill(out.data(), count);
+    return out;
+}
+
+TEST(SoundRandom, IsSplitMix64FromAnySeedIncludingZero) {
+    SoundRandom random(0);
+    EXPECT_EQ(random.next(), 0xE220A8397B1DCDAFull);
+    EXPECT_EQ(random.next(), 0x6E789E6AA1B965F4ull);
+    EXPECT_EQ(random.next(), 0x06C45D188009454Full);
+}
+
+TEST(SoundRandom, UnitStaysBelowOneAndBipolarWithinBounds) {
+    // The largest output of next() still maps below 1.
+    double largest = static_cast<double>(~0ull >> 11) * 0x1.0p-53;
+    EXPECT_LT(largest, 1.0);
+    SoundRandom random(7);
+    for (int i = 0; i < 100000; ++i) {
+        double u = random.unit();
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);
+        float b = random.bipolar();
+        ASSERT_GE(b, -1.0f);
+        ASSERT_LE(b, 1.0f);
+    }
+}
+
+TEST(AmbientSynth, FirstSamplesMatchTheReferenceArithmetic) {
+    // Computed independently, operation by operation in 32-bit floats.
+    EXPECT_EQ(samples(FocusSound::white, 48000, 0, 3),
+              (std::vector<float>{0.22998648881912231f, -0.0410832017660141f, -0.2841397523880005f}));
+    EXPECT_EQ(samples(FocusSound::pink, 44100, 42, 4),
+              (std::vector<float>{0.07878462970256805f, -0.06451962143182755f, -0.10603544861078262f,
+                                  -0.11055965721607208f}));
+    EXPECT_EQ(samples(FocusSound::brown, 8000, 42, 4),
+              (std::vector<float>{0.029840365052223206f, -0.012755810283124447f, -0.03985496610403061f,
+                                  -0.05832052230834961f}));
+}
+
+TEST(AmbientSynth, OffIsSilentButCountsSamples) {
+    AmbientSynth synth(FocusSound::off, 48000, 1);
+    std::vector<float> out(100, 1.0f);
+    synth.fill(out.data(), out.size());
+    EXPECT_EQ(out, std::vector<float>(100, 0.0f));
+    EXPECT_EQ(synth.sampleIndex(), 100);
+}
+
+TEST(AmbientSynth, SameSeedSameSamplesAndFillEqualsNext) {
+    for (FocusSound sound : allCases<FocusSound>()) {
+        auto a = samples(sound, 48000, 99, 20000);
+        EXPECT_EQ(a, samples(sound, 48000, 99, 20000)) << rawValue(sound);
+        AmbientSynth one(sound, 48000, 99);
+        std::vector<float> viaNext(a.size());
+        for (float& s : viaNext) s = one.next();
+        EXPECT_EQ(a, viaNext) << rawValue(sound);
+        if (sound != FocusSound::off) {
+            EXPECT_NE(a, samples(sound, 48000, 100, 20000)) << rawValue(sound);
+        }
+    }
+}
+
+TEST(AmbientSynth, NoSampleLeavesTheUnitRange) {
+    for (FocusSound sound : allCases<FocusSound>()) {
+        for (float s : samples(sound, 48000, 5, 48000 * 20)) {
+            ASSERT_TRUE(s >= -1.0f && s <= 1.0f) << rawValue(sound) << " " << s;
+        }
+    }
+}
+
+TEST(AmbientSynth, FillOfNothingLeavesTheStateAlone) {
+    AmbientSynth synth(FocusSound::rain, 48000, 3);
+    AmbientSynth before = synth;
+    synth.fill(nullptr, 0);
+    EXPECT_EQ(synth, before);
+}
+
+TEST(AmbientSynth, RainDropsComeAboutTwentyFiveTimesASecondAtAnyRate) {
+    for (double rate : {8000.0, 44100.0, 48000.0, 96000.0}) {
+        AmbientSynth synth(FocusSound::rain, rate, 11);
+        int drops = 0;
+        float previous = 0;
+        const int seconds = 60;
+        for (int64_t i = 0; i < static_cast<int64_t>(rate) * seconds; ++i) {
+            synth.next();
+            // A new drop raises the level; decay only lowers it.
+            if (synth.dropLevel() > previous) ++drops;
+            previous = synth.dropLevel();
+        }
+        double perSecond = static_cast<double>(drops) / seconds;
+        EXPECT_NEAR(perSecond, 25.0, 2.5) << rate;
+    }
+}
+
+TEST(AmbientSynth, FirstOceanWaveLastsNineSecondsAtAnyRate) {
+    for (double rate : {8000.0, 48000.0}) {
+        AmbientSynth synth(FocusSound::ocean, rate, 17);
+        EXPECT_EQ(synth.wavePeriod(), 9.0);
+        int64_t wrapAt = -1;
+        for (int64_t i = 1; i <= static_cast<int64_t>(rate * 10); ++i) {
+            synth.next();
+            if (synth.wavePeriod() != 9.0) {
+                wrapAt = i;
+                break;
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(wrapAt), 9 * rate, 1) << rate;
+        EXPECT_GE(synth.wavePeriod(), 7.0);
+        EXPECT_LT(synth.wavePeriod(), 12.0);
+    }
+}
+
+TEST(AmbientSynth, OceanStartsQuietAtTheFootOfTheFirstWave) {
+    auto start = samples(FocusSound::ocean, 48000, 23, 4800);
+    AmbientSynth synth(FocusSound::ocean, 48000, 23);
+    std::vector<float> crest(48000 * 5);
+    synth.fill(crest.data(), crest.size());  // 4.5 s in: the crest of the first wave
+    auto rms = [](const float* s, size_t n) {
+        double sum = 0;
+        for (size_t i = 0; i < n; ++i) sum += static_cast<double>(s[i]) * s[i];
+        return std::sqrt(sum / static_cast<double>(n));
+    };
+    EXPECT_LT(rms(start.data(), start.size()), rms(crest.data() + 48000 * 4, 48000));
+}
+
+TEST(AmbientSynth, VolumeAboveOneIsClampedWhenScaling) {
+    EXPECT_EQ(AmbientSynth::clampedVolume(0.5), 0.5f);
+    EXPECT_EQ(AmbientSynth::clampedVolume(1.7), 1.0f);
+    EXPECT_EQ(AmbientSynth::clampedVolume(-0.2), 0.0f);
+    EXPECT_EQ(AmbientSynth::clampedVolume(std::nan("")), 0.0f);
+    EXPECT_EQ(AmbientSynth::clampedVolume(INFINITY), 1.0f);
+    std::vector<float> out{1.0f, -1.0f, 0.5f};
+    AmbientSynth::applyVolume(out.data(), out.size(), 3.0);
+    EXPECT_EQ(out, (std::vector<float>{1.0f, -1.0f, 0.5f}));
+    AmbientSynth::applyVolume(out.data(), out.size(), 0.5);
+    EXPECT_EQ(out, (std::vector<float>{0.5f, -0.5f, 0.25f}));
+}
+
+TEST(FocusSound, TitlesAndSymbols) {
+    EXPECT_EQ(FocusSoundInfo::title(FocusSound::ocean), "Ocean Waves");
+    EXPECT_EQ(FocusSoundInfo::symbol(FocusSound::rain), "cloud.rain");
+    EXPECT_EQ(FocusSoundInfo::title(FocusSound::off), "Off");
+    EXPECT_EQ(enumFromRaw<FocusSound>("Rain"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brimlet
