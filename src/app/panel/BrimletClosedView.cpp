@@ -8,7 +8,8 @@
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveGlyphs.h"
 #include "app/panel/PanelStyle.h"
-#include "app/panel/PanelSymbols.h"
+#include "app/shell/Theme.h"
+#include "app/shell/Symbols.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
@@ -41,8 +42,8 @@ struct SidePainter {
     }
     void operator()(const P::Icon& i) const {
         p.setPen(tint(i.tint));
-        p.setFont(PanelSymbols::font(12 * 1.3));
-        p.drawText(slot, Qt::AlignCenter, PanelSymbols::ligature(i.symbol));
+        p.setFont(Symbols::font(12));
+        p.drawText(slot, Qt::AlignCenter, Symbols::text(i.symbol));
     }
     void operator()(const P::Spinner& s) const {
         double side = std::max(h - 16, 12.0);
@@ -67,7 +68,7 @@ struct SidePainter {
         FocusRing::paint(p, centred(slot, side, side), live.visuals().focusProgress, live.state().focusPaused);
     }
     void operator()(const P::FocusTime&) const {
-        p.setPen(live.state().focusPaused ? PanelStyle::secondary() : PanelStyle::systemOrange());
+        p.setPen(live.state().focusPaused ? Theme::secondary() : PanelStyle::systemOrange());
         PanelStyle::drawFittedText(p, slot.adjusted(2, 0, -2, 0), live.visuals().focusClockText,
                                    PanelStyle::font(12, QFont::DemiBold), 0.7);
     }
@@ -150,7 +151,7 @@ void BrimletClosedView::paintPresentation(QPainter& p, const QRectF& body, Size2
         PanelStyle::drawFittedText(p, QRectF(area.left(), y, area.width(), titleHeight),
                                    QString::fromStdString(caption.title), titleFont, 1.0);
         if (caption.subtitle) {
-            p.setPen(PanelStyle::secondary());
+            p.setPen(Theme::secondary());
             PanelStyle::drawFittedText(p, QRectF(area.left(), y + titleHeight + 1, area.width(), subtitleHeight),
                                        QString::fromStdString(*caption.subtitle), subtitleFont, 1.0);
         }

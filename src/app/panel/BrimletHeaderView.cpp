@@ -4,25 +4,32 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/panel/PanelIconButton.h"
+#include "app/panel/BrimletTabButton.h"
+#include "app/shell/Theme.h"
 #include "app/panel/PanelStyle.h"
-#include "app/panel/PanelSymbols.h"
+#include "app/shell/Symbols.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {
 
 namespace {
-constexpr double tabSize = 26, controlSize = 24, groupSpacing = 3, sidePadding = 12, topPadding = 2;
+constexpr int tabSize = 26, controlSize = 24;
+constexpr double groupSpacing = 3, sidePadding = 12, topPadding = 2;
+
+// The icon font has no outlined pin; the tint tells pinned from unpinned.
+std::string pinSymbol(bool pinned) {
+    return pinned || !Symbols::ligature("pin") ? "pin.fill" : "pin";
+}
 
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 }  // namespace
 
 BrimletHeaderView::BrimletHeaderView(BrimletViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
     setAttribute(Qt::WA_TranslucentBackground);
-    pin_ = new PanelIconButton(PanelSymbols::ligature("pin"), controlSize, this);
+    pin_ = new BrimletIconButton(pinSymbol(false), controlSize, this);
     connect(pin_, &QAbstractButton::clicked, this, [this] { vm_.setPinned(!vm_.isPinned()); });
-    settings_ = new PanelIconButton(PanelSymbols::ligature("gearshape.fill"), controlSize, this);
+    settings_ = new BrimletIconButton("gearshape.fill", controlSize, this);
     settings_->setToolTip(QStringLiteral("Settings"));
     connect(settings_, &QAbstractButton::clicked, this, [this] {
         vm_.close();
@@ -37,7 +44,7 @@ BrimletHeaderView::BrimletHeaderView(BrimletViewModel& vm, QWidget* parent) : QW
     rebuildTabs();
 }
 
-PanelIconButton* BrimletHeaderView::tabButton(BrimletTab tab) const {
+BrimletTabButton* BrimletHeaderView::tabButton(BrimletTab tab) const {
     auto it = tabButtons_.find(tab);
     return it == tabButtons_.end() ? nullptr : it->second;
 }
@@ -54,7 +61,7 @@ void BrimletHeaderView::rebuildTabs() {
         tabButtons_.clear();
         tabs_ = tabs;
         for (BrimletTab tab : tabs_) {
-            auto* button = new PanelIconButton(PanelSymbols::ligature(BrimletTabInfo::symbol(tab)), tabSize, this);
+            auto* button = new BrimletTabButton(std::string(BrimletTabInfo::symbol(tab)), tabSize, this);
             button->setToolTip(text(BrimletTabInfo::title(tab)));
             connect(button, &QAbstractButton::clicked, this, [this, tab] { vm_.select(tab); });
             button->show();
@@ -71,7 +78,7 @@ void BrimletHeaderView::refresh() {
         button->setBadge(tab == BrimletTab::agents && agentsBadge_);
     }
     bool pinned = vm_.isPinned();
-    pin_->setSymbol(PanelSymbols::ligature(pinned ? "pin.fill" : "pin"));
+    pin_->setSymbol(pinSymbol(pinned));
     pin_->setTint(pinned ? PanelStyle::accent(vm_.prefs()) : QColor(Qt::white));
     pin_->setToolTip(pinned ? QStringLiteral("Unpin (close automatically)") : QStringLiteral("Pin open"));
 }
@@ -115,7 +122,7 @@ void BrimletHeaderView::paintEvent(QPaintEvent*) {
     if (separatorX_ < 0) return;
     QPainter p(this);
     double midY = topPadding + (height() - topPadding) / 2;
-    p.fillRect(QRectF(separatorX_, midY - 7, 1, 14), PanelStyle::separator());
+    p.fillRect(QRectF(separatorX_, midY - 7, 1, 14), Theme::separator());
 }
 
 }  // namespace brimlet

@@ -10,7 +10,8 @@
 namespace brimlet {
 
 class BrimletViewModel;
-class PanelIconButton;
+class BrimletIconButton;
+class BrimletTabButton;
 
 // The open panel's top band: the tab buttons split around the cut-out (the
 // left side gets the larger half), then the pin and the settings button.
@@ -25,9 +26,9 @@ public:
     // How many of n tabs sit left of the cut-out.
     static size_t leftCount(size_t tabCount) { return (tabCount + 1) / 2; }
 
-    PanelIconButton* tabButton(BrimletTab tab) const;
-    PanelIconButton* pinButton() const { return pin_; }
-    PanelIconButton* settingsButton() const { return settings_; }
+    BrimletTabButton* tabButton(BrimletTab tab) const;
+    BrimletIconButton* pinButton() const { return pin_; }
+    BrimletIconButton* settingsButton() const { return settings_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -40,9 +41,9 @@ private:
 
     BrimletViewModel& vm_;
     std::vector<BrimletTab> tabs_;
-    std::map<BrimletTab, PanelIconButton*> tabButtons_;
-    PanelIconButton* pin_;
-    PanelIconButton* settings_;
+    std::map<BrimletTab, BrimletTabButton*> tabButtons_;
+    BrimletIconButton* pin_;
+    BrimletIconButton* settings_;
     bool agentsBadge_ = false;
     std::vector<Subscription> subscriptions_;
     double separatorX_ = -1;

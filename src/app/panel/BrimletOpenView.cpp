@@ -6,7 +6,8 @@
 #include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletTabContent.h"
 #include "app/panel/PanelStyle.h"
-#include "app/panel/PanelSymbols.h"
+#include "app/shell/Theme.h"
+#include "app/shell/Symbols.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletViewModel.h"
 
@@ -30,21 +31,21 @@ protected:
         QPainterPath box;
         box.addRoundedRect(r, 18, 18);
         p.fillPath(box, QColor::fromRgbF(0, 0, 0, 0.75f));
-        QPen dash(PanelStyle::white(0.5), 1.5);
+        QPen dash(Theme::white(0.5), 1.5);
         dash.setDashPattern({6 / 1.5, 5 / 1.5});
         dash.setMiterLimit(10);
         p.strokePath(box, dash);
 
         QFont label = PanelStyle::font(13, QFont::DemiBold);
-        QFont symbol = PanelSymbols::font(13 * 1.3);
+        QFont symbol = Symbols::font(13);
         QString text = QStringLiteral("Drop to add to Tray");
         double textWidth = QFontMetricsF(label).horizontalAdvance(text);
-        double symbolWidth = 13 * 1.3;
+        double symbolWidth = 13;
         double x = r.center().x() - (symbolWidth + 6 + textWidth) / 2;
         p.setPen(Qt::white);
         p.setFont(symbol);
         p.drawText(QRectF(x, r.top(), symbolWidth, r.height()), Qt::AlignCenter,
-                   PanelSymbols::ligature("tray.and.arrow.down.fill"));
+                   Symbols::text("tray.and.arrow.down.fill"));
         p.setFont(label);
         p.drawText(QRectF(x + symbolWidth + 6, r.top(), textWidth + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    text);

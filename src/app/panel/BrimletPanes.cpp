@@ -3,8 +3,9 @@
 #include <map>
 
 #include "app/panel/HomePane.h"
-#include "app/panel/PanelEmptyView.h"
-#include "app/panel/PanelSymbols.h"
+#include "app/panel/PanelPlaceholderCard.h"
+#include "app/shell/EmptyPaneView.h"
+#include "app/shell/Symbols.h"
 
 namespace brimlet::BrimletPanes {
 
@@ -28,7 +29,7 @@ std::string_view widgetSymbol(HomeWidget widget) {
     case HomeWidget::mirror: return "camera.fill";
     case HomeWidget::focus: return "timer";
     case HomeWidget::tasks: return "checklist";
-    case HomeWidget::battery: return "battery.100";
+    case HomeWidget::battery: return "battery.25";
     }
     return "";
 }
@@ -53,13 +54,13 @@ void registerHomeWidget(HomeWidget widget, Factory factory) { homeWidgets()[widg
 QWidget* makeTabPane(BrimletTab tab, BrimletViewModel& vm, QWidget* parent) {
     if (auto it = tabPanes().find(tab); it != tabPanes().end() && it->second) return it->second(vm, parent);
     if (tab == BrimletTab::home) return new HomePane(vm, parent);
-    return new PanelEmptyView(PanelSymbols::ligature(BrimletTabInfo::symbol(tab)), text(BrimletTabInfo::title(tab)), {},
-                              parent);
+    return new EmptyPaneView(std::string(BrimletTabInfo::symbol(tab)), text(BrimletTabInfo::title(tab)), std::nullopt,
+                             parent);
 }
 
 QWidget* makeHomeWidget(HomeWidget widget, BrimletViewModel& vm, QWidget* parent) {
     if (auto it = homeWidgets().find(widget); it != homeWidgets().end() && it->second) return it->second(vm, parent);
-    return new PanelPlaceholderCard(PanelSymbols::ligature(widgetSymbol(widget)), text(widgetTitle(widget)), parent);
+    return new PanelPlaceholderCard(Symbols::text(widgetSymbol(widget)), text(widgetTitle(widget)), parent);
 }
 
 }  // namespace brimlet::BrimletPanes

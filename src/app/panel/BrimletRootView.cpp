@@ -9,7 +9,7 @@
 #include "app/panel/BrimletClosedView.h"
 #include "app/panel/BrimletOpenView.h"
 #include "app/panel/LiveActivityCenter.h"
-#include "app/panel/PanelSpring.h"
+#include "app/shell/Theme.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletShape.h"
 #include "core/panel/BrimletViewModel.h"
@@ -121,10 +121,10 @@ void BrimletRootView::refresh(Change change) {
     if (target == target_) return;
     from_ = displayed_;
     target_ = target;
-    PanelSpring spring = change == Change::hover ? PanelSpring::quickSpring() : PanelSpring::spring();
+    const Theme::Spring& spring = change == Change::hover ? Theme::quickSpring : Theme::spring;
     shapeAnimation_.stop();
-    shapeAnimation_.setEasingCurve(spring.curve);
-    shapeAnimation_.setDuration(spring.durationMs);
+    shapeAnimation_.setEasingCurve(spring.easingCurve());
+    shapeAnimation_.setDuration(spring.durationMilliseconds());
     shapeAnimation_.start();
 }
 
@@ -140,9 +140,8 @@ void BrimletRootView::statusDidChange() {
         openSnapshot_ = openView_->grab();
         openSnapshotOpacity_ = 0;
         openSnapshotScale_ = 0.94;
-        PanelSpring spring = PanelSpring::spring();
-        openContent_.setEasingCurve(spring.curve);
-        openContent_.setDuration(spring.durationMs);
+        openContent_.setEasingCurve(Theme::spring.easingCurve());
+        openContent_.setDuration(Theme::spring.durationMilliseconds());
         // Enters a moment after the shape starts to grow.
         QTimer::singleShot(50, this, [this] {
             if (vm_.isOpen() && !openSnapshot_.isNull()) openContent_.start();

@@ -1,15 +1,16 @@
 #include "app/panel/HomePane.h"
 
 #include <QPainter>
-#include <QPushButton>
+#include "app/shell/PillButton.h"
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/panel/BrimletPanes.h"
-#include "app/panel/PanelEmptyView.h"
+#include "app/panel/PanelPlaceholderCard.h"
+#include "app/shell/EmptyPaneView.h"
 #include "app/panel/PanelStyle.h"
-#include "app/panel/PanelSymbols.h"
+#include "app/shell/Symbols.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 
@@ -17,49 +18,19 @@ namespace brimlet {
 
 namespace {
 
-// A capsule button: faint white, brighter under the pointer and pressed.
-class PillButton : public QPushButton {
-public:
-    PillButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_Hover);
-        setFont(PanelStyle::font(12, QFont::DemiBold));
-        QFontMetrics m(font());
-        setFixedSize(m.horizontalAdvance(title) + 24, m.height() + 12);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QRectF r(rect());
-        double opacity = isDown() ? 0.2 : underMouse() ? 0.15 : 0.09;
-        if (isDown()) {
-            p.translate(r.center());
-            p.scale(0.96, 0.96);
-            p.translate(-r.center());
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(PanelStyle::white(opacity));
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.setPen(Qt::white);
-        p.setFont(font());
-        p.drawText(r, Qt::AlignCenter, text());
-    }
-};
-
 class EmptyHome : public QWidget {
 public:
     EmptyHome(BrimletViewModel& vm, QWidget* parent) : QWidget(parent) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        auto* empty = new PanelEmptyView(PanelSymbols::ligature("square.grid.2x2"), QStringLiteral("No widgets"),
-                                         QStringLiteral("Choose widgets for the Reva in Settings."), this);
+        auto* empty = new EmptyPaneView("square.grid.2x2", QStringLiteral("No widgets"),
+                                        QStringLiteral("Choose widgets for the Reva in Settings."), this);
         empty->setMinimumHeight(96);
         auto* button = new PillButton(QStringLiteral("Open Settings"), this);
-        connect(button, &QPushButton::clicked, this, [&vm] {
+        button->setTint(Qt::white);
+        button->setProminent(false);
+        connect(button, &QAbstractButton::clicked, this, [&vm] {
             if (vm.openSettings) vm.openSettings();
         });
         column->addStretch(1);

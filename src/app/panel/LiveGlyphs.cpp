@@ -6,19 +6,20 @@
 #include <array>
 #include <cmath>
 
-#include "app/panel/PanelSymbols.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
 
 namespace brimlet {
 
 namespace {
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
 const QColor orange = QColor::fromRgbF(1.0f, 0.584f, 0.0f);
-const QColor tertiary = white(0.38);
+
 
 void drawSymbol(QPainter& p, const QRectF& rect, const char* symbol, double pixelSize, const QColor& color) {
-    p.setFont(PanelSymbols::font(pixelSize));
+    p.setFont(Symbols::font(pixelSize));
     p.setPen(color);
-    p.drawText(rect, Qt::AlignCenter, PanelSymbols::ligature(symbol));
+    p.drawText(rect, Qt::AlignCenter, Symbols::text(symbol));
 }
 
 QRectF centredSquare(const QRectF& rect, double side) {
@@ -42,7 +43,7 @@ void ArtworkView::paint(QPainter& p, const QRectF& square, const QImage& image, 
         g.setColorAt(0, QColor::fromRgbF(0.22f, 0.22f, 0.22f));
         g.setColorAt(1, QColor::fromRgbF(0.12f, 0.12f, 0.12f));
         p.fillRect(square, g);
-        drawSymbol(p, square, "music.note", square.width() * 0.4 * 1.25, tertiary);
+        drawSymbol(p, square, "music.note", square.width() * 0.4, Theme::tertiary());
     }
     p.restore();
 }
@@ -112,7 +113,7 @@ void BatteryGlyph::paint(QPainter& p, const QRectF& rect, int level, bool chargi
     p.setPen(Qt::NoPen);
     p.setBrush(fillColor(level, charging));
     if (charge.width() > 0) p.drawRoundedRect(charge, H * 0.18, H * 0.18);
-    if (charging) drawSymbol(p, body, "bolt.fill", H * 0.7 * 1.3, Qt::black);
+    if (charging) drawSymbol(p, body, "bolt.fill", H * 0.7, Qt::black);
     p.setBrush(white(0.45));
     QRectF tip(body.right() + 1, rect.center().y() - H * 0.2, tipWidth, H * 0.4);
     p.drawRoundedRect(tip, 1, 1);
@@ -132,7 +133,7 @@ void FocusRing::paint(QPainter& p, const QRectF& square, double progress, bool p
         p.setPen(QPen(orange, 2.5, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(ring, 90 * 16, static_cast<int>(-fraction * 360 * 16));
     }
-    drawSymbol(p, centredSquare(square, square.width()), paused ? "pause.fill" : "timer", 7.5 * 1.3, orange);
+    drawSymbol(p, centredSquare(square, square.width()), paused ? "pause.fill" : "timer", 7.5, orange);
     p.restore();
 }
 

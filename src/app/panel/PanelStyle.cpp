@@ -9,7 +9,6 @@
 
 namespace brimlet::PanelStyle {
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 QColor systemOrange() { return QColor::fromRgbF(1.0f, 0.584f, 0.0f); }
 QColor systemYellow() { return QColor::fromRgbF(1.0f, 0.8f, 0.0f); }
 

@@ -11,15 +11,8 @@ namespace brimlet {
 class Preferences;
 struct LiveVisuals;
 
-// The panel's colours and fonts. Every colour is white at some opacity over
-// the black shape, apart from the tints.
+// The panel's tints and text helpers; the shared colours are the Theme's.
 namespace PanelStyle {
-QColor white(double opacity);
-inline QColor secondary() { return white(0.6); }
-inline QColor tertiary() { return white(0.38); }
-inline QColor separator() { return white(0.1); }
-inline QColor cardFill() { return white(0.07); }
-inline constexpr double cardRadius = 14;
 QColor systemOrange();
 QColor systemYellow();
 QColor accent(const Preferences& prefs);

@@ -9,7 +9,7 @@
 #include "app/panel/BrimletOpenView.h"
 #include "app/panel/BrimletTabContent.h"
 #include "app/panel/HomePane.h"
-#include "app/panel/PanelIconButton.h"
+#include "app/panel/BrimletTabButton.h"
 
 using namespace brimlet;
 using P = ClosedPresentation;
@@ -24,17 +24,23 @@ QString outputPath(const QString& name) {
 
 bool isBlack(QRgb c) { return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8; }
 
-// The black pixels' extent along one row and one column through the centre.
+// The span of black pixels along one row, and down the column through the
+// centre from the top edge: the shape's body width and height.
 struct Extent {
     int width = 0, height = 0;
 };
 Extent blackExtent(const QImage& image, int row) {
     Extent e;
-    int cx = image.width() / 2;
+    int first = -1, last = -1;
     for (int x = 0; x < image.width(); ++x)
-        if (isBlack(image.pixel(x, row))) ++e.width;
+        if (isBlack(image.pixel(x, row))) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    if (first >= 0) e.width = last - first + 1;
+    int cx = image.width() / 2;
     for (int y = 0; y < image.height(); ++y)
-        if (isBlack(image.pixel(cx, y))) ++e.height;
+        if (isBlack(image.pixel(cx, y))) e.height = y + 1;
     return e;
 }
 
@@ -103,7 +109,7 @@ TEST(PanelRender, OpenOnHomeInEachPanelSize) {
         PanelSize size;
         const char* name;
         int width, height;
-    } cases[] = {{PanelSize::compact, "open-home-compact.png", 580, 214},
+    } cases[] = {{PanelSize::compact, "open-home-compact.png", 650, 214},  // 190 + 460 is wider than 580
                  {PanelSize::regular, "open-home-regular.png", 660, 244},
                  {PanelSize::large, "open-home-large.png", 760, 290}};
     for (const auto& c : cases) {
@@ -113,12 +119,9 @@ TEST(PanelRender, OpenOnHomeInEachPanelSize) {
         ASSERT_TRUE(image.save(outputPath(c.name)));
         Extent e = blackExtent(image, 100);
         EXPECT_NEAR(e.width, c.width, 2) << c.name;
-        // The column through the centre crosses the home widgets; measure at the edge.
-        int edgeHeight = 0;
-        for (int y = 0; y < image.height(); ++y)
-            if (isBlack(image.pixel(image.width() / 2 - c.width / 2 + 8, y))) ++edgeHeight;
-        EXPECT_NEAR(edgeHeight, c.height - 20, 8) << c.name;  // the bottom corner takes a little
-        EXPECT_TRUE(f.root->openView()->isVisible() || !f.root->openView()->isHidden());
+        EXPECT_NEAR(e.height, c.height, 1) << c.name;
+        EXPECT_FALSE(f.root->openView()->isHidden());
+        EXPECT_FALSE(f.root->isAnimating());
     }
 }
 
@@ -174,7 +177,7 @@ TEST(PanelRender, EmptyHomeOffersSettings) {
     bool opened = false;
     f.vm->openSettings = [&] { opened = true; };
     auto* home = f.root->openView()->content()->pane();
-    auto buttons = home->findChildren<QPushButton*>();
+    auto buttons = home->findChildren<QAbstractButton*>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.front()->text(), QStringLiteral("Open Settings"));
     buttons.front()->click();
