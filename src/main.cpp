@@ -42,6 +42,8 @@ int runMCPServer() {
         [] { return Date::now(); }, Calendar::current());
     server.run();
     return 0;
+}
+
 // The folder of the running executable, where the application module lives.
 std::string executableFolder() {
     std::string path(4096, '\0');
