@@ -221,9 +221,8 @@ int64_t Calendar::daysBetween(Date from, Date to) const {
     double start = impl_->startOfDay(toMillis(from).ms);
     double end = impl_->startOfDay(toMillis(to).ms);
     if (std::isnan(start) || std::isnan(end)) return 0;
-    // Days are 23 to 25 hours long around clock changes; rounding the
-    // elapsed time to whole days is exact for spans of starts of days,
-    // except across skipped calendar days, which fieldDifference handles.
+    // Counted in calendar days, not 24-hour spans: days around clock
+    // changes are 23 or 25 hours long.
     UErrorCode status = U_ZERO_ERROR;
     impl_->calendar->setTime(start, status);
     int64_t days = impl_->calendar->fieldDifference(end, UCAL_DATE, status);
