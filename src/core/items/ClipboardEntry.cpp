@@ -46,6 +46,9 @@ std::string textPreview(std::string_view text) {
         if (piece.empty()) continue;
         if (!joined.empty()) joined += " \u23CE ";
         joined += piece;
+        // Past the cut the rest cannot change the preview; a copied text
+        // may be 100000 characters long.
+        if (joined.size() > kPreviewLength && Text::graphemeCount(joined) > kPreviewLength) break;
     }
     if (joined.size() <= kPreviewLength || Text::graphemeCount(joined) <= kPreviewLength) return joined;
     return Text::graphemePrefix(joined, kPreviewLength) + "\u2026";

@@ -159,6 +159,12 @@ TEST(ClipboardEntry, PreviewByKind) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.entry.preview(), c.preview) << c.preview;
 
+    // Many short lines: the cut falls after 60 "ab ⏎ " groups of five characters.
+    std::string manyLines, sixtyGroups;
+    for (int i = 0; i < 200; ++i) manyLines += "ab\n";
+    for (int i = 0; i < 60; ++i) sixtyGroups += "ab \u23CE ";
+    EXPECT_EQ(entry(ClipboardKind::text, manyLines).preview(), sixtyGroups + "\u2026");
+
     // Cut by user-perceived characters, never inside one.
     std::string cut = entry(ClipboardKind::text, accents).preview();
     EXPECT_EQ(cut, accents.substr(0, 300 * 3) + "\u2026");
