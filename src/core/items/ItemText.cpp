@@ -38,6 +38,10 @@ std::u16string folded(std::string_view text) {
     out.reserve(lower.size());
     for (char16_t c : lower) {
         if (isCombiningMark(c)) continue;
+        if (c == u'\u00DF') {  // ß folds to "ss", as "STRASSE" finds "Straße"
+            out += u"ss";
+            continue;
+        }
         out.push_back(baseLetter(c));
     }
     return out;

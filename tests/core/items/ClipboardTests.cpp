@@ -202,6 +202,7 @@ TEST(ClipboardHistory, SearchIgnoresCaseAndDiacritics) {
         {"CAFÉ", std::nullopt, {"order list"}},
         {"cafe", std::nullopt, {"order list"}},
         {"uber", std::nullopt, {"Über alles"}},
+        {"STRASSE", ClipboardKind::url, {"https://example.org/Straße"}},
         {"  ", std::nullopt, {"order list", "https://example.org/Straße", "-", "Über alles"}},
         {"   ", ClipboardKind::image, {"-"}},
         {"", ClipboardKind::url, {"https://example.org/Straße"}},
