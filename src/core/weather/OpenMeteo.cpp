@@ -26,6 +26,12 @@ std::string fixedTwoDecimals(double value) {
     return std::string(buffer, result.ptr);
 }
 
+std::string decimalText(int64_t value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
 std::string withoutTrailingSlash(std::string_view base) {
     while (!base.empty() && base.back() == '/') base.remove_suffix(1);
     return std::string(base);
@@ -286,7 +292,7 @@ std::string searchURL(std::string_view text, int64_t count, const Endpoints& end
     return queryAddress(endpoints.geocoding, searchPath,
                         {
                             {"name", std::string(text)},
-                            {"count", std::to_string(count)},
+                            {"count", decimalText(count)},
                             {"language", "en"},
                             {"format", "json"},
                         });
