@@ -18,15 +18,11 @@ std::string host(std::string_view url) {
 
 std::string normalized(std::string_view url) {
     auto parsed = ParsedURL::parse(url);
-    std::string out;
-    if (!parsed) {
-        out = std::string(url);
-    } else {
-        parsed->fragment.reset();
-        if (parsed->scheme) parsed->scheme = parsed->lowercaseScheme();
-        if (parsed->host) parsed->host = Text::lowercased(*parsed->host);
-        out = parsed->text();
-    }
+    if (!parsed) return std::string(url);
+    parsed->fragment.reset();
+    if (parsed->scheme) parsed->scheme = parsed->lowercaseScheme();
+    if (parsed->host) parsed->host = Text::lowercased(*parsed->host);
+    std::string out = parsed->text();
     if (!out.empty() && out.back() == '/') out.pop_back();
     return out;
 }

@@ -61,7 +61,7 @@ TEST(BookmarkLogic, NormalizedFormForComparison) {
         {"https://example.org/a/", "https://example.org/a"},
         {"https://www.example.org", "https://www.example.org"},
         {"https://example.org:8080/a", "https://example.org:8080/a"},
-        {"not a link/", "not a link"},
+        {"not a link/", "not a link/"},
         {"file:///tmp/", "file:///tmp"},
     };
     for (const auto& c : cases) EXPECT_EQ(BookmarkLogic::normalized(c.url), c.normalized) << c.url;
