@@ -91,6 +91,47 @@ bool isWhitespace(char32_t c, TrimSet set) {
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
+bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
+bool isDecimalDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
+
+std::vector<std::u16string> words(std::u16string_view text) {
+    std::vector<std::u16string> out;
+    std::u16string current;
+    for (size_t i = 0; i < text.size();) {
+        size_t start = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, text.size(), c);
+        if (u_isUWhiteSpace(c)) {
+            if (!current.empty()) out.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.append(text.substr(start, i - start));
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+std::u16string_view trimmedLetters(std::u16string_view s) {
+    size_t start = 0;
+    size_t end = s.size();
+    while (start < end) {
+        UChar32 c;
+        size_t i = start;
+        U16_NEXT(s.data(), i, end, c);
+        if (!u_isalpha(c)) break;
+        start = i;
+    }
+    while (end > start) {
+        UChar32 c;
+        size_t i = end;
+        U16_PREV(s.data(), start, i, c);
+        if (!u_isalpha(c)) break;
+        end = i;
+    }
+    return s.substr(start, end - start);
+}
+
 std::u16string trimmed(std::u16string_view s, TrimSet set) {
     size_t start = 0;
     size_t end = s.size();

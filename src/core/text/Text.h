@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brimlet {
 
@@ -31,6 +32,14 @@ enum class TrimSet {
 std::string trimmed(std::string_view utf8, TrimSet set = TrimSet::whitespaceAndNewlines);
 std::u16string trimmed(std::u16string_view utf16, TrimSet set = TrimSet::whitespaceAndNewlines);
 bool isWhitespace(char32_t c, TrimSet set = TrimSet::whitespaceAndNewlines);
+bool isLetter(char32_t c);
+// Any decimal digit (Nd), of every script.
+bool isDecimalDigit(char32_t c);
+
+// The words between runs of white space (line breaks included), no empty ones.
+std::vector<std::u16string> words(std::u16string_view text);
+// Letters (of any script) removed from both ends.
+std::u16string_view trimmedLetters(std::u16string_view text);
 
 // The digits 0-9 only, as a non-negative integer; nothing for any other
 // character (also digits of other scripts) or a value above INT64_MAX.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/storage/BrimletDateCoding.h"
+#include "support/TestSupport.h"
+
+#include <ctime>
 
 namespace brimlet {
 namespace {
@@ -100,6 +103,16 @@ TEST(Calendar, DateFromFieldsRollsOverLikeALenientCalendar) {
 }
 
 TEST(Calendar, EmptyZoneFollowsTheProcessZone) {
+    {
+        test::ScopedEnv zone("TZ", "America/Sao_Paulo");
+        test::ScopedEnv locale("LC_ALL", "pt_BR.UTF-8");
+        tzset();
+        Calendar current = Calendar::current();
+        EXPECT_EQ(current.timeZoneID(), "America/Sao_Paulo");
+        EXPECT_EQ(current.localeID(), "pt_BR");
+        EXPECT_EQ(current.firstWeekday(), 1);
+    }
+    tzset();
     Calendar unknown("No/Such_Zone", "en_US");
     EXPECT_EQ(unknown.timeZoneID(), "GMT");
     Calendar copy = Calendar("Asia/Tokyo", "ja_JP");
