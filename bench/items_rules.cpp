@@ -14,7 +14,8 @@ using namespace brimlet;
 template <class F>
 double microsecondsPerRun(int runs, F&& body) {
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) body();
+    for (int i = 0; i < runs; ++i)
+        body();
     auto elapsed = std::chrono::steady_clock::now() - start;
     return std::chrono::duration<double, std::micro>(elapsed).count() / runs;
 }
@@ -31,7 +32,8 @@ int main() {
     }
     ClipboardEntry big;
     big.text = std::string(100000, 'x');
-    for (size_t i = 80; i < big.text->size(); i += 80) (*big.text)[i] = '\n';
+    for (size_t i = 80; i < big.text->size(); i += 80)
+        (*big.text)[i] = '\n';
 
     size_t sink = 0;
     double insert = microsecondsPerRun(2000, [&] {
@@ -50,9 +52,11 @@ int main() {
         temps += (i ? "," : "") + std::to_string(20 + i % 7) + ".5";
         codes += (i ? ",3" : "3");
     }
-    std::string body = R"({"utc_offset_seconds": 3600, "current": {"temperature_2m": 21.5, "weather_code": 2, "is_day": 1},)"
-                       R"("hourly": {"time": [)" + times + "], \"temperature_2m\": [" + temps + "], \"weather_code\": [" +
-                       codes + "], \"precipitation_probability\": [" + codes + "]}}";
+    std::string body =
+        R"({"utc_offset_seconds": 3600, "current": {"temperature_2m": 21.5, "weather_code": 2, "is_day": 1},)"
+        R"("hourly": {"time": [)" +
+        times + "], \"temperature_2m\": [" + temps + "], \"weather_code\": [" + codes +
+        "], \"precipitation_probability\": [" + codes + "]}}";
     Date now = Date::fromSecondsSince1970(1717236000);
     double forecast = microsecondsPerRun(500, [&] {
         sink += OpenMeteo::parseForecast(body, "Lisbon", TemperatureUnit::celsius, now, 12)->hours.size();
