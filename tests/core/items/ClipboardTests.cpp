@@ -199,7 +199,7 @@ TEST(ClipboardHistory, SearchIgnoresCaseAndDiacritics) {
     ClipboardEntry image;
     image.kind = ClipboardKind::image;
     image.sourceAppName = "Viewer";
-    std::vector<ClipboardEntry> history = {fromCafe, link, image, textEntry("Über alles")};
+    std::vector<ClipboardEntry> history = {fromCafe, link, image, textEntry("Über alles"), textEntry("Nǐ hǎo Việt")};
 
     struct Case {
         std::string query;
@@ -211,7 +211,10 @@ TEST(ClipboardHistory, SearchIgnoresCaseAndDiacritics) {
         {"cafe", std::nullopt, {"order list"}},
         {"uber", std::nullopt, {"Über alles"}},
         {"STRASSE", ClipboardKind::url, {"https://example.org/Straße"}},
-        {"  ", std::nullopt, {"order list", "https://example.org/Straße", "-", "Über alles"}},
+        {"ni hao viet", std::nullopt, {"Nǐ hǎo Việt"}},
+        {"Nǐ HǍO", std::nullopt, {"Nǐ hǎo Việt"}},
+        {"ni hao vie\u0302\u0323t", std::nullopt, {"Nǐ hǎo Việt"}},
+        {"  ", std::nullopt, {"order list", "https://example.org/Straße", "-", "Über alles", "Nǐ hǎo Việt"}},
         {"   ", ClipboardKind::image, {"-"}},
         {"", ClipboardKind::url, {"https://example.org/Straße"}},
         {"viewer\n", std::nullopt, {"-"}},
