@@ -55,6 +55,12 @@ bool isValidPart(std::string_view part, std::string_view extra) {
     return true;
 }
 
+// Browsers report links with brackets, braces, bars, carets and backticks
+// left unencoded in the path, query and fragment ("?a[]=1"); those are
+// taken as they stand there, never in the host.
+constexpr std::string_view kLenientExtra = ":@/?[]{}|^`";
+constexpr std::string_view kLenientPathExtra = ":@/[]{}|^`";
+
 bool isValidIPLiteral(std::string_view literal) {
     // "[" IPv6address / IPvFuture "]": hex digits, ":" and "." (and the
     // future form's letters), kept simple but strict about the brackets.
@@ -86,13 +92,13 @@ std::optional<ParsedURL> ParsedURL::parse(std::string_view text) {
 
     if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
         std::string_view fragment = rest.substr(hash + 1);
-        if (!isValidPart(fragment, ":@/?")) return std::nullopt;
+        if (!isValidPart(fragment, kLenientExtra)) return std::nullopt;
         url.fragment = std::string(fragment);
         rest = rest.substr(0, hash);
     }
     if (size_t question = rest.find('?'); question != std::string_view::npos) {
         std::string_view query = rest.substr(question + 1);
-        if (!isValidPart(query, ":@/?")) return std::nullopt;
+        if (!isValidPart(query, kLenientExtra)) return std::nullopt;
         url.query = std::string(query);
         rest = rest.substr(0, question);
     }
@@ -136,7 +142,7 @@ std::optional<ParsedURL> ParsedURL::parse(std::string_view text) {
         if (first.find(':') != std::string_view::npos) return std::nullopt;
     }
 
-    if (!isValidPart(rest, ":@/")) return std::nullopt;
+    if (!isValidPart(rest, kLenientPathExtra)) return std::nullopt;
     url.path = std::string(rest);
     return url;
 }

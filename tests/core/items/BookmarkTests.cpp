@@ -26,11 +26,13 @@ TEST(ParsedURL, SplitsAndRebuildsExactly) {
     EXPECT_EQ(url->text(), "HTTPS://user:pw@Example.ORG:8443/a/b?q=1&r#frag");
 
     for (const char* good : {"file:///tmp/x", "mailto:a@b.org", "http://[::1]:80/", "https://例え.jp/パス",
-                             "https://example.org/%E2%82%AC", "relative/path", "chrome://newtab/", "obsidian://"})
+                             "https://example.org/%E2%82%AC", "relative/path",
+                             "https://example.org/list?a[]=1&b={x}#p|q", "chrome://newtab/", "obsidian://"})
         EXPECT_EQ(ParsedURL::parse(good).value_or(ParsedURL{}).text(), good) << good;
-    for (const char* bad : {"", "https://exa mple.org", "https://example.org/%zz", "https://example.org/%4",
-                            "http://a@b@c", "http://host:80x", "http://[::1/", "https://example.org/<script>", "1abc:x",
-                            "https://example.org/a\"b", "https://example.org/#a#b"})
+    for (const char* bad :
+         {"", "https://exa mple.org", "https://example.org/%zz", "https://example.org/%4", "http://a@b@c",
+          "http://host:80x", "http://[::1/", "https://exa{mple}.org/", "https://example.org/a\\b",
+          "https://example.org/<script>", "1abc:x", "https://example.org/a\"b", "https://example.org/#a#b"})
         EXPECT_FALSE(ParsedURL::parse(bad)) << bad;
 }
 
