@@ -30,6 +30,15 @@ TEST(Calendar, StartOfDayAndDayStepsKeepWallTimeAcrossClockChanges) {
     EXPECT_FALSE(berlin.isSameDay(at(berlin, 2025, 3, 30, 23, 59), at(berlin, 2025, 3, 31)));
 }
 
+TEST(Calendar, ADayWhoseMidnightIsSkippedStartsAtItsFirstMoment) {
+    Calendar santiago("America/Santiago", "es_CL");
+    // On 8 September 2024 clocks went from 00:00 straight to 01:00.
+    Date noon = at(santiago, 2024, 9, 8, 12);
+    EXPECT_EQ(iso(santiago.startOfDay(noon)), "2024-09-08T04:00:00.000Z");
+    EXPECT_EQ(santiago.components(santiago.startOfDay(noon)).hour, 1);
+    EXPECT_EQ(santiago.daysBetween(at(santiago, 2024, 9, 7, 23), noon), 1);
+}
+
 TEST(Calendar, SubMillisecondPartSurvivesDaySteps) {
     Calendar utc("UTC", "en_US");
     Date d = Date::fromSecondsSince1970(1'741'773'600.000'123);
