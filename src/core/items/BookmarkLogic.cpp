@@ -18,15 +18,11 @@ std::string host(std::string_view url) {
 
 std::string normalized(std::string_view url) {
     auto parsed = ParsedURL::parse(url);
-    std::string out;
-    if (!parsed) {
-        out = std::string(url);
-    } else {
-        parsed->fragment.reset();
-        if (parsed->scheme) parsed->scheme = parsed->lowercaseScheme();
-        if (parsed->host) parsed->host = Text::lowercased(*parsed->host);
-        out = parsed->text();
-    }
+    if (!parsed) return std::string(url);
+    parsed->fragment.reset();
+    if (parsed->scheme) parsed->scheme = parsed->lowercaseScheme();
+    if (parsed->host) parsed->host = Text::lowercased(*parsed->host);
+    std::string out = parsed->text();
     if (!out.empty() && out.back() == '/') out.pop_back();
     return out;
 }
@@ -55,7 +51,8 @@ std::optional<Added> add(std::string_view url, std::string_view title, std::opti
         return Added{std::move(existing), false};
     }
 
-    Bookmark bookmark{ItemID::make(), link, trimmedTitle.empty() ? host(link) : trimmedTitle, std::move(sourceApp), now};
+    Bookmark bookmark{ItemID::make(), link, trimmedTitle.empty() ? host(link) : trimmedTitle, std::move(sourceApp),
+                      now};
     list.insert(list.begin(), bookmark);
     if (list.size() > limit) list.resize(limit);
     return Added{std::move(bookmark), true};
@@ -79,12 +76,9 @@ std::string noPage(std::string_view appName) {
 
 Outcome finish(const BrowserPage::Result& result, std::string_view appName, std::vector<Bookmark>& list, Date now) {
     switch (result.kind) {
-    case BrowserPage::Result::Kind::denied:
-        return {std::nullopt, Messages::denied(appName)};
-    case BrowserPage::Result::Kind::noPage:
-        return {std::nullopt, Messages::noPage(appName)};
-    case BrowserPage::Result::Kind::page:
-        break;
+    case BrowserPage::Result::Kind::denied: return {std::nullopt, Messages::denied(appName)};
+    case BrowserPage::Result::Kind::noPage: return {std::nullopt, Messages::noPage(appName)};
+    case BrowserPage::Result::Kind::page: break;
     }
     auto added = add(result.url, result.title, std::string(appName), list, now);
     if (!added) return {std::nullopt, std::string(Messages::cannotBookmark)};

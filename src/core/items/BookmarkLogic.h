@@ -21,7 +21,8 @@ inline constexpr size_t limit = 500;
 std::string host(std::string_view url);
 
 // The form links are compared in: no fragment, host and scheme lower-cased,
-// one final "/" removed. Path, query, port and "www." stay.
+// one final "/" removed. Path, query, port and "www." stay; a text that
+// does not parse stays as it is.
 std::string normalized(std::string_view url);
 
 // Whether a link may be saved or opened: it parses and its scheme is http,

@@ -14,10 +14,9 @@ namespace BrowserPage {
 
 inline constexpr std::array<std::string_view, 2> safari = {"com.apple.Safari", "com.apple.SafariTechnologyPreview"};
 inline constexpr std::array<std::string_view, 10> chromium = {
-    "com.google.Chrome",        "com.google.Chrome.beta",     "com.google.Chrome.dev",
-    "com.google.Chrome.canary", "com.brave.Browser",          "com.microsoft.edgemac",
-    "company.thebrowser.Browser", "com.vivaldi.Vivaldi",      "org.chromium.Chromium",
-    "com.operasoftware.Opera"};
+    "com.google.Chrome",     "com.google.Chrome.beta", "com.google.Chrome.dev",      "com.google.Chrome.canary",
+    "com.brave.Browser",     "com.microsoft.edgemac",  "company.thebrowser.Browser", "com.vivaldi.Vivaldi",
+    "org.chromium.Chromium", "com.operasoftware.Opera"};
 
 // The script's two error numbers that mean the user has not allowed control.
 inline constexpr int notPermittedError = -1743;

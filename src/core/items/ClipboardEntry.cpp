@@ -29,7 +29,8 @@ std::vector<std::string_view> lines(std::string_view text) {
         } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
             cut(i, 2);
         } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
             cut(i, 3);
         } else {
             ++i;
@@ -46,6 +47,9 @@ std::string textPreview(std::string_view text) {
         if (piece.empty()) continue;
         if (!joined.empty()) joined += " \u23CE ";
         joined += piece;
+        // Past the cut the rest cannot change the preview; a copied text
+        // may be 100000 characters long.
+        if (joined.size() > kPreviewLength && Text::graphemeCount(joined) > kPreviewLength) break;
     }
     if (joined.size() <= kPreviewLength || Text::graphemeCount(joined) <= kPreviewLength) return joined;
     return Text::graphemePrefix(joined, kPreviewLength) + "\u2026";
@@ -63,12 +67,10 @@ std::string ClipboardEntry::preview() const {
         if (paths.size() == 1) return first;
         return first + " + " + std::to_string(paths.size() - 1) + " more";
     }
-    case ClipboardKind::image:
-        return "Image";
+    case ClipboardKind::image: return "Image";
     case ClipboardKind::text:
     case ClipboardKind::url:
-    case ClipboardKind::color:
-        return textPreview(text.value_or(""));
+    case ClipboardKind::color: return textPreview(text.value_or(""));
     }
     return {};
 }

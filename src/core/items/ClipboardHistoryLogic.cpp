@@ -28,8 +28,10 @@ InsertResult insert(ClipboardEntry entry, const std::vector<ClipboardEntry>& his
     result.entries.reserve(merged.size());
     int64_t unpinned = 0;
     for (ClipboardEntry& e : merged) {
-        if (e.isPinned || ++unpinned <= effectiveLimit) result.entries.push_back(std::move(e));
-        else result.removed.push_back(std::move(e));
+        if (e.isPinned || ++unpinned <= effectiveLimit)
+            result.entries.push_back(std::move(e));
+        else
+            result.removed.push_back(std::move(e));
     }
     return result;
 }

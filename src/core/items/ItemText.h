@@ -10,8 +10,9 @@ namespace brimlet {
 // the way a list sorted "A to Z" reads.
 namespace ItemText {
 
-// Lower-cased (full Unicode case mapping, no locale), with the accents of
-// Latin letters and all combining marks taken off: "Café" → "cafe".
+// Lower-cased (full Unicode case mapping, no locale), precomposed letters
+// reduced to their base letter and combining marks dropped: "Café" → "cafe",
+// "Việt" → "viet"; "ß" becomes "ss".
 std::string searchFolded(std::string_view text);
 
 // Whether `needle` occurs in `haystack`, ignoring case and diacritics.

@@ -12,7 +12,7 @@ BRIMLET_STRING_ENUM(LauncherKind, app, shortcut, url, folder);
 struct LauncherItem {
     std::string id;
     LauncherKind kind = LauncherKind::app;
-    std::string name;    // the label; renaming changes only this
+    std::string name;  // the label; renaming changes only this
     // app: the path of the application's desktop entry; shortcut: its name;
     // url: the link text (always with "://"); folder: the folder's path.
     std::string target;

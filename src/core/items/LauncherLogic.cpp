@@ -59,7 +59,8 @@ const std::vector<DefaultApp>& defaultApps() {
          {"/usr/share/applications/org.gnome.Nautilus.desktop", "/usr/share/applications/org.kde.dolphin.desktop",
           "/usr/share/applications/thunar.desktop", "/usr/share/applications/nemo.desktop",
           "/usr/share/applications/caja-browser.desktop", "/usr/share/applications/pcmanfm.desktop"}},
-        {"Notes", {"/usr/share/applications/org.gnome.Notes.desktop", "/usr/share/applications/org.kde.knotes.desktop"}},
+        {"Notes",
+         {"/usr/share/applications/org.gnome.Notes.desktop", "/usr/share/applications/org.kde.knotes.desktop"}},
         {"Calculator",
          {"/usr/share/applications/org.gnome.Calculator.desktop", "/usr/share/applications/org.kde.kcalc.desktop",
           "/usr/share/applications/galculator.desktop", "/usr/share/applications/mate-calc.desktop"}},
@@ -87,16 +88,19 @@ std::vector<LauncherItem> defaultItems(const PathTest& fileExists, const std::op
 std::optional<std::string> downloadsFolder(std::optional<std::string_view> userDirsText, std::string_view home,
                                            const PathTest& isDirectory) {
     std::string homeFolder(home);
-    while (homeFolder.size() > 1 && homeFolder.back() == '/') homeFolder.pop_back();
+    while (homeFolder.size() > 1 && homeFolder.back() == '/')
+        homeFolder.pop_back();
     if (userDirsText) {
         std::string_view text = *userDirsText;
         std::optional<std::string> found;
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);
-            std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            std::string_view line =
+                text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
             start = end == std::string_view::npos ? text.size() : end + 1;
-            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+                line.remove_prefix(1);
             constexpr std::string_view key = "XDG_DOWNLOAD_DIR=";
             if (!line.starts_with(key)) continue;
             std::string_view value = line.substr(key.size());
@@ -105,10 +109,14 @@ std::optional<std::string> downloadsFolder(std::optional<std::string_view> userD
             if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
             value = value.substr(1, value.size() - 2);
             std::string path;
-            if (value == "$HOME" || value.starts_with("$HOME/")) path = homeFolder + std::string(value.substr(5));
-            else if (value.starts_with('/')) path = std::string(value);
-            else continue;
-            while (path.size() > 1 && path.back() == '/') path.pop_back();
+            if (value == "$HOME" || value.starts_with("$HOME/"))
+                path = homeFolder + std::string(value.substr(5));
+            else if (value.starts_with('/'))
+                path = std::string(value);
+            else
+                continue;
+            while (path.size() > 1 && path.back() == '/')
+                path.pop_back();
             found = path;  // the last entry wins, as the file is read in order
         }
         if (found) {
@@ -134,11 +142,16 @@ std::vector<std::string> shortcutNames(std::string_view listing) {
         unsigned char c = static_cast<unsigned char>(listing[i]);
         unsigned char next = i + 1 < listing.size() ? static_cast<unsigned char>(listing[i + 1]) : 0;
         unsigned char third = i + 2 < listing.size() ? static_cast<unsigned char>(listing[i + 2]) : 0;
-        if (c == '\r' && next == '\n') cut(2);
-        else if (c == '\n' || c == '\r' || c == '\v' || c == '\f') cut(1);
-        else if (c == 0xC2 && next == 0x85) cut(2);
-        else if (c == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) cut(3);
-        else ++i;
+        if (c == '\r' && next == '\n')
+            cut(2);
+        else if (c == '\n' || c == '\r' || c == '\v' || c == '\f')
+            cut(1);
+        else if (c == 0xC2 && next == 0x85)
+            cut(2);
+        else if (c == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9))
+            cut(3);
+        else
+            ++i;
     }
     if (listing.size() > start) names.emplace_back(listing.substr(start));
     std::stable_sort(names.begin(), names.end(),
@@ -161,7 +174,8 @@ std::optional<LauncherItem> droppedItem(std::string_view path, std::string_view 
     if (!isApplication && !isDirectory) return std::nullopt;
     std::string name(displayName);
     const std::string marker = "." + std::string(applicationExtension);
-    for (size_t at = name.find(marker); at != std::string::npos; at = name.find(marker, at)) name.erase(at, marker.size());
+    for (size_t at = name.find(marker); at != std::string::npos; at = name.find(marker, at))
+        name.erase(at, marker.size());
     return LauncherItem{ItemID::make(), isApplication ? LauncherKind::app : LauncherKind::folder, std::move(name),
                         std::string(path)};
 }

@@ -19,11 +19,22 @@ bool isPlain(char c) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
     if (isAlpha(c) || isDigit(c)) return true;
     switch (c) {
-    case '-': case '.': case '_': case '~':
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
-        return true;
-    default:
-        return false;
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=': return true;
+    default: return false;
     }
 }
 
@@ -43,6 +54,12 @@ bool isValidPart(std::string_view part, std::string_view extra) {
     }
     return true;
 }
+
+// Browsers report links with brackets, braces, bars, carets and backticks
+// left unencoded in the path, query and fragment ("?a[]=1"); those are
+// taken as they stand there, never in the host.
+constexpr std::string_view kLenientExtra = ":@/?[]{}|^`";
+constexpr std::string_view kLenientPathExtra = ":@/[]{}|^`";
 
 bool isValidIPLiteral(std::string_view literal) {
     // "[" IPv6address / IPvFuture "]": hex digits, ":" and "." (and the
@@ -64,7 +81,8 @@ std::optional<ParsedURL> ParsedURL::parse(std::string_view text) {
     // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
     if (isAlpha(rest.front())) {
         size_t i = 1;
-        while (i < rest.size() && (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.'))
+        while (i < rest.size() &&
+               (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.'))
             ++i;
         if (i < rest.size() && rest[i] == ':') {
             url.scheme = std::string(rest.substr(0, i));
@@ -74,13 +92,13 @@ std::optional<ParsedURL> ParsedURL::parse(std::string_view text) {
 
     if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
         std::string_view fragment = rest.substr(hash + 1);
-        if (!isValidPart(fragment, ":@/?")) return std::nullopt;
+        if (!isValidPart(fragment, kLenientExtra)) return std::nullopt;
         url.fragment = std::string(fragment);
         rest = rest.substr(0, hash);
     }
     if (size_t question = rest.find('?'); question != std::string_view::npos) {
         std::string_view query = rest.substr(question + 1);
-        if (!isValidPart(query, ":@/?")) return std::nullopt;
+        if (!isValidPart(query, kLenientExtra)) return std::nullopt;
         url.query = std::string(query);
         rest = rest.substr(0, question);
     }
@@ -124,7 +142,7 @@ std::optional<ParsedURL> ParsedURL::parse(std::string_view text) {
         if (first.find(':') != std::string_view::npos) return std::nullopt;
     }
 
-    if (!isValidPart(rest, ":@/")) return std::nullopt;
+    if (!isValidPart(rest, kLenientPathExtra)) return std::nullopt;
     url.path = std::string(rest);
     return url;
 }

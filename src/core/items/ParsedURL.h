@@ -8,9 +8,10 @@ namespace brimlet {
 
 // A link split by the generic syntax of RFC 3986 into its parts, each kept
 // exactly as written. Text that no URL may hold (spaces, controls, quotes,
-// angle brackets, a lone "%") is refused rather than encoded, so a parsed
-// link always rebuilds into the text that came in. Bytes above ASCII are
-// accepted, as browsers report international links.
+// angle brackets, backslashes, a lone "%") is refused rather than encoded,
+// so a parsed link always rebuilds into the text that came in. Bytes above
+// ASCII are accepted, as browsers report international links, and so are
+// the brackets, braces and bars that browsers leave in paths and queries.
 struct ParsedURL {
     std::optional<std::string> scheme;
     // Present when the link has an authority ("//..."); the host may be empty,

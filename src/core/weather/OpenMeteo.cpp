@@ -26,8 +26,15 @@ std::string fixedTwoDecimals(double value) {
     return std::string(buffer, result.ptr);
 }
 
+std::string decimalText(int64_t value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
 std::string withoutTrailingSlash(std::string_view base) {
-    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+    while (!base.empty() && base.back() == '/')
+        base.remove_suffix(1);
     return std::string(base);
 }
 
@@ -45,14 +52,22 @@ std::string validUTF8(std::string_view bytes) {
         }
         size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead == 0xE0) length = 3, low = 0xA0;
-        else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
-        else if (lead == 0xED) length = 3, high = 0x9F;
-        else if (lead >= 0xEE && lead <= 0xEF) length = 3;
-        else if (lead == 0xF0) length = 4, low = 0x90;
-        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-        else if (lead == 0xF4) length = 4, high = 0x8F;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead == 0xE0)
+            length = 3, low = 0xA0;
+        else if (lead >= 0xE1 && lead <= 0xEC)
+            length = 3;
+        else if (lead == 0xED)
+            length = 3, high = 0x9F;
+        else if (lead >= 0xEE && lead <= 0xEF)
+            length = 3;
+        else if (lead == 0xF0)
+            length = 4, low = 0x90;
+        else if (lead >= 0xF1 && lead <= 0xF3)
+            length = 4;
+        else if (lead == 0xF4)
+            length = 4, high = 0x8F;
         size_t used = 1;
         while (length > 0 && used < length && i + used < bytes.size()) {
             unsigned char c = static_cast<unsigned char>(bytes[i + used]);
@@ -194,7 +209,8 @@ bool Endpoints::isAcceptableHost(std::string_view address) {
     bool secure = address.starts_with("https://");
     if (!secure && !address.starts_with("http://")) return false;
     std::string_view authority = address.substr(secure ? 8 : 7);
-    while (!authority.empty() && authority.back() == '/') authority.remove_suffix(1);
+    while (!authority.empty() && authority.back() == '/')
+        authority.remove_suffix(1);
     if (authority.empty()) return false;
     for (char c : authority) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -286,7 +302,7 @@ std::string searchURL(std::string_view text, int64_t count, const Endpoints& end
     return queryAddress(endpoints.geocoding, searchPath,
                         {
                             {"name", std::string(text)},
-                            {"count", std::to_string(count)},
+                            {"count", decimalText(count)},
                             {"language", "en"},
                             {"format", "json"},
                         });

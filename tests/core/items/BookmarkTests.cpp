@@ -26,11 +26,13 @@ TEST(ParsedURL, SplitsAndRebuildsExactly) {
     EXPECT_EQ(url->text(), "HTTPS://user:pw@Example.ORG:8443/a/b?q=1&r#frag");
 
     for (const char* good : {"file:///tmp/x", "mailto:a@b.org", "http://[::1]:80/", "https://例え.jp/パス",
-                             "https://example.org/%E2%82%AC", "relative/path", "chrome://newtab/", "obsidian://"})
+                             "https://example.org/%E2%82%AC", "relative/path",
+                             "https://example.org/list?a[]=1&b={x}#p|q", "chrome://newtab/", "obsidian://"})
         EXPECT_EQ(ParsedURL::parse(good).value_or(ParsedURL{}).text(), good) << good;
-    for (const char* bad : {"", "https://exa mple.org", "https://example.org/%zz", "https://example.org/%4",
-                            "http://a@b@c", "http://host:80x", "http://[::1/", "https://example.org/<script>",
-                            "1abc:x", "https://example.org/a\"b", "https://example.org/#a#b"})
+    for (const char* bad :
+         {"", "https://exa mple.org", "https://example.org/%zz", "https://example.org/%4", "http://a@b@c",
+          "http://host:80x", "http://[::1/", "https://exa{mple}.org/", "https://example.org/a\\b",
+          "https://example.org/<script>", "1abc:x", "https://example.org/a\"b", "https://example.org/#a#b"})
         EXPECT_FALSE(ParsedURL::parse(bad)) << bad;
 }
 
@@ -47,7 +49,8 @@ TEST(BookmarkLogic, HostDropsALeadingWWW) {
         {"http://[::1]:8080/", "::1"},
         {"mailto:a@b.org", "mailto:a@b.org"},
     };
-    for (const auto& c : cases) EXPECT_EQ(BookmarkLogic::host(c.url), c.host) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(BookmarkLogic::host(c.url), c.host) << c.url;
     EXPECT_EQ((Bookmark{"", "https://www.example.org", "", std::nullopt, Date()}.host()), "example.org");
 }
 
@@ -61,10 +64,11 @@ TEST(BookmarkLogic, NormalizedFormForComparison) {
         {"https://example.org/a/", "https://example.org/a"},
         {"https://www.example.org", "https://www.example.org"},
         {"https://example.org:8080/a", "https://example.org:8080/a"},
-        {"not a link/", "not a link"},
+        {"not a link/", "not a link/"},
         {"file:///tmp/", "file:///tmp"},
     };
-    for (const auto& c : cases) EXPECT_EQ(BookmarkLogic::normalized(c.url), c.normalized) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(BookmarkLogic::normalized(c.url), c.normalized) << c.url;
 }
 
 TEST(BookmarkLogic, AddingAcceptsWebAndFileLinksOnly) {
@@ -73,9 +77,15 @@ TEST(BookmarkLogic, AddingAcceptsWebAndFileLinksOnly) {
         bool accepted;
     };
     const Case cases[] = {
-        {"  HTTPS://Example.org/Page/ \n", true}, {"http://example.org", true}, {"file:///tmp/x.html", true},
-        {"chrome://newtab/", false},               {"about:blank", false},      {"javascript:alert(1)", false},
-        {"example.org/page", false},              {"", false},                 {"https://exa mple.org", false},
+        {"  HTTPS://Example.org/Page/ \n", true},
+        {"http://example.org", true},
+        {"file:///tmp/x.html", true},
+        {"chrome://newtab/", false},
+        {"about:blank", false},
+        {"javascript:alert(1)", false},
+        {"example.org/page", false},
+        {"", false},
+        {"https://exa mple.org", false},
     };
     for (const auto& c : cases) {
         std::vector<Bookmark> list;
@@ -168,9 +178,12 @@ TEST(BrowserPage, ScriptOnlyForTheKnownBrowsers) {
               "    tell application id \"company.thebrowser.Browser\" to return (URL of active tab of front window) & "
               "linefeed & (title of active tab of front window)\n"
               "end timeout");
-    for (auto id : BrowserPage::safari) EXPECT_TRUE(BrowserPage::script(id)) << id;
-    for (auto id : BrowserPage::chromium) EXPECT_TRUE(BrowserPage::script(id)) << id;
-    for (const char* other : {"org.mozilla.firefox", "", "com.apple.safari", "com.google.Chrome\" to do shell script \"x"})
+    for (auto id : BrowserPage::safari)
+        EXPECT_TRUE(BrowserPage::script(id)) << id;
+    for (auto id : BrowserPage::chromium)
+        EXPECT_TRUE(BrowserPage::script(id)) << id;
+    for (const char* other :
+         {"org.mozilla.firefox", "", "com.apple.safari", "com.google.Chrome\" to do shell script \"x"})
         EXPECT_FALSE(BrowserPage::script(other)) << other;
 }
 
@@ -190,7 +203,8 @@ TEST(BrowserPage, RepliesAndErrors) {
         {"", R::noPage()},
         {std::nullopt, R::noPage()},
     };
-    for (const auto& c : cases) EXPECT_EQ(BrowserPage::parseReply(c.reply), c.result) << c.reply.value_or("(none)");
+    for (const auto& c : cases)
+        EXPECT_EQ(BrowserPage::parseReply(c.reply), c.result) << c.reply.value_or("(none)");
     EXPECT_EQ(BrowserPage::resultForError(-1743), R::denied());
     EXPECT_EQ(BrowserPage::resultForError(-10004), R::denied());
     EXPECT_EQ(BrowserPage::resultForError(-1712), R::noPage());
@@ -199,10 +213,13 @@ TEST(BrowserPage, RepliesAndErrors) {
 TEST(BookmarkLogic, FinishingGivesTheMessages) {
     std::vector<Bookmark> list;
     auto denied = BookmarkLogic::finish(BrowserPage::Result::denied(), "Arc", list, kFirst);
-    EXPECT_EQ(denied.failure, "Allow BrimletBrimlet to control Arc in System Settings › Privacy & Security › Automation.");
-    auto none = BookmarkLogic::finish(BrowserPage::Result::noPage(), BookmarkLogic::Messages::unnamedBrowser, list, kFirst);
+    EXPECT_EQ(denied.failure,
+              "Allow BrimletBrimlet to control Arc in System Settings › Privacy & Security › Automation.");
+    auto none =
+        BookmarkLogic::finish(BrowserPage::Result::noPage(), BookmarkLogic::Messages::unnamedBrowser, list, kFirst);
     EXPECT_EQ(none.failure, "the browser has no page open.");
-    auto internal = BookmarkLogic::finish(BrowserPage::Result::page("chrome://newtab/", "New Tab"), "Chrome", list, kFirst);
+    auto internal =
+        BookmarkLogic::finish(BrowserPage::Result::page("chrome://newtab/", "New Tab"), "Chrome", list, kFirst);
     EXPECT_EQ(internal.failure, "That page can't be bookmarked.");
     EXPECT_FALSE(internal.saved);
     EXPECT_TRUE(list.empty());
@@ -212,7 +229,8 @@ TEST(BookmarkLogic, FinishingGivesTheMessages) {
     EXPECT_TRUE(saved.failure.empty());
     EXPECT_EQ(saved.saved->bookmark.sourceApp, "Brave");
     EXPECT_EQ(list.size(), 1u);
-    EXPECT_EQ(BookmarkLogic::Messages::noBrowser, "Bring a page in Safari, Chrome, Arc, Brave or Edge to the front first.");
+    EXPECT_EQ(BookmarkLogic::Messages::noBrowser,
+              "Bring a page in Safari, Chrome, Arc, Brave or Edge to the front first.");
 }
 
 TEST(BookmarkFile, RoundTripsAndRefusesMissingKeys) {

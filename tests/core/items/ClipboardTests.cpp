@@ -29,7 +29,8 @@ ClipboardEntry textEntry(std::string text, bool pinned = false, std::string id =
 
 std::vector<std::string> texts(const std::vector<ClipboardEntry>& entries) {
     std::vector<std::string> out;
-    for (const auto& e : entries) out.push_back(e.text.value_or("-"));
+    for (const auto& e : entries)
+        out.push_back(e.text.value_or("-"));
     return out;
 }
 
@@ -44,11 +45,13 @@ TEST(StableHash, KnownFNV1aValues) {
         {"foobar", "85944171f73967e8"},
         {std::string("\0", 1), "af63bd4c8601b7df"},
     };
-    for (const auto& c : cases) EXPECT_EQ(StableHash::fnv1a(c.input), c.hash) << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(StableHash::fnv1a(c.input), c.hash) << c.input;
     const uint8_t bytes[] = {'f', 'o', 'o', 'b', 'a', 'r'};
     EXPECT_EQ(StableHash::fnv1a(std::span<const uint8_t>(bytes)), "85944171f73967e8");
     // Leading zeros are kept: 16 digits always.
-    for (int i = 0; i < 300; ++i) EXPECT_EQ(StableHash::fnv1a(std::to_string(i)).size(), 16u);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(StableHash::fnv1a(std::to_string(i)).size(), 16u);
 }
 
 TEST(StableHash, ContentHashesByKind) {
@@ -56,7 +59,8 @@ TEST(StableHash, ContentHashesByKind) {
     EXPECT_EQ(ClipboardEntry::hashOfText("héllo"), StableHash::fnv1a("text:héllo"));
     EXPECT_EQ(ClipboardEntry::hashOfFiles({"/a/b", "/c"}), StableHash::fnv1a("files:/a/b\n/c"));
     EXPECT_EQ(ClipboardEntry::hashOfFiles({}), StableHash::fnv1a("files:"));
-    EXPECT_EQ(ClipboardEntry::hashOfImage(std::string("\x89PNG\0\1", 6)), StableHash::fnv1a(std::string("\x89PNG\0\1", 6)));
+    EXPECT_EQ(ClipboardEntry::hashOfImage(std::string("\x89PNG\0\1", 6)),
+              StableHash::fnv1a(std::string("\x89PNG\0\1", 6)));
     EXPECT_NE(ClipboardEntry::hashOfText("/a"), ClipboardEntry::hashOfFiles({"/a"}));
 }
 
@@ -136,7 +140,8 @@ TEST(ClipboardEntry, PreviewByKind) {
     };
     const std::string long300(300, 'x');
     std::string accents;
-    for (int i = 0; i < 301; ++i) accents += "e\u0301";  // 301 characters of two code points each
+    for (int i = 0; i < 301; ++i)
+        accents += "e\u0301";  // 301 characters of two code points each
     struct Case {
         ClipboardEntry entry;
         std::string preview;
@@ -157,7 +162,16 @@ TEST(ClipboardEntry, PreviewByKind) {
         {entry(ClipboardKind::text, long300), long300},
         {entry(ClipboardKind::text, long300 + "y"), long300 + "\u2026"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.entry.preview(), c.preview) << c.preview;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.entry.preview(), c.preview) << c.preview;
+
+    // Many short lines: the cut falls after 60 "ab ⏎ " groups of five characters.
+    std::string manyLines, sixtyGroups;
+    for (int i = 0; i < 200; ++i)
+        manyLines += "ab\n";
+    for (int i = 0; i < 60; ++i)
+        sixtyGroups += "ab \u23CE ";
+    EXPECT_EQ(entry(ClipboardKind::text, manyLines).preview(), sixtyGroups + "\u2026");
 
     // Cut by user-perceived characters, never inside one.
     std::string cut = entry(ClipboardKind::text, accents).preview();
@@ -185,7 +199,7 @@ TEST(ClipboardHistory, SearchIgnoresCaseAndDiacritics) {
     ClipboardEntry image;
     image.kind = ClipboardKind::image;
     image.sourceAppName = "Viewer";
-    std::vector<ClipboardEntry> history = {fromCafe, link, image, textEntry("Über alles")};
+    std::vector<ClipboardEntry> history = {fromCafe, link, image, textEntry("Über alles"), textEntry("Nǐ hǎo Việt")};
 
     struct Case {
         std::string query;
@@ -196,7 +210,11 @@ TEST(ClipboardHistory, SearchIgnoresCaseAndDiacritics) {
         {"CAFÉ", std::nullopt, {"order list"}},
         {"cafe", std::nullopt, {"order list"}},
         {"uber", std::nullopt, {"Über alles"}},
-        {"  ", std::nullopt, {"order list", "https://example.org/Straße", "-", "Über alles"}},
+        {"STRASSE", ClipboardKind::url, {"https://example.org/Straße"}},
+        {"ni hao viet", std::nullopt, {"Nǐ hǎo Việt"}},
+        {"Nǐ HǍO", std::nullopt, {"Nǐ hǎo Việt"}},
+        {"ni hao vie\u0302\u0323t", std::nullopt, {"Nǐ hǎo Việt"}},
+        {"  ", std::nullopt, {"order list", "https://example.org/Straße", "-", "Über alles", "Nǐ hǎo Việt"}},
         {"   ", ClipboardKind::image, {"-"}},
         {"", ClipboardKind::url, {"https://example.org/Straße"}},
         {"viewer\n", std::nullopt, {"-"}},
@@ -208,7 +226,8 @@ TEST(ClipboardHistory, SearchIgnoresCaseAndDiacritics) {
 }
 
 TEST(ClipboardHistory, DisplayOrderPutsPinnedFirst) {
-    std::vector<ClipboardEntry> history = {textEntry("a"), textEntry("p1", true), textEntry("b"), textEntry("p2", true)};
+    std::vector<ClipboardEntry> history = {textEntry("a"), textEntry("p1", true), textEntry("b"),
+                                           textEntry("p2", true)};
     EXPECT_EQ(texts(ClipboardHistoryLogic::displayOrder(history)), (std::vector<std::string>{"p1", "p2", "a", "b"}));
 }
 
@@ -278,8 +297,9 @@ TEST(ClipboardFile, RoundTripsAndRefusesRecordsWithoutRequiredKeys) {
         EXPECT_TRUE(store.loadClipboard().empty()) << record;
     }
     // Optional keys may be null; a lower-case id reads in upper case.
-    test::writeFile(dir / "clipboard.json",
-                    R"([{"id": "0f8e2b3c-1d2e-4f50-8a9b-0c1d2e3f4a5b", "kind": "color", "text": "#FF6B6B", "filePaths": null,
+    test::writeFile(
+        dir / "clipboard.json",
+        R"([{"id": "0f8e2b3c-1d2e-4f50-8a9b-0c1d2e3f4a5b", "kind": "color", "text": "#FF6B6B", "filePaths": null,
                          "copiedAt": "2025-03-01T08:30:00Z", "isPinned": true, "contentHash": "x"}])");
     auto loaded = store.loadClipboard();
     ASSERT_EQ(loaded.size(), 1u);

@@ -16,7 +16,8 @@ LauncherItem item(std::string id, LauncherKind kind = LauncherKind::app, std::st
 
 std::vector<std::string> ids(const std::vector<LauncherItem>& items) {
     std::vector<std::string> out;
-    for (const auto& i : items) out.push_back(i.id);
+    for (const auto& i : items)
+        out.push_back(i.id);
     return out;
 }
 
@@ -42,15 +43,9 @@ TEST(LauncherLogic, MovesFollowTheListReorderingConvention) {
         std::vector<std::string> order;
     };
     const Case cases[] = {
-        {{0}, 3, {"2", "3", "1"}},
-        {{2}, 0, {"3", "1", "2"}},
-        {{0}, 1, {"1", "2", "3"}},
-        {{0}, 2, {"2", "1", "3"}},
-        {{1}, 1, {"1", "2", "3"}},
-        {{0, 2}, 1, {"1", "3", "2"}},
-        {{2, 0}, 3, {"2", "1", "3"}},
-        {{1}, 99, {"1", "3", "2"}},
-        {{7}, 0, {"1", "2", "3"}},
+        {{0}, 3, {"2", "3", "1"}},    {{2}, 0, {"3", "1", "2"}},  {{0}, 1, {"1", "2", "3"}},
+        {{0}, 2, {"2", "1", "3"}},    {{1}, 1, {"1", "2", "3"}},  {{0, 2}, 1, {"1", "3", "2"}},
+        {{2, 0}, 3, {"2", "1", "3"}}, {{1}, 99, {"1", "3", "2"}}, {{7}, 0, {"1", "2", "3"}},
         {{}, 0, {"1", "2", "3"}},
     };
     for (const auto& c : cases) {
@@ -71,14 +66,14 @@ TEST(LauncherLogic, RenameTrimsAndNeverEmpties) {
 }
 
 TEST(LauncherLogic, DefaultsAreTheInstalledAppsThenDownloads) {
-    std::set<std::string> installed = {"/usr/share/applications/org.kde.dolphin.desktop",
-                                       "/usr/share/applications/org.gnome.Nautilus.desktop",
-                                       "/usr/share/applications/org.gnome.Calculator.desktop",
-                                       "/usr/share/applications/systemsettings.desktop"};
+    std::set<std::string> installed = {
+        "/usr/share/applications/org.kde.dolphin.desktop", "/usr/share/applications/org.gnome.Nautilus.desktop",
+        "/usr/share/applications/org.gnome.Calculator.desktop", "/usr/share/applications/systemsettings.desktop"};
     auto exists = [&](const std::string& path) { return installed.contains(path); };
     auto items = LauncherLogic::defaultItems(exists, std::string("/home/me/Downloads"));
     std::vector<std::pair<std::string, std::string>> got;
-    for (const auto& i : items) got.emplace_back(i.name, i.target);
+    for (const auto& i : items)
+        got.emplace_back(i.name, i.target);
     std::vector<std::pair<std::string, std::string>> expected = {
         {"Files", "/usr/share/applications/org.gnome.Nautilus.desktop"},
         {"Calculator", "/usr/share/applications/org.gnome.Calculator.desktop"},
@@ -91,8 +86,10 @@ TEST(LauncherLogic, DefaultsAreTheInstalledAppsThenDownloads) {
     // Every call makes new ids.
     auto again = LauncherLogic::defaultItems(exists, std::string("/home/me/Downloads"));
     std::set<std::string> allIDs;
-    for (const auto& i : items) allIDs.insert(i.id);
-    for (const auto& i : again) allIDs.insert(i.id);
+    for (const auto& i : items)
+        allIDs.insert(i.id);
+    for (const auto& i : again)
+        allIDs.insert(i.id);
     EXPECT_EQ(allIDs.size(), 8u);
 
     EXPECT_TRUE(LauncherLogic::defaultItems([](const std::string&) { return false; }, std::nullopt).empty());
@@ -102,12 +99,14 @@ TEST(LauncherLogic, DownloadsFolderFromTheUserDirectories) {
     auto folders = [](std::set<std::string> dirs) {
         return [dirs = std::move(dirs)](const std::string& p) { return dirs.contains(p); };
     };
-    const char* file = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                       "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n";
+    const char* file =
+        "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n";
     EXPECT_EQ(LauncherLogic::downloadsFolder(file, "/home/me", folders({})), "/home/me/Téléchargements");
     EXPECT_EQ(LauncherLogic::downloadsFolder("XDG_DOWNLOAD_DIR=\"/data/dl/\"", "/home/me", folders({})), "/data/dl");
-    EXPECT_EQ(LauncherLogic::downloadsFolder("XDG_DOWNLOAD_DIR=\"$HOME/\"", "/home/me", folders({"/home/me/Downloads"})),
-              std::nullopt);
+    EXPECT_EQ(
+        LauncherLogic::downloadsFolder("XDG_DOWNLOAD_DIR=\"$HOME/\"", "/home/me", folders({"/home/me/Downloads"})),
+        std::nullopt);
     EXPECT_EQ(LauncherLogic::downloadsFolder(std::nullopt, "/home/me/", folders({"/home/me/Downloads"})),
               "/home/me/Downloads");
     EXPECT_EQ(LauncherLogic::downloadsFolder("XDG_MUSIC_DIR=\"$HOME/Music\"", "/home/me", folders({})), std::nullopt);
@@ -116,11 +115,13 @@ TEST(LauncherLogic, DownloadsFolderFromTheUserDirectories) {
 }
 
 TEST(LauncherLogic, ShortcutListingIsSplitAndSorted) {
-    EXPECT_EQ(LauncherLogic::shortcutNames("Zeta\r\nalpha\n\nBeta"), (std::vector<std::string>{"alpha", "Beta", "Zeta"}));
+    EXPECT_EQ(LauncherLogic::shortcutNames("Zeta\r\nalpha\n\nBeta"),
+              (std::vector<std::string>{"alpha", "Beta", "Zeta"}));
     EXPECT_EQ(LauncherLogic::shortcutNames("b\rc\va\fd\u0085f\u2028e\u2029"),
               (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
     // Lines are not trimmed; equal names keep their listing order.
-    EXPECT_EQ(LauncherLogic::shortcutNames("  \nnote\nNote\nNOTE"), (std::vector<std::string>{"  ", "note", "Note", "NOTE"}));
+    EXPECT_EQ(LauncherLogic::shortcutNames("  \nnote\nNote\nNOTE"),
+              (std::vector<std::string>{"  ", "note", "Note", "NOTE"}));
     EXPECT_EQ(LauncherLogic::shortcutNames("Zoom\nÉclair\necho"), (std::vector<std::string>{"echo", "Éclair", "Zoom"}));
     EXPECT_TRUE(LauncherLogic::shortcutNames("\n\r\n").empty());
 }

@@ -24,7 +24,8 @@ TrayItem text(std::optional<std::string> t, TrayItemKind kind = TrayItemKind::te
 
 std::vector<std::string> ids(const std::vector<TrayItem>& items) {
     std::vector<std::string> out;
-    for (const auto& i : items) out.push_back(i.id);
+    for (const auto& i : items)
+        out.push_back(i.id);
     return out;
 }
 
@@ -145,7 +146,8 @@ TEST(TrayLogic, StoredCopiesLieInsideTheTrayFolderOnTheNormalisedPath) {
 TEST(TrayItem, DisplayNameExtensionAndArchive) {
     const std::string sixty(60, 'a');
     std::string flags;
-    for (int i = 0; i < 61; ++i) flags += "\U0001F1EB\U0001F1F7";  // 61 flags, two code points each
+    for (int i = 0; i < 61; ++i)
+        flags += "\U0001F1EB\U0001F1F7";  // 61 flags, two code points each
     struct Case {
         TrayItem item;
         std::string name;
@@ -204,12 +206,20 @@ TEST(ConvertibleFormat, TitlesExtensionsAndTargets) {
         std::vector<ConvertibleFormat> targets;
     };
     const Case cases[] = {
-        {"PNG", {jpeg, heic, tiff, pdf}}, {"jpg", {png, heic, tiff, pdf}}, {"JPEG", {png, heic, tiff, pdf}},
-        {"HEIF", {png, jpeg, tiff, pdf}}, {"tif", {png, jpeg, heic, pdf}}, {"gif", {png, jpeg, heic, tiff, pdf}},
-        {"webp", {png, jpeg, heic, tiff, pdf}}, {"bmp", {png, jpeg, heic, tiff, pdf}},
-        {"pdf", {}}, {"zip", {}}, {"", {}},
+        {"PNG", {jpeg, heic, tiff, pdf}},
+        {"jpg", {png, heic, tiff, pdf}},
+        {"JPEG", {png, heic, tiff, pdf}},
+        {"HEIF", {png, jpeg, tiff, pdf}},
+        {"tif", {png, jpeg, heic, pdf}},
+        {"gif", {png, jpeg, heic, tiff, pdf}},
+        {"webp", {png, jpeg, heic, tiff, pdf}},
+        {"bmp", {png, jpeg, heic, tiff, pdf}},
+        {"pdf", {}},
+        {"zip", {}},
+        {"", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ConvertibleFormatInfo::targets(c.extension), c.targets) << c.extension;
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertibleFormatInfo::targets(c.extension), c.targets) << c.extension;
 }
 
 TEST(ConvertibleFormat, OutputReplacesTheExtensionBesideTheSource) {
@@ -219,8 +229,8 @@ TEST(ConvertibleFormat, OutputReplacesTheExtensionBesideTheSource) {
               "/a/photo 2.jpg");
     EXPECT_EQ(ConvertibleFormatInfo::outputPath("/a/b.c.png", ConvertibleFormat::jpeg, none), "/a/b.c.jpg");
     EXPECT_EQ(ConvertibleFormatInfo::outputPath("/a/scan", ConvertibleFormat::pdf, none), "/a/scan.pdf");
-    EXPECT_FALSE(ConvertibleFormatInfo::outputPath("/a/x.png", ConvertibleFormat::pdf,
-                                                   [](const std::string&) { return true; }));
+    EXPECT_FALSE(
+        ConvertibleFormatInfo::outputPath("/a/x.png", ConvertibleFormat::pdf, [](const std::string&) { return true; }));
 }
 
 TEST(TrayFile, RoundTripsAndRefusesUnknownKinds) {

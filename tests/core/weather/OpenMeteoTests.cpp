@@ -55,9 +55,10 @@ TEST(OpenMeteoRequest, CoordinatesHaveExactlyTwoDecimals) {
         double value;
         std::string text;
     };
-    const Case cases[] = {{0, "0.00"}, {-0.004, "-0.00"}, {51.5, "51.50"}, {-33.8688, "-33.87"}, {179.999, "180.00"},
-                          {12.345678, "12.35"}, {-90, "-90.00"}};
-    for (const auto& c : cases) EXPECT_EQ(queryItems(OpenMeteo::forecastURL(c.value, 0, TemperatureUnit::celsius))[0].second, c.text);
+    const Case cases[] = {{0, "0.00"},         {-0.004, "-0.00"},    {51.5, "51.50"}, {-33.8688, "-33.87"},
+                          {179.999, "180.00"}, {12.345678, "12.35"}, {-90, "-90.00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(queryItems(OpenMeteo::forecastURL(c.value, 0, TemperatureUnit::celsius))[0].second, c.text);
 }
 
 // The user's locale may write a decimal comma; the address never does.
@@ -108,8 +109,10 @@ TEST(OpenMeteoRequest, HostsComeFromTheSettings) {
             << bad.jsonString();
     }
     for (std::string_view good : {"http://localhost:1234", "http://[::1]:80", "https://[2001:db8::1]", "HTTPS://x"}) {
-        if (good.starts_with("HTTPS")) EXPECT_FALSE(OpenMeteo::Endpoints::isAcceptableHost(good));
-        else EXPECT_TRUE(OpenMeteo::Endpoints::isAcceptableHost(good)) << good;
+        if (good.starts_with("HTTPS"))
+            EXPECT_FALSE(OpenMeteo::Endpoints::isAcceptableHost(good));
+        else
+            EXPECT_TRUE(OpenMeteo::Endpoints::isAcceptableHost(good)) << good;
     }
 }
 
@@ -222,7 +225,8 @@ TEST(OpenMeteoForecast, HourCountBoundsTheList) {
     }
     std::string body = R"({"current": {"temperature_2m": 1, "weather_code": 0}, "hourly": {"time": [)" + times +
                        "], \"temperature_2m\": [" + temps + "], \"weather_code\": [" + codes + "]}}";
-    auto report = OpenMeteo::parseForecast(body, std::nullopt, TemperatureUnit::celsius, at("2024-06-01T00:30:00Z"), 12);
+    auto report =
+        OpenMeteo::parseForecast(body, std::nullopt, TemperatureUnit::celsius, at("2024-06-01T00:30:00Z"), 12);
     ASSERT_TRUE(report);
     ASSERT_EQ(report->hours.size(), 12u);
     EXPECT_EQ(report->hours[0].temperature, 0);
@@ -295,7 +299,8 @@ TEST(OpenMeteoForecast, NonFiniteAndHugeNumbersAreMissing) {
                    "precipitation_probability": [1, 2, "inf"]},
         "daily": {"time": ["2024-06-01", "2024-06-02"], "weather_code": [1, 2], "temperature_2m_max": [2, 2],
                   "temperature_2m_min": [1, 1], "precipitation_probability_max": [9.3e18, -9.2e18]}})";
-    auto report = OpenMeteo::parseForecast(body, std::nullopt, TemperatureUnit::celsius, at("2024-06-01T10:00:00Z"), 12);
+    auto report =
+        OpenMeteo::parseForecast(body, std::nullopt, TemperatureUnit::celsius, at("2024-06-01T10:00:00Z"), 12);
     ASSERT_TRUE(report);
     EXPECT_FALSE(report->current.feelsLike);
     EXPECT_FALSE(report->current.windSpeed);

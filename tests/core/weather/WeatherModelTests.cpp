@@ -23,8 +23,9 @@ WeatherReport sampleReport() {
     report.fetchedAt = at("2024-06-01T10:30:00.250Z");
     report.current = {21.5, 20.25, 2, false, 12.5, 63};
     report.hours = {{at("2024-06-01T10:00:00Z"), 21.5, 2, 10}, {at("2024-06-01T11:00:00Z"), 22, 3, std::nullopt}};
-    report.days = {{at("2024-06-01T00:00:00Z"), 2, 25.5, 15, 40, at("2024-06-01T05:12:00Z"), at("2024-06-01T20:05:00Z")},
-                   {at("2024-06-02T00:00:00Z"), 61, 19, 12, std::nullopt, std::nullopt, std::nullopt}};
+    report.days = {
+        {at("2024-06-01T00:00:00Z"), 2, 25.5, 15, 40, at("2024-06-01T05:12:00Z"), at("2024-06-01T20:05:00Z")},
+        {at("2024-06-02T00:00:00Z"), 61, 19, 12, std::nullopt, std::nullopt, std::nullopt}};
     return report;
 }
 
@@ -43,7 +44,8 @@ TEST(WeatherPlace, DisplayNameLeavesOutEmptyAbsentAndRepeatedParts) {
         {{"", "", std::nullopt, 0, 0}, ""},
         {{"", "Region", "Region", 0, 0}, "Region"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.place.displayName(), c.expected) << c.expected;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.place.displayName(), c.expected) << c.expected;
 }
 
 TEST(WeatherReport, TodayIsTheFirstDayWhateverItsDate) {
@@ -71,7 +73,8 @@ TEST(WeatherReport, FileRoundTripsAndLeavesAbsentValuesOut) {
     // The second hour and day have no chance, sunrise or sunset: one of each is written.
     auto count = [&](std::string_view key) {
         size_t n = 0;
-        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) ++n;
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+            ++n;
         return n;
     };
     EXPECT_EQ(count("\"precipitationChance\""), 2u);
@@ -163,11 +166,14 @@ TEST(WeatherFormat, DegreesRoundHalfAwayFromZero) {
         std::string expected;
     };
     const Case cases[] = {
-        {0.5, "1°"},   {-0.5, "-1°"},  {0.49, "0°"},   {21.5, "22°"}, {-21.5, "-22°"},
-        {-0.4, "0°"},  {-0.0, "0°"},   {99.99, "100°"}, {1e15, "1000000000000000°"},
-        {NAN, "--°"},  {INFINITY, "--°"}, {1e19, "--°"}, {-1e19, "--°"},
+        {0.5, "1°"},    {-0.5, "-1°"},     {0.49, "0°"},
+        {21.5, "22°"},  {-21.5, "-22°"},   {-0.4, "0°"},
+        {-0.0, "0°"},   {99.99, "100°"},   {1e15, "1000000000000000°"},
+        {NAN, "--°"},   {INFINITY, "--°"}, {1e19, "--°"},
+        {-1e19, "--°"},
     };
-    for (const auto& c : cases) EXPECT_EQ(WeatherFormat::degrees(c.value), c.expected) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(WeatherFormat::degrees(c.value), c.expected) << c.value;
 }
 
 TEST(WeatherError, DescriptionNamesTheDetail) {
