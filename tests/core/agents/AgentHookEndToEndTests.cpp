@@ -177,3 +177,20 @@ TEST_F(AgentHookEndToEnd, BadInputIsQuiet) {
 
 }  // namespace
 }  // namespace brimlet
+
+namespace brimlet {
+namespace {
+
+TEST(AgentHookProcess, LoadsNoGUILibrary) {
+    TempDir data;
+    auto run = test::runProcess(BRIMLET_EXECUTABLE, {"--agent-hook", "claude"},
+                                R"({"session_id":"s","hook_event_name":"SessionStart"})",
+                                {{"BRIMLETBRIMLET_DATA_DIR", data.path().string()}, {"LD_DEBUG", "libs"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("libbrimletbrimlet-core"), std::string::npos) << "the loader's trace is there";
+    for (const char* gui : {"libQt", "libgtk", "libX11", "libxcb", "libwayland", "libbrimletbrimlet-app"})
+        EXPECT_EQ(run.err.find(gui), std::string::npos) << gui;
+}
+
+}  // namespace
+}  // namespace brimlet
