@@ -132,7 +132,13 @@ std::expected<void, SetupError> writeScript(const std::filesystem::path& appExec
 
 std::expected<std::optional<JSONValue>, SetupError> loadForEditing(const std::filesystem::path& file) {
     auto bytes = FileIO::readFile(file);
-    if (!bytes) return std::optional<JSONValue>();
+    if (!bytes) {
+        // Only a file that is not there counts as empty: one we cannot read must not be replaced.
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0 || errno != ENOENT)
+            return failure("Could not read " + tildePath(file) + ", so BrimletBrimlet left it alone.");
+        return std::optional<JSONValue>();
+    }
     std::string text = UnicodeText::replacingInvalidUTF8(*bytes);
     if (AgentText::trimmed(text).empty()) return std::optional<JSONValue>();
     std::expected<std::optional<JSONValue>, SetupError> result(JSONValue::parse(text));
