@@ -11,7 +11,7 @@
 #include "core/agents/AgentText.h"
 #include "core/storage/BrimletPaths.h"
 #include "core/storage/FileIO.h"
-#include "core/text/UnicodeText.h"
+#include "core/text/Text.h"
 
 namespace brimlet::AgentHookSetup {
 
@@ -57,7 +57,7 @@ std::filesystem::path backupPath(const std::filesystem::path& file) {
 std::optional<JSONValue> readDocument(const std::filesystem::path& file) {
     auto bytes = FileIO::readFile(file);
     if (!bytes) return std::nullopt;
-    return JSONValue::parse(UnicodeText::replacingInvalidUTF8(*bytes));
+    return JSONValue::parse(Text::replacingInvalidUTF8(*bytes));
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ std::expected<std::optional<JSONValue>, SetupError> loadForEditing(const std::fi
             return failure("Could not read " + tildePath(file) + ", so BrimletBrimlet left it alone.");
         return std::optional<JSONValue>();
     }
-    std::string text = UnicodeText::replacingInvalidUTF8(*bytes);
+    std::string text = Text::replacingInvalidUTF8(*bytes);
     if (AgentText::trimmed(text).empty()) return std::optional<JSONValue>();
     std::expected<std::optional<JSONValue>, SetupError> result(JSONValue::parse(text));
     if (!*result || !(*result)->isObject())

@@ -293,4 +293,50 @@ bool isCanonicallyEquivalent(std::string_view a, std::string_view b) {
     return normalizedNFC(a) == normalizedNFC(b);
 }
 
+std::string lowercasingFirstCharacter(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    unsigned char lead = static_cast<unsigned char>(utf8.front());
+    if (lead < 0x80 && (utf8.size() == 1 || static_cast<unsigned char>(utf8[1]) < 0x80)) {
+        std::string out(utf8);
+        if (lead >= 'A' && lead <= 'Z') out[0] = static_cast<char>(lead - 'A' + 'a');
+        return out;
+    }
+    std::string first = graphemePrefix(utf8, 1);
+    std::string out = lowercased(first);
+    out.append(utf8.substr(first.size()));
+    return out;
+}
+
+std::string replacingInvalidUTF8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < bytes.size()) {
+        unsigned char lead = at(i);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        bool valid = length > 0 && i + length <= bytes.size();
+        uint32_t cp = valid ? (lead & (0x7F >> length)) : 0;
+        for (size_t k = 1; valid && k < length; ++k) {
+            if ((at(i + k) & 0xC0) != 0x80) valid = false;
+            else cp = (cp << 6) | (at(i + k) & 0x3F);
+        }
+        static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+        if (valid) {
+            out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace brimlet::Text

@@ -173,3 +173,20 @@ TEST(Regex, BoundsAreOpaqueAndBadPatternsFailToCompile) {
 
 }  // namespace
 }  // namespace brimlet
+
+namespace brimlet {
+namespace {
+
+TEST(TextFirstCharacterAndRepair, LowercasesOnlyTheFirstClusterAndRepairsBadBytes) {
+    struct Case {
+        const char* input;
+        const char* lowered;
+    } cases[] = {{"Edit main.cpp", "edit main.cpp"}, {"\xC3\x84rger", "\xC3\xA4rger"}, {"", ""}, {"X", "x"}, {"already", "already"}};
+    for (const auto& c : cases) EXPECT_EQ(Text::lowercasingFirstCharacter(c.input), c.lowered) << c.input;
+    EXPECT_EQ(Text::replacingInvalidUTF8("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(Text::replacingInvalidUTF8("ok \xE2\x9C\x93"), "ok \xE2\x9C\x93");
+    EXPECT_EQ(Text::replacingInvalidUTF8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate is not UTF-8
+}
+
+}  // namespace
+}  // namespace brimlet
