@@ -164,6 +164,15 @@ TEST_F(MCPProtocol, MalformedInputNeverStopsTheServer) {
     EXPECT_EQ(run.lines[6], R"({"id":4,"jsonrpc":"2.0","result":{}})");
 }
 
+TEST_F(MCPProtocol, LinesMayEndInCarriageReturnsAndTheLastNeedsNoLineFeed) {
+    auto result = runProcess(BRIMLET_EXECUTABLE, {"--toggle", "--mcp"},
+                             "{\"id\":1,\"method\":\"ping\"}\r\n\n{\"id\":2,\"method\":\"ping\"}",
+                             {{"BRIMLETBRIMLET_DATA_DIR", dir.path().string()}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    EXPECT_EQ(result.err, "");
+}
+
 TEST_F(MCPProtocol, OutputKeepsSlashesAndSortsKeys) {
     auto run = runMCP(dir.path(), {
                                       line(toolCall(1, "write_notes", JSONValue::object({{"text", "see a/b/c"}}))),

@@ -168,3 +168,40 @@ TEST_F(MCPServerAtFixedTime, InsightsSummariseTheStoredSessionsAndTasks) {
 
 }  // namespace
 }  // namespace brimlet::test
+
+namespace brimlet::test {
+namespace {
+
+TEST(MCPToolTable, DescriptionsFollowTheTableAndNamesAdmitExactlyItsTools) {
+    auto descriptions = MCPServer::toolDescriptions();
+    ASSERT_EQ(descriptions.size(), 11u);
+    EXPECT_EQ(descriptions[0], (MCPToolInfo{"list_tasks",
+                                            "List tasks in BrimletBrimlet. Open tasks come first. Tasks with no day "
+                                            "are in the Inbox."}));
+    EXPECT_EQ(descriptions[4], (MCPToolInfo{"set_reminder", "Create a reminder: a task that notifies at the given time."}));
+    EXPECT_EQ(descriptions[10], (MCPToolInfo{"get_insights", "Focus time, sessions, completed tasks and streak."}));
+    auto names = MCPServer::toolNames();
+    EXPECT_EQ(names.size(), 11u);
+    for (const auto& info : descriptions) EXPECT_TRUE(names.contains(info.name)) << info.name;
+    EXPECT_FALSE(names.contains("List_Tasks"));
+    EXPECT_EQ(MCPServer::tool("t", "d", {}, {}),
+              JSONValue::object({{"name", "t"},
+                                 {"description", "d"},
+                                 {"inputSchema", JSONValue::object({{"type", "object"}, {"properties", JSONValue::object({})}})}}));
+}
+
+TEST(MCPServerLoop, RunWritesOneReplyPerAnsweredLineAndStopsAtTheEnd) {
+    TempDir dir;
+    MCPServer server(BrimletDataStore(JSONFileStore(dir.path())), {}, [](const std::string&) { return false; });
+    std::vector<std::string> input{R"({"id":1,"method":"ping"})", "", R"({"method":"ping"})", "[", R"({"id":2,"method":"ping"})"};
+    size_t next = 0;
+    std::vector<std::string> written;
+    server.run([&]() -> std::optional<std::string> { return next < input.size() ? std::optional(input[next++]) : std::nullopt; },
+               [&](std::string_view text) { written.emplace_back(text); });
+    EXPECT_EQ(written, (std::vector<std::string>{R"({"id":1,"jsonrpc":"2.0","result":{}})",
+                                                 R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})",
+                                                 R"({"id":2,"jsonrpc":"2.0","result":{}})"}));
+}
+
+}  // namespace
+}  // namespace brimlet::test
