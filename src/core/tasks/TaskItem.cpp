@@ -19,7 +19,9 @@ TaskItem::TaskItem(std::string id, std::string title, bool isDone, Date createdA
       deadline(deadline),
       repeatRule(repeatRule),
       reminderID(std::move(reminderID)),
-      modifiedAt(modifiedAt.value_or(createdAt)) {}
+      modifiedAt(modifiedAt.value_or(createdAt)) {
+    if (auto canonical = canonicalID(this->id)) this->id = std::move(*canonical);
+}
 
 std::string TaskItem::shortID() const {
     std::string out = id.substr(0, 8);
