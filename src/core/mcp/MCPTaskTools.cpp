@@ -33,12 +33,12 @@ std::string lowercaseID(std::string id) {
     return id;
 }
 
-// A decimal integer as a whole piece of text (an optional "+", then digits).
-std::optional<long> wholeNumber(std::string_view piece) {
-    if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-    if (piece.empty() || piece.size() > 18) return std::nullopt;
+// A decimal integer as a whole field of text (an optional "+", then digits).
+std::optional<long> wholeNumber(std::string_view field) {
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    if (field.empty() || field.size() > 18) return std::nullopt;
     long value = 0;
-    for (char c : piece) {
+    for (char c : field) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
     }
@@ -98,18 +98,18 @@ std::string MCPServer::summary(const TaskItem& task) const {
 }
 
 std::optional<Date> MCPServer::dateOnly(std::string_view text) const {
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> fields;
     size_t start = 0;
     while (start <= text.size()) {
         size_t dash = text.find('-', start);
         if (dash == std::string_view::npos) dash = text.size();
-        if (dash > start) pieces.push_back(text.substr(start, dash - start));
+        if (dash > start) fields.push_back(text.substr(start, dash - start));
         start = dash + 1;
     }
-    if (pieces.size() != 3 || pieces[0].size() != 4) return std::nullopt;
-    auto year = wholeNumber(pieces[0]);
-    auto month = wholeNumber(pieces[1]);
-    auto day = wholeNumber(pieces[2]);
+    if (fields.size() != 3 || fields[0].size() != 4) return std::nullopt;
+    auto year = wholeNumber(fields[0]);
+    auto month = wholeNumber(fields[1]);
+    auto day = wholeNumber(fields[2]);
     if (!year || !month || !day) return std::nullopt;
     if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
     // An impossible day rolls over into the next month, as the calendar does.
