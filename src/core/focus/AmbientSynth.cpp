@@ -63,9 +63,12 @@ inline float AmbientSynth::ocean() {
         waveStep_ = 1.0 / (wavePeriod_ * sampleRate_);
     }
     double swell = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * wavePhase_);
-    float body = nextBrown() * static_cast<float>(0.18 + 0.82 * std::pow(swell, 1.6));
-    double swell2 = swell * swell;  // swell⁴ by two squarings: pow() costs as much as the rest of the sample
-    float foam = static_cast<float>(swell2 * swell2) * pink() * 0.35f;
+    // Both gains first, so the costly pow() overlaps with the draws below.
+    float bodyGain = static_cast<float>(0.18 + 0.82 * std::pow(swell, 1.6));
+    double swell2 = swell * swell;  // swell⁴ by two squarings, cheaper than a second pow()
+    float foamGain = static_cast<float>(swell2 * swell2);
+    float body = nextBrown() * bodyGain;  // the brown draw comes before the pink one
+    float foam = foamGain * pink() * 0.35f;
     return std::tanh(1.1f * (foam + body)) * 0.85f;
 }
 

@@ -1,5 +1,6 @@
 // The tools that are not about the task list: the notepad, the focus timer
 // and insights.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
