@@ -1,15 +1,17 @@
 // The entry point: picks exactly one run mode from the arguments. The hook,
 // MCP and one-shot modes use the core only and never load a GUI library.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <csignal>
-
+#include "app/shell/AppEntryPoint.h"
+#include "core/agents/AgentHookCommand.h"
 #include "core/mcp/MCPServer.h"
 #include "core/shell/CommandLineInterface.h"
 #include "core/storage/BrimletIPC.h"
@@ -42,6 +44,33 @@ int runMCPServer() {
     return 0;
 }
 
+// The folder of the running executable, where the application module lives.
+std::string executableFolder() {
+    std::string path(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0) return {};
+    path.resize(static_cast<size_t>(n));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Loads the Qt application module from the executable's own folder and runs
+// the mode there. Qt is never loaded for the other modes.
+int runAppModule(const char* mode, const char* what, int argc, char** argv) {
+    std::string folder = executableFolder();
+    std::string path = folder + brimletAppModuleFileName;
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* reason = ::dlerror();
+        writeAll(STDERR_FILENO, std::string("BrimletBrimlet: cannot load ") + path + ": " + (reason ? reason : "unknown") + "\n");
+        return missingMode(what);
+    }
+    auto entry = reinterpret_cast<BrimletAppEntry>(::dlsym(module, brimletAppEntrySymbol));
+    if (!entry) return missingMode(what);
+    // The module stays loaded until exit: Qt's globals must not be unmapped under it.
+    return entry(mode, argc, argv);
+}
+
 bool hasArgument(const std::vector<std::string>& arguments, std::string_view word) {
     return std::find(arguments.begin(), arguments.end(), word) != arguments.end();
 }
@@ -51,7 +80,7 @@ bool hasArgument(const std::vector<std::string>& arguments, std::string_view wor
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
-    if (hasArgument(arguments, "--agent-hook")) return missingMode("the coding-agent hook");
+    if (hasArgument(arguments, "--agent-hook")) return AgentHookCommand::run(arguments);
     if (hasArgument(arguments, "--mcp")) return runMCPServer();
     if (hasArgument(arguments, "--snapshot")) return missingMode("the snapshot renderer");
 
@@ -62,5 +91,5 @@ int main(int argc, char** argv) {
     };
     if (auto status = CommandLineInterface::handle(arguments, io)) return *status;
 
-    return missingMode("the menu-bar application");
+    return runAppModule("app", "the menu-bar application", argc, argv);
 }

@@ -144,7 +144,73 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+namespace {
+
+struct PrivateBus {
+    pid_t pid = -1;
+    bool tried = false;
+    bool ok = false;
+    ~PrivateBus() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+PrivateBus& privateBus() {
+    static PrivateBus bus;
+    return bus;
+}
+
+// The bus address the process started with (from dbus-run-session, say).
+// A test that has set up a bus of its own since then is left alone.
+const std::string initialBusAddress = [] {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return std::string(address ? address : "");
+}();
+
+}  // namespace
+
+bool ensurePrivateSessionBus() {
+    PrivateBus& bus = privateBus();
+    if (bus.tried) return bus.ok;
+    const char* current = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (current && *current && current != initialBusAddress) return true;
+    bus.tried = true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    std::string printAddress = "--print-address=" + std::to_string(fds[1]);
+    pid_t pid = fork();
+    if (pid == 0) {
+        fcntl(fds[1], F_SETFD, 0);  // keep the write end across exec
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", printAddress.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    std::string address;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') address.push_back(c);
+    close(fds[0]);
+    if (address.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    bus.pid = pid;
+    bus.ok = true;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return true;
+}
+
 NotificationRecorder::NotificationRecorder() {
+    ensurePrivateSessionBus();
     listener_ = BrimletIPC::Listener::connect([this](const BrimletIPC::Notification& n) { received_.push_back(n); });
 }
 
@@ -169,6 +235,7 @@ const std::vector<BrimletIPC::Notification>& NotificationRecorder::settle(std::c
 }
 
 bool sessionBusAvailable() {
+    if (ensurePrivateSessionBus()) return true;
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     return address && *address;
 }

@@ -69,7 +69,12 @@ private:
     std::unique_ptr<BrimletIPC::Listener> listener_;
 };
 
-// True when a session bus is reachable (the test script runs under dbus-run-session).
+// Gives this test process a session bus of its own (a private dbus-daemon,
+// inherited by the processes it starts), so tests running in parallel never
+// see each other's signals. Returns false when no dbus-daemon can be started.
+bool ensurePrivateSessionBus();
+
+// True when a session bus is reachable; starts the private one first.
 bool sessionBusAvailable();
 
 }  // namespace brimlet::test

@@ -76,6 +76,11 @@ std::vector<std::string> tabNames(const std::vector<BrimletTab>& tabs) {
     return out;
 }
 
+std::vector<BrimletTab> allTabs() {
+    constexpr auto cases = allCases<BrimletTab>();
+    return std::vector<BrimletTab>(cases.begin(), cases.end());
+}
+
 std::shared_ptr<DefaultsStore>& overrideStore() {
     static std::shared_ptr<DefaultsStore> store;
     return store;
@@ -103,8 +108,7 @@ Preferences::Preferences(std::shared_ptr<DefaultsStore> defaults) : defaults_(st
 
     if (enabledTabs_.empty()) setEnabledTabs({BrimletTab::home});
     defaults_->set("enabledTabs", toJSON(enabledTabs_));
-    defaults_->set(knownTabsKey, toJSON(tabNames(std::vector<BrimletTab>(allCases<BrimletTab>().begin(),
-                                                                          allCases<BrimletTab>().end()))));
+    defaults_->set(knownTabsKey, toJSON(tabNames(allTabs())));
 }
 
 void Preferences::migrateTabs() {
@@ -116,7 +120,7 @@ void Preferences::migrateTabs() {
 
     std::vector<BrimletTab> baseline = hadEnabled
                                            ? BrimletTabInfo::firstReleaseTabs()
-                                           : std::vector<BrimletTab>(allCases<BrimletTab>().begin(), allCases<BrimletTab>().end());
+                                           : allTabs();
     std::vector<std::string> known =
         PreferenceCoding<std::vector<std::string>>::read(defaults_->object(knownTabsKey), tabNames(baseline));
 

@@ -71,6 +71,45 @@ std::optional<JSONValue> convert(simdjson::dom::element element) {
     return std::nullopt;
 }
 
+// simdjson refuses integers beyond 64 bits; JSON readers elsewhere take them
+// as (imprecise) doubles. Writing such integers with a fraction makes
+// simdjson take its floating-point path.
+std::string widenHugeIntegers(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    bool inString = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (inString) {
+            out.push_back(c);
+            if (c == '\\' && i + 1 < text.size()) out.push_back(text[++i]);
+            else if (c == '"') inString = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t start = i;
+            if (c == '-') ++i;
+            size_t digits = i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+            out.append(text.substr(start, i - start));
+            bool plainInteger = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
+            if (plainInteger && i - digits >= 20) out.append(".0");
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
 bool isWhole(double value) {
     return std::isfinite(value) && value == std::round(value);
 }
@@ -97,7 +136,13 @@ std::optional<JSONValue> JSONValue::parse(std::string_view text) {
     // error, so no input can exhaust the stack here or in convert().
     thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size(), true).get(root)) return std::nullopt;
+    auto error = parser.parse(text.data(), text.size(), true).get(root);
+    if (error == simdjson::NUMBER_ERROR) {
+        std::string widened = widenHugeIntegers(text);
+        if (widened.size() == text.size()) return std::nullopt;
+        error = parser.parse(widened.data(), widened.size(), true).get(root);
+    }
+    if (error) return std::nullopt;
     return convert(root);
 }
 

@@ -1,0 +1,177 @@
+#include "app/panel/BrimletClosedView.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "app/panel/LiveActivityCenter.h"
+#include "app/panel/LiveGlyphs.h"
+#include "app/panel/PanelStyle.h"
+#include "app/shell/Theme.h"
+#include "app/shell/Symbols.h"
+#include "core/panel/BrimletMetrics.h"
+#include "core/panel/BrimletViewModel.h"
+#include "core/settings/Preferences.h"
+
+namespace brimlet {
+
+namespace {
+
+using P = ClosedPresentation;
+
+double nowSinceReferenceDate() { return Date::now().secondsSinceReferenceDate(); }
+
+QRectF centred(const QRectF& slot, double width, double height) {
+    return {slot.center().x() - width / 2, slot.center().y() - height / 2, width, height};
+}
+
+struct SidePainter {
+    QPainter& p;
+    QRectF slot;
+    double h;
+    const LiveActivityCenter& live;
+
+    QColor tint(P::Tint t) const { return PanelStyle::tint(t, live.prefs(), live.visuals()); }
+
+    void operator()(const P::Battery& b) const { BatteryGlyph::paint(p, centred(slot, 24, 11), b.level, b.charging); }
+    void operator()(const P::Text& t) const {
+        p.setPen(tint(t.tint));
+        PanelStyle::drawFittedText(p, slot.adjusted(2, 0, -2, 0), QString::fromStdString(t.text),
+                                   PanelStyle::font(11.5, QFont::DemiBold), 0.6);
+    }
+    void operator()(const P::Icon& i) const {
+        p.setPen(tint(i.tint));
+        p.setFont(Symbols::font(12));
+        p.drawText(slot, Qt::AlignCenter, Symbols::text(i.symbol));
+    }
+    void operator()(const P::Spinner& s) const {
+        double side = std::max(h - 16, 12.0);
+        SpinnerArc::paint(p, centred(slot, side, side), tint(s.tint), nowSinceReferenceDate());
+    }
+    void operator()(const P::Elapsed& e) const {
+        p.setPen(tint(e.tint));
+        PanelStyle::drawFittedText(p, slot.adjusted(2, 0, -2, 0),
+                                   BrimletClosedView::durationText(Date::now().secondsSince(e.since)),
+                                   PanelStyle::font(11.5, QFont::DemiBold), 0.6);
+    }
+    void operator()(const P::Artwork&) const {
+        double side = std::max(h - 12, 16.0);
+        ArtworkView::paint(p, centred(slot, side, side), live.visuals().artwork, 5);
+    }
+    void operator()(const P::Visualizer&) const {
+        VisualizerBars::paint(p, centred(slot, 18, std::max(h * 0.42, 10.0)), tint(P::Tint::artwork),
+                              live.state().mediaPlaying, 4, nowSinceReferenceDate());
+    }
+    void operator()(const P::FocusRing&) const {
+        double side = std::max(h - 14, 14.0);
+        FocusRing::paint(p, centred(slot, side, side), live.visuals().focusProgress, live.state().focusPaused);
+    }
+    void operator()(const P::FocusTime&) const {
+        p.setPen(live.state().focusPaused ? Theme::secondary() : PanelStyle::systemOrange());
+        PanelStyle::drawFittedText(p, slot.adjusted(2, 0, -2, 0), live.visuals().focusClockText,
+                                   PanelStyle::font(12, QFont::DemiBold), 0.7);
+    }
+};
+
+int tickInterval(const P& presentation, bool playing) {
+    int interval = 0;
+    auto consider = [&](const std::optional<P::Side>& side) {
+        if (!side) return;
+        int ms = 0;
+        if (std::holds_alternative<P::Spinner>(*side)) ms = SpinnerArc::frameIntervalMs;
+        else if (std::holds_alternative<P::Visualizer>(*side)) ms = playing ? VisualizerBars::frameIntervalMs : 0;
+        else if (std::holds_alternative<P::Elapsed>(*side)) ms = 1000;
+        if (ms > 0 && (interval == 0 || ms < interval)) interval = ms;
+    };
+    consider(presentation.left);
+    consider(presentation.right);
+    return interval;
+}
+
+}  // namespace
+
+BrimletClosedView::BrimletClosedView(BrimletViewModel& vm, LiveActivityCenter& live, QWidget* parent)
+    : QWidget(parent), vm_(vm), live_(live) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+QString BrimletClosedView::durationText(double seconds) {
+    long s = std::isfinite(seconds) && seconds > 0 ? static_cast<long>(std::min(std::floor(seconds), 1e12)) : 0;
+    if (s < 60) return QStringLiteral("%1s").arg(s);
+    if (s < 3600) return QStringLiteral("%1m %2s").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60, 2, 10, QLatin1Char('0'));
+}
+
+void BrimletClosedView::setPresentation(const ClosedPresentation& presentation) {
+    bool same = presentation == presentation_;
+    presentation_ = presentation;
+    updateTicker();
+    if (!same) update();
+}
+
+void BrimletClosedView::setContentOpacity(double opacity) {
+    if (opacity == contentOpacity_) return;
+    contentOpacity_ = opacity;
+    update();
+}
+
+void BrimletClosedView::updateTicker() {
+    // The focus sides follow the focus controller's own ticks through the centre.
+    int interval = isVisible() ? tickInterval(presentation_, live_.state().mediaPlaying) : 0;
+    if (interval == 0) {
+        ticker_.stop();
+    } else if (!ticker_.isActive() || ticker_.interval() != interval) {
+        ticker_.start(interval);
+    }
+}
+
+void BrimletClosedView::paintPresentation(QPainter& p, const QRectF& body, Size2D brimlet,
+                                          const ClosedPresentation& presentation, const LiveActivityCenter& live) {
+    double h = brimlet.height;
+    double slot = BrimletMetrics::sideSlot(h);
+    if (presentation.hasSides()) {
+        QRectF leftSlot(body.left(), body.top(), slot, h);
+        QRectF rightSlot(body.right() - slot, body.top(), slot, h);
+        if (presentation.left) std::visit(SidePainter{p, leftSlot, h, live}, *presentation.left);
+        if (presentation.right) std::visit(SidePainter{p, rightSlot, h, live}, *presentation.right);
+    }
+    if (presentation.caption) {
+        QRectF area(body.left() + 14, body.top() + h, body.width() - 28, BrimletMetrics::captionHeight);
+        const auto& caption = *presentation.caption;
+        QFont titleFont = PanelStyle::font(12, QFont::DemiBold);
+        QFont subtitleFont = PanelStyle::font(10.5);
+        double titleHeight = QFontMetricsF(titleFont).height();
+        double subtitleHeight = caption.subtitle ? QFontMetricsF(subtitleFont).height() : 0;
+        double total = titleHeight + (caption.subtitle ? 1 + subtitleHeight : 0);
+        double y = area.center().y() - total / 2;
+        p.setPen(Qt::white);
+        PanelStyle::drawFittedText(p, QRectF(area.left(), y, area.width(), titleHeight),
+                                   QString::fromStdString(caption.title), titleFont, 1.0);
+        if (caption.subtitle) {
+            p.setPen(Theme::secondary());
+            PanelStyle::drawFittedText(p, QRectF(area.left(), y + titleHeight + 1, area.width(), subtitleHeight),
+                                       QString::fromStdString(*caption.subtitle), subtitleFont, 1.0);
+        }
+    }
+}
+
+void BrimletClosedView::paintEvent(QPaintEvent*) {
+    if (contentOpacity_ <= 0 || presentation_.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setOpacity(contentOpacity_);
+    paintPresentation(p, QRectF(rect()), vm_.brimletSize(), presentation_, live_);
+}
+
+void BrimletClosedView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    vm_.open();
+    if (vm_.hapticTap) vm_.hapticTap();
+    event->accept();
+}
+
+}  // namespace brimlet

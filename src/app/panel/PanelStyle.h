@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include "core/panel/ClosedPresentation.h"
+
+namespace brimlet {
+
+class Preferences;
+struct LiveVisuals;
+
+// The panel's tints and text helpers; the shared colours are the Theme's.
+namespace PanelStyle {
+QColor systemOrange();
+QColor systemYellow();
+QColor accent(const Preferences& prefs);
+QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const LiveVisuals& visuals);
+
+// The interface font at a size in points (one point is one pixel at scale 1).
+QFont font(double size, QFont::Weight weight = QFont::Normal);
+
+// Draws one line of text in the rectangle, shrinking it down to `minimumScale`
+// of its size when it is too wide, then eliding.
+void drawFittedText(class QPainter& p, const class QRectF& rect, const QString& text, QFont font,
+                    double minimumScale, Qt::Alignment alignment = Qt::AlignCenter);
+}  // namespace PanelStyle
+
+}  // namespace brimlet

@@ -1,0 +1,84 @@
+#include "app/shell/BrimletIconButton.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
+
+namespace brimlet {
+
+BrimletIconButton::BrimletIconButton(std::string symbol, int size, QWidget* parent)
+    : QAbstractButton(parent), symbol_(std::move(symbol)), size_(size) {
+    setFixedSize(size_, size_);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void BrimletIconButton::setSymbol(std::string symbol) {
+    symbol_ = std::move(symbol);
+    update();
+}
+
+void BrimletIconButton::setActive(bool active) {
+    active_ = active;
+    update();
+}
+
+void BrimletIconButton::setTint(const QColor& tint) {
+    tint_ = tint;
+    update();
+}
+
+QColor BrimletIconButton::symbolColor() const {
+    if (active_) return Qt::black;
+    QColor color = tint_;
+    color.setAlphaF(hovered_ ? 1.0f : 0.78f);
+    return color;
+}
+
+QColor BrimletIconButton::circleColor() const {
+    if (active_) return Qt::white;
+    if (isDown()) return Theme::white(0.22);
+    return Theme::white(hovered_ ? 0.12 : 0);
+}
+
+void BrimletIconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPointF centre = QRectF(rect()).center();
+    if (isDown()) {
+        painter.translate(centre);
+        painter.scale(0.9, 0.9);
+        painter.translate(-centre);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(circleColor());
+    painter.drawEllipse(QRectF(0, 0, size_, size_));
+    QFont font = Symbols::font(size_ * 0.46);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(symbolColor());
+    painter.drawText(QRectF(0, 0, size_, size_), Qt::AlignCenter, Symbols::text(symbol_));
+}
+
+bool BrimletIconButton::hitButton(const QPoint& position) const {
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, size_, size_));
+    return circle.contains(position);
+}
+
+void BrimletIconButton::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void BrimletIconButton::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+}  // namespace brimlet

@@ -1,0 +1,34 @@
+#include "core/panel/LiveActivityRules.h"
+
+#include "core/settings/Preferences.h"
+
+namespace brimlet {
+
+bool ClosedPresentation::isAnimated() const {
+    auto animated = [](const std::optional<Side>& side) {
+        if (!side) return false;
+        return std::holds_alternative<Spinner>(*side) || std::holds_alternative<Elapsed>(*side) ||
+               std::holds_alternative<Visualizer>(*side) || std::holds_alternative<FocusRing>(*side) ||
+               std::holds_alternative<FocusTime>(*side);
+    };
+    return animated(left) || animated(right);
+}
+
+ClosedPresentation LiveActivityRules::presentation(const std::optional<Peek>& peek, const LiveActivityState& state,
+                                                   const Preferences& prefs) {
+    using P = ClosedPresentation;
+    if (peek) return peek->presentation();
+    if (state.pendingApprovals > 0)
+        return {P::Icon{"hand.raised.fill", P::Tint::orange},
+                P::Text{std::to_string(state.pendingApprovals), P::Tint::orange}, std::nullopt};
+    if (prefs.liveFocus() && state.focusActive) return {P::FocusRing{}, P::FocusTime{}, std::nullopt};
+    if (prefs.liveAgents() && state.agentWorkingSince)
+        return {P::Spinner{P::Tint::accent}, P::Elapsed{*state.agentWorkingSince, P::Tint::accent}, std::nullopt};
+    if (prefs.liveMedia() && state.mediaPlaying && !state.mediaTitle.empty()) {
+        P::Side right = prefs.showVisualizer() ? P::Side{P::Visualizer{}} : P::Side{P::Icon{"music.note", P::Tint::artwork}};
+        return {P::Artwork{}, right, std::nullopt};
+    }
+    return {};
+}
+
+}  // namespace brimlet

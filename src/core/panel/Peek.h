@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/panel/ClosedPresentation.h"
+#include "core/storage/BrimletCommand.h"
+
+namespace brimlet {
+
+// A short notice that stands in for the live activities for a few seconds.
+// Two peeks with the same content but different ids are different.
+struct Peek {
+    std::string id = makeUUIDString();
+    std::optional<ClosedPresentation::Side> left;
+    std::optional<ClosedPresentation::Side> right;
+    std::optional<ClosedPresentation::Caption> caption;
+
+    ClosedPresentation presentation() const { return {left, right, caption}; }
+
+    friend bool operator==(const Peek&, const Peek&) = default;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ChildProcessLauncher.h"
+#include "platform/HapticPerformer.h"
+#include "platform/HotKeyService.h"
+#include "platform/LoginItem.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SettingsPanelOpener.h"
+#include "platform/SyntheticInput.h"
+#include "platform/SystemSoundPlayer.h"
+
+namespace brimlet {
+
+// The process's one backend of each facility: the Linux backend, made on
+// first use (after the QApplication exists), unless a test installed a double.
+namespace Platform {
+
+HotKeyService& hotKeys();
+NotificationCenter& notifications();
+SyntheticInput& syntheticInput();
+LoginItem& loginItem();
+SettingsPanelOpener& settingsPanels();
+HapticPerformer& haptics();
+SystemSoundPlayer& sounds();
+ChildProcessLauncher& processes();
+
+void setHotKeys(std::unique_ptr<HotKeyService> service);
+void setNotifications(std::unique_ptr<NotificationCenter> service);
+void setSyntheticInput(std::unique_ptr<SyntheticInput> service);
+void setLoginItem(std::unique_ptr<LoginItem> service);
+void setSettingsPanels(std::unique_ptr<SettingsPanelOpener> service);
+void setHaptics(std::unique_ptr<HapticPerformer> service);
+void setSounds(std::unique_ptr<SystemSoundPlayer> service);
+void setProcesses(std::unique_ptr<ChildProcessLauncher> service);
+
+}  // namespace Platform
+
+}  // namespace brimlet

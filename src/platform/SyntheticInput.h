@@ -1,0 +1,18 @@
+#pragma once
+
+namespace brimlet {
+
+// Keyboard input posted to the front application.
+class SyntheticInput {
+public:
+    virtual ~SyntheticInput() = default;
+
+    // Whether this process may post input to other applications.
+    virtual bool isTrusted() = 0;
+    // Asks the system to grant that, with its own prompt where it has one.
+    virtual void requestTrust() = 0;
+    // Posts the paste shortcut to the front application.
+    virtual void postPaste() = 0;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,51 @@
+// The Linux backends of the platform layers, made on first use.
+#include "platform/Platform.h"
+#include "platform/linux/DesktopSettingsPanelOpener.h"
+#include "platform/linux/FreedesktopNotificationCenter.h"
+#include "platform/linux/FreedesktopSoundPlayer.h"
+#include "platform/linux/NoHapticPerformer.h"
+#include "platform/linux/PosixChildProcessLauncher.h"
+#include "platform/linux/X11HotKeyService.h"
+#include "platform/linux/XDGAutostartLoginItem.h"
+#include "platform/linux/XTestSyntheticInput.h"
+
+namespace brimlet::Platform {
+
+namespace {
+
+template <class Interface, class Backend>
+std::unique_ptr<Interface>& slot() {
+    static std::unique_ptr<Interface> instance;
+    return instance;
+}
+
+template <class Interface, class Backend>
+Interface& get() {
+    auto& instance = slot<Interface, Backend>();
+    if (!instance) instance = std::make_unique<Backend>();
+    return *instance;
+}
+
+template <class Interface, class Backend>
+void set(std::unique_ptr<Interface> service) {
+    slot<Interface, Backend>() = std::move(service);
+}
+
+}  // namespace
+
+#define BRIMLET_PLATFORM_ACCESSORS(Interface, Backend, getter, setter)                                \
+    Interface& getter() { return get<Interface, Backend>(); }                                       \
+    void setter(std::unique_ptr<Interface> service) { set<Interface, Backend>(std::move(service)); }
+
+BRIMLET_PLATFORM_ACCESSORS(HotKeyService, X11HotKeyService, hotKeys, setHotKeys)
+BRIMLET_PLATFORM_ACCESSORS(NotificationCenter, FreedesktopNotificationCenter, notifications, setNotifications)
+BRIMLET_PLATFORM_ACCESSORS(SyntheticInput, XTestSyntheticInput, syntheticInput, setSyntheticInput)
+BRIMLET_PLATFORM_ACCESSORS(LoginItem, XDGAutostartLoginItem, loginItem, setLoginItem)
+BRIMLET_PLATFORM_ACCESSORS(SettingsPanelOpener, DesktopSettingsPanelOpener, settingsPanels, setSettingsPanels)
+BRIMLET_PLATFORM_ACCESSORS(HapticPerformer, NoHapticPerformer, haptics, setHaptics)
+BRIMLET_PLATFORM_ACCESSORS(SystemSoundPlayer, FreedesktopSoundPlayer, sounds, setSounds)
+BRIMLET_PLATFORM_ACCESSORS(ChildProcessLauncher, PosixChildProcessLauncher, processes, setProcesses)
+
+#undef BRIMLET_PLATFORM_ACCESSORS
+
+}  // namespace brimlet::Platform

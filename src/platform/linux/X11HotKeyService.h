@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/HotKeyService.h"
+
+struct xcb_connection_t;
+
+namespace brimlet {
+
+// Hot keys as passive key grabs on the root window of Qt's X connection. Each
+// combination is grabbed four times, with and without NumLock and CapsLock,
+// so the locks do not stop it; presses arrive through Qt's native event filter.
+class X11HotKeyService final : public HotKeyService, private QAbstractNativeEventFilter {
+public:
+    // Uses Qt's xcb connection; without one every registration fails with -1.
+    X11HotKeyService();
+    // An explicit connection and root window (tests drive a second client).
+    X11HotKeyService(xcb_connection_t* connection, uint32_t root);
+    ~X11HotKeyService() override;
+
+    int registerHotKey(uint32_t id, const KeyCombo& combo) override;
+    void unregisterHotKey(uint32_t id) override;
+
+    // Handles one xcb event; true when it was a press of a registered key.
+    bool handleEvent(const void* xcbEvent);
+
+private:
+    struct Grab {
+        std::vector<uint8_t> keyCodes;
+        uint16_t modifiers = 0;
+    };
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    std::vector<uint8_t> keyCodesFor(uint32_t keySym) const;
+    uint16_t numLockMask() const;
+    void ungrab(const Grab& grab);
+
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t root_ = 0;
+    bool filterInstalled_ = false;
+    std::map<uint32_t, Grab> grabs_;
+};
+
+}  // namespace brimlet

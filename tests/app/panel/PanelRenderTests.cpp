@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+
+#include "PanelFixture.h"
+#include "app/panel/BrimletClosedView.h"
+#include "app/panel/BrimletHeaderView.h"
+#include "app/panel/BrimletOpenView.h"
+#include "app/panel/BrimletTabContent.h"
+#include "app/panel/HomePane.h"
+#include "app/panel/BrimletTabButton.h"
+
+using namespace brimlet;
+using P = ClosedPresentation;
+
+namespace {
+
+QString outputPath(const QString& name) {
+    QDir dir(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel"));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name);
+}
+
+bool isBlack(QRgb c) { return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8; }
+
+// The span of black pixels along one row, and down the column through the
+// centre from the top edge: the shape's body width and height.
+struct Extent {
+    int width = 0, height = 0;
+};
+Extent blackExtent(const QImage& image, int row) {
+    Extent e;
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (isBlack(image.pixel(x, row))) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    if (first >= 0) e.width = last - first + 1;
+    int cx = image.width() / 2;
+    for (int y = 0; y < image.height(); ++y)
+        if (isBlack(image.pixel(cx, y))) e.height = y + 1;
+    return e;
+}
+
+Peek welcomePeek() {
+    Peek peek;
+    peek.left = P::Icon{"sparkles", P::Tint::accent};
+    peek.right = P::Icon{"hand.point.up.left.fill", P::Tint::white};
+    peek.caption = P::Caption{"BrimletBrimlet is ready", "Hover over the brimlet to open it"};
+    return peek;
+}
+
+}  // namespace
+
+TEST(PanelRender, ClosedIdleIsTheBareCutOutHangingFromTheTop) {
+    test::PanelFixture f;
+    QImage image = f.render();
+    ASSERT_TRUE(image.save(outputPath("closed-idle.png")));
+    Extent e = blackExtent(image, 12);
+    // The body of 190 plus two flares of 6 at mid-height of the flare band.
+    EXPECT_NEAR(e.width, 190, 3);
+    EXPECT_NEAR(e.height, 24, 1);
+    EXPECT_TRUE(isBlack(image.pixel(image.width() / 2, 0))) << "touches the top edge";
+    EXPECT_FALSE(f.root->isAnimating());
+}
+
+TEST(PanelRender, ClosedWithAPeekWidensAndShowsItsCaption) {
+    test::PanelFixture f;
+    f.live.show(welcomePeek(), 6);
+    QImage image = f.render();
+    ASSERT_TRUE(image.save(outputPath("closed-peek.png")));
+    Extent e = blackExtent(image, 12);
+    EXPECT_NEAR(e.width, 190 + 2 * 46, 3);
+    EXPECT_NEAR(e.height, 24 + 30, 1);
+    // The caption's white text lies inside the shape, under the cut-out.
+    bool hasLightText = false;
+    for (int y = 24; y < 54 && !hasLightText; ++y)
+        for (int x = image.width() / 2 - 80; x < image.width() / 2 + 80; ++x)
+            if (qGray(image.pixel(x, y)) > 200) hasLightText = true;
+    EXPECT_TRUE(hasLightText);
+}
+
+TEST(PanelRender, ClosedHoveredGrowsAndShowsAMediaActivity) {
+    test::PanelFixture f;
+    f.live.setState({.mediaPlaying = true, .mediaTitle = "Song"});
+    f.vm->setHovering(true);
+    QImage image = f.render();
+    ASSERT_TRUE(image.save(outputPath("closed-media-hover.png")));
+    Extent e = blackExtent(image, 12);
+    EXPECT_NEAR(e.width, 190 + 2 * 46 + 12, 3);
+    EXPECT_NEAR(e.height, 27, 1);
+}
+
+TEST(PanelRender, IdleSimulatedCutOutCanBeHidden) {
+    test::PanelFixture f;
+    f.prefs.setShowIdleSimulatedBrimlet(false);
+    f.vm->setHovering(true);  // any refresh picks up the setting
+    f.vm->setHovering(false);
+    QImage image = f.render();
+    EXPECT_EQ(blackExtent(image, 12).width, 0);
+    f.vm->setHovering(true);
+    EXPECT_GT(blackExtent(f.render(), 12).width, 190);
+}
+
+TEST(PanelRender, OpenOnHomeInEachPanelSize) {
+    struct Case {
+        PanelSize size;
+        const char* name;
+        int width, height;
+    } cases[] = {{PanelSize::compact, "open-home-compact.png", 650, 214},  // 190 + 460 is wider than 580
+                 {PanelSize::regular, "open-home-regular.png", 660, 244},
+                 {PanelSize::large, "open-home-large.png", 760, 290}};
+    for (const auto& c : cases) {
+        test::PanelFixture f(c.size);
+        f.vm->open(BrimletTab::home);
+        QImage image = f.render();
+        ASSERT_TRUE(image.save(outputPath(c.name)));
+        Extent e = blackExtent(image, 100);
+        EXPECT_NEAR(e.width, c.width, 2) << c.name;
+        EXPECT_NEAR(e.height, c.height, 1) << c.name;
+        EXPECT_FALSE(f.root->openView()->isHidden());
+        EXPECT_FALSE(f.root->isAnimating());
+    }
+}
+
+TEST(PanelRender, HeaderSplitsTabsAroundTheCutOut) {
+    test::PanelFixture f;
+    f.vm->open();
+    f.root->finishAnimations();
+    auto* header = f.root->openView()->header();
+    auto tabs = f.prefs.visibleTabs();
+    ASSERT_EQ(tabs.size(), 10u);
+    size_t left = BrimletHeaderView::leftCount(tabs.size());
+    EXPECT_EQ(left, 5u);
+    EXPECT_EQ(BrimletHeaderView::leftCount(11), 6u);
+    EXPECT_EQ(BrimletHeaderView::leftCount(1), 1u);
+    double gapLeft = header->tabButton(tabs[left - 1])->geometry().right();
+    double gapRight = header->tabButton(tabs[left])->geometry().left();
+    EXPECT_GE(gapRight - gapLeft, 190) << "no control sits under the camera";
+    EXPECT_TRUE(header->tabButton(f.vm->tab())->isActive());
+
+    header->pinButton()->click();
+    EXPECT_TRUE(f.vm->isPinned());
+    header->pinButton()->click();
+    EXPECT_FALSE(f.vm->isPinned());
+
+    header->tabButton(BrimletTab::notes)->click();
+    EXPECT_EQ(f.vm->tab(), BrimletTab::notes);
+    EXPECT_EQ(f.root->openView()->content()->paneTab(), BrimletTab::notes);
+    EXPECT_TRUE(f.vm->isOpen()) << "a tab button never closes";
+
+    bool opened = false;
+    f.vm->openSettings = [&] { opened = true; };
+    header->settingsButton()->click();
+    EXPECT_FALSE(f.vm->isOpen());
+    EXPECT_TRUE(opened);
+}
+
+TEST(PanelRender, ClosedShapeTapOpensTheCurrentTab) {
+    test::PanelFixture f;
+    f.vm->select(BrimletTab::focus);
+    auto* closed = f.root->closedView();
+    QTest::mouseClick(closed, Qt::LeftButton, {}, closed->rect().center());
+    EXPECT_TRUE(f.vm->isOpen());
+    EXPECT_EQ(f.vm->tab(), BrimletTab::focus);
+}
+
+TEST(PanelRender, EmptyHomeOffersSettings) {
+    test::PanelFixture f;
+    f.prefs.setHomeWidgets({});
+    f.vm->open(BrimletTab::home);
+    QTest::qWait(1);  // the widget list is read on a later turn
+    QImage image = f.render();
+    ASSERT_TRUE(image.save(outputPath("open-home-empty.png")));
+    bool opened = false;
+    f.vm->openSettings = [&] { opened = true; };
+    auto* home = f.root->openView()->content()->pane();
+    auto buttons = home->findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), QStringLiteral("Open Settings"));
+    buttons.front()->click();
+    EXPECT_TRUE(opened);
+}

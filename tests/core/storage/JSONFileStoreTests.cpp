@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <filesystem>
+
+#include "core/storage/BrimletDataStore.h"
+#include "core/storage/BrimletPaths.h"
+#include "core/storage/JSONFileStore.h"
+#include "support/TestSupport.h"
+
+namespace brimlet {
+
+// A small record with a date, standing in for the data files' records.
+struct Note {
+    std::string title;
+    Date at;
+    std::optional<std::string> tag;
+    friend bool operator==(const Note&, const Note&) = default;
+};
+
+template <>
+struct JSONCoding<Note> {
+    static JSONValue encode(const Note& n) {
+        return JSONObjectWriter().set("title", n.title).set("at", n.at).set("tag", n.tag).build();
+    }
+    static std::expected<Note, std::string> decode(const JSONValue& v) {
+        JSONObjectReader r(v);
+        Note n;
+        n.title = r.required<std::string>("title");
+        n.at = r.required<Date>("at");
+        n.tag = r.optional<std::string>("tag");
+        return r.finish(std::move(n));
+    }
+};
+
+namespace {
+
+using test::readFile;
+using test::ScopedEnv;
+using test::TempDir;
+using test::writeFile;
+
+std::vector<std::string> asideCopies(const std::filesystem::path& folder, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& entry : test::listFolder(folder))
+        if (entry.starts_with(name + ".unreadable-")) out.push_back(entry);
+    return out;
+}
+
+TEST(JSONFileStore, SaveCreatesMissingFoldersAndWritesPrettySortedEscapedJSON) {
+    TempDir dir;
+    JSONFileStore store(dir / "a/b/data");
+    std::vector<Note> notes{{"x/y", Date::fromSecondsSince1970(1740817800), std::nullopt}};
+    ASSERT_TRUE(store.save(notes, "notes.json"));
+    std::string text = readFile(dir / "a/b/data/notes.json");
+    EXPECT_NE(text.find("\"at\" : \"2025-03-01T08:30:00.000Z\""), std::string::npos) << text;
+    EXPECT_LT(text.find("\"at\""), text.find("\"title\""));
+    EXPECT_NE(text.find("x\\/y"), std::string::npos);
+    EXPECT_EQ(text.find("tag"), std::string::npos);  // absent optionals are left out
+    EXPECT_NE(text.find('\n'), std::string::npos);
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_EQ(store.load<std::vector<Note>>("notes.json"), notes);
+}
+
+TEST(JSONFileStore, LoadFallsBackForMissingEmptyAndUndecodableFiles) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;
+    } cases[] = {
+        {"missing", std::nullopt},
+        {"empty", ""},
+        {"null", "null"},
+        {"syntax", "[{"},
+        {"baddate", R"([{"title":"a","at":"2025-03-01T08:30:00Z"},{"title":"b","at":"01/03/2025"}])"},
+        {"missingkey", R"([{"at":0}])"},
+    };
+    for (const auto& c : cases) {
+        if (c.content) writeFile(dir / c.name, *c.content);
+        EXPECT_FALSE(store.load<std::vector<Note>>(c.name).has_value()) << c.name;
+    }
+    writeFile(dir / "good", R"([{"title":"a","at":0,"extra":true}])");
+    auto good = store.load<std::vector<Note>>("good");
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->at(0).at, Date());
+}
+
+TEST(JSONFileStore, UnreadableFileIsKeptAsideBeforeTheFirstSaveOverIt) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    const std::string broken = R"([{"title":"keep me","at":"not a date"}])";
+    writeFile(dir / "notes.json", broken);
+    ASSERT_FALSE(store.load<std::vector<Note>>("notes.json"));
+
+    ASSERT_TRUE(store.save(std::vector<Note>{{"new", Date(), {}}}, "notes.json"));
+    auto copies = asideCopies(dir.path(), "notes.json");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readFile(dir / copies[0]), broken);
+    EXPECT_EQ(store.load<std::vector<Note>>("notes.json")->size(), 1u);
+
+    // Once the file reads again, later saves keep nothing aside.
+    ASSERT_TRUE(store.save(std::vector<Note>{}, "notes.json"));
+    EXPECT_EQ(asideCopies(dir.path(), "notes.json").size(), 1u);
+}
+
+TEST(JSONFileStore, EmptyOrReadableFilesAreNotKeptAside) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    writeFile(dir / "notes.json", "");
+    ASSERT_TRUE(store.save(std::vector<Note>{}, "notes.json"));
+    EXPECT_TRUE(asideCopies(dir.path(), "notes.json").empty());
+}
+
+TEST(JSONFileStore, TextFilesKeepInvalidUTF8Aside) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    EXPECT_EQ(store.loadText("notes.md"), "");
+    writeFile(dir / "notes.md", "caf\xC3\xA9 \xFF");
+    EXPECT_EQ(store.loadText("notes.md"), "");
+    ASSERT_TRUE(store.saveText("fresh \xE2\x9C\x93", "notes.md"));
+    EXPECT_EQ(store.loadText("notes.md"), "fresh \xE2\x9C\x93");
+    auto copies = asideCopies(dir.path(), "notes.md");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readFile(dir / copies[0]), "caf\xC3\xA9 \xFF");
+}
+
+TEST(JSONFileStore, FailedSaveKeepsTheOldContentAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    ASSERT_TRUE(store.saveText("old", "notes.md"));
+    // A file-size limit makes the write fail even for root.
+    struct rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto result = store.saveText(std::string(8192, 'x'), "notes.md");
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(store.loadText("notes.md"), "old");
+    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"notes.md"});
+}
+
+TEST(JSONFileStore, SaveFailsWhenTheFolderCannotBeCreated) {
+    TempDir dir;
+    writeFile(dir / "file", "x");
+    JSONFileStore store(dir / "file/sub");
+    auto result = store.saveText("x", "notes.md");
+    EXPECT_FALSE(result);
+}
+
+TEST(JSONFileStore, AtomicReplacementKeepsPermissionsAndLeavesNoTemporaries) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    ASSERT_TRUE(store.saveText("one", "notes.md"));
+    chmod((dir / "notes.md").c_str(), 0640);
+    ASSERT_TRUE(store.saveText("two", "notes.md"));
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "notes.md").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"notes.md"});
+    EXPECT_TRUE(store.modificationDate("notes.md"));
+    EXPECT_FALSE(store.modificationDate("none"));
+}
+
+TEST(BrimletPaths, DataDirectoryRules) {
+    ScopedEnv home("HOME", "/home/tester");
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    struct Case {
+        std::optional<std::string> setting;
+        std::string expected;
+    } cases[] = {
+        {std::nullopt, "/home/tester/.local/share/BrimletBrimlet"},
+        {"", "/home/tester/.local/share/BrimletBrimlet"},
+        {"~/x", "/home/tester/x"},
+        {"~", "/home/tester"},
+        {"/data/../odd", "/data/../odd"},  // taken unchanged
+        {"relative/dir", "relative/dir"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv data("BRIMLETBRIMLET_DATA_DIR", c.setting);
+        EXPECT_EQ(BrimletPaths::dataDirectory().string(), c.expected) << c.setting.value_or("(unset)");
+    }
+    ScopedEnv xdgSet("XDG_DATA_HOME", "/xdg/data");
+    EXPECT_EQ(BrimletPaths::dataDirectory().string(), "/xdg/data/BrimletBrimlet");
+    ScopedEnv xdgRelative("XDG_DATA_HOME", "not/absolute");
+    EXPECT_EQ(BrimletPaths::dataDirectory().string(), "/home/tester/.local/share/BrimletBrimlet");
+}
+
+TEST(BrimletDataStore, NotesGoThroughTheTextRules) {
+    TempDir dir;
+    BrimletDataStore store{JSONFileStore(dir.path())};
+    EXPECT_EQ(store.loadNotes(), "");
+    ASSERT_TRUE(store.saveNotes("- buy milk"));
+    EXPECT_EQ(store.loadNotes(), "- buy milk");
+    EXPECT_EQ(readFile(dir / "notes.md"), "- buy milk");
+}
+
+}  // namespace
+}  // namespace brimlet

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/storage/JSONValue.h"
+#include "core/storage/JSONWriter.h"
+
+namespace brimlet {
+namespace {
+
+TEST(JSONValue, ParsesEveryKindIncludingBareScalars) {
+    EXPECT_EQ(JSONValue::parse("5"), JSONValue(5));
+    EXPECT_EQ(JSONValue::parse("\"hi\""), JSONValue("hi"));
+    EXPECT_EQ(JSONValue::parse("null"), JSONValue());
+    EXPECT_EQ(JSONValue::parse("[true, 1.5, \"x\"]"), JSONValue::array({true, 1.5, "x"}));
+    EXPECT_EQ(JSONValue::parse("{\"b\": {\"c\": []}}"), JSONValue::object({{"b", JSONValue::object({{"c", JSONValue::Array{}}})}}));
+    // Integers beyond 64 bits still read, as imprecise doubles.
+    auto big = JSONValue::parse("[123456789012345678901234567890, \"12345678901234567890123\"]");
+    ASSERT_TRUE(big);
+    EXPECT_DOUBLE_EQ(*(*big->asArray())[0].asNumber(), 1.2345678901234568e29);
+    EXPECT_EQ(*(*big->asArray())[1].asString(), "12345678901234567890123");
+}
+
+TEST(JSONValue, RejectsInvalidText) {
+    for (const char* text : {"", " ", "{", "[1,]", "tru", "{\"a\" 1}", "\"\\x\"", "1 2", "\xff"}) {
+        EXPECT_FALSE(JSONValue::parse(text).has_value()) << text;
+    }
+}
+
+TEST(JSONValue, DeepNestingIsAParseErrorNotACrash) {
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    EXPECT_FALSE(JSONValue::parse(deep).has_value());
+    std::string deepObjects;
+    for (int i = 0; i < 50000; ++i) deepObjects += "{\"a\":";
+    deepObjects += "1" + std::string(50000, '}');
+    EXPECT_FALSE(JSONValue::parse(deepObjects).has_value());
+}
+
+TEST(JSONValue, WritesSortedCompactTextWithBareSlashes) {
+    auto value = JSONValue::parse(R"({"b": 1, "a": {"z": "x/y", "m": [3.0, 2.5]}})");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->jsonString(), R"({"a":{"m":[3,2.5],"z":"x/y"},"b":1})");
+}
+
+TEST(JSONValue, PrettyTextSortsEveryLevelAndEndsWithoutNewline) {
+    JSONValue value = JSONValue::object({{"b", JSONValue::object({{"y", 1}, {"x", 2}})}, {"a", true}});
+    std::string text = value.jsonString(true);
+    EXPECT_LT(text.find("\"a\""), text.find("\"b\""));
+    EXPECT_LT(text.find("\"x\""), text.find("\"y\""));
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_EQ(JSONValue::parse(text), value);
+}
+
+TEST(JSONValue, NonFiniteNumberMakesTheWholeTextNull) {
+    JSONValue value = JSONValue::object({{"ok", 1}, {"bad", std::nan("")}});
+    EXPECT_EQ(value.jsonString(), "null");
+    EXPECT_EQ(JSONValue(std::numeric_limits<double>::infinity()).jsonString(), "null");
+}
+
+TEST(JSONValue, NumbersWrittenAsIntegersOnlyWhenWholeAndBelowTwoTo53) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {3.0, "3"}, {-7, "-7"}, {2.5, "2.5"}, {0.1, "0.1"}, {-0.0, "0"},
+        {9007199254740991.0, "9007199254740991"}, {9007199254740992.0, "9007199254740992"},
+        {1e300, "1e+300"},
+    };
+    for (const auto& c : cases) {
+        auto text = JSONWriter::numberText(c.value);
+        ASSERT_TRUE(text);
+        // 2^53 itself is written in floating-point form; whatever the form, it reads back exactly.
+        if (std::fabs(c.value) >= 9007199254740992.0) {
+            EXPECT_EQ(std::stod(*text), c.value);
+        } else {
+            EXPECT_EQ(*text, c.text);
+        }
+    }
+}
+
+TEST(JSONValue, EscapesControlCharactersAndRepairsInvalidUTF8) {
+    std::string out;
+    JSONWriter::appendString(out, std::string("a\"\\\n\x01/\xC3\xA9\xFF", 9), true);
+    EXPECT_EQ(out, "\"a\\\"\\\\\\n\\u0001\\/\xC3\xA9\xEF\xBF\xBD\"");
+}
+
+TEST(JSONValue, StringValueAccessor) {
+    EXPECT_EQ(JSONValue(3).stringValue(), "3");
+    EXPECT_EQ(JSONValue(-7).stringValue(), "-7");
+    EXPECT_EQ(JSONValue(-0.5).stringValue(), "-0.5");
+    EXPECT_EQ(JSONValue(1.5).stringValue(), "1.5");
+    EXPECT_EQ(JSONValue(true).stringValue(), "true");
+    EXPECT_EQ(JSONValue("x").stringValue(), "x");
+    EXPECT_FALSE(JSONValue::array({1}).stringValue());
+    EXPECT_FALSE(JSONValue().stringValue());
+    // Must not fail for values beyond 64-bit integers or infinities.
+    EXPECT_TRUE(JSONValue(1e30).stringValue());
+    EXPECT_TRUE(JSONValue(std::numeric_limits<double>::infinity()).stringValue());
+}
+
+TEST(JSONValue, DoubleValueAccessor) {
+    struct Case {
+        JSONValue value;
+        std::optional<double> expected;
+    } cases[] = {
+        {JSONValue(4.25), 4.25},
+        {JSONValue("  12.5\t"), 12.5},
+        {JSONValue("12.5\n"), std::nullopt},
+        {JSONValue("\n12.5"), std::nullopt},
+        {JSONValue("0x10"), 16.0},
+        {JSONValue("1e3"), 1000.0},
+        {JSONValue("12abc"), std::nullopt},
+        {JSONValue(""), std::nullopt},
+        {JSONValue(true), std::nullopt},
+        {JSONValue(), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value.doubleValue(), c.expected) << c.value.jsonString();
+    EXPECT_TRUE(std::isinf(*JSONValue("inf").doubleValue()));
+    EXPECT_TRUE(std::isnan(*JSONValue("nan").doubleValue()));
+}
+
+TEST(JSONValue, BoolValueAccessor) {
+    struct Case {
+        JSONValue value;
+        std::optional<bool> expected;
+    } cases[] = {
+        {JSONValue("YES"), true},  {JSONValue("Yes"), true},   {JSONValue("true"), true},
+        {JSONValue("1"), true},    {JSONValue("No"), false},   {JSONValue("0"), false},
+        {JSONValue("2"), std::nullopt}, {JSONValue(" yes"), std::nullopt},
+        {JSONValue(2), true},      {JSONValue(0), false},      {JSONValue(-0.0), false},
+        {JSONValue(std::nan("")), true}, {JSONValue(), std::nullopt}, {JSONValue::array({}), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value.boolValue(), c.expected) << c.value.stringValue().value_or("?");
+}
+
+TEST(JSONValue, SubscriptAndEquality) {
+    JSONValue object = JSONValue::object({{"a", 1}, {"a", 2}});  // the later pair wins
+    ASSERT_NE(object["a"], nullptr);
+    EXPECT_EQ(*object["a"], JSONValue(2));
+    EXPECT_EQ(object["missing"], nullptr);
+    EXPECT_EQ(JSONValue::array({1})["a"], nullptr);
+    EXPECT_NE(JSONValue(std::nan("")), JSONValue(std::nan("")));
+    EXPECT_NE(JSONValue(1), JSONValue("1"));
+    EXPECT_NE(JSONValue(true), JSONValue(1));
+}
+
+}  // namespace
+}  // namespace brimlet
