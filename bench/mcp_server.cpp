@@ -25,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -124,8 +126,8 @@ int main() {
     }
     double bare = median(trues);
     double init = median(inits);
-    std::printf("process start to the initialize answer: %.2f ms median of %d (/bin/true: %.2f ms, %.1fx)\n", init, runs,
-                bare, init / bare);
+    std::printf("process start to the initialize answer: %.2f ms median of %d (/bin/true: %.2f ms, %.1fx)\n", init,
+                runs, bare, init / bare);
 
     auto dir = std::filesystem::temp_directory_path() / ("brimlet-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -147,7 +149,10 @@ int main() {
     Child server = Child::spawn(BRIMLET_EXECUTABLE, {"--mcp"});
     server.send(toolCall(0, "read_notes", "{}"));
     server.readLine();
-    struct Measure { const char* name; std::string arguments; };
+    struct Measure {
+        const char* name;
+        std::string arguments;
+    };
     Measure measures[] = {
         {"list_tasks", R"({})"},
         {"list_tasks", R"({"view":"week"})"},

@@ -75,12 +75,24 @@ inline float AmbientSynth::ocean() {
 float AmbientSynth::next() {
     float value = 0;
     switch (sound_) {
-    case FocusSound::off: value = 0; break;
-    case FocusSound::white: value = random_.bipolar() * 0.3f; break;
-    case FocusSound::pink: value = pink() * 0.9f; break;
-    case FocusSound::brown: value = nextBrown() * 0.9f; break;
-    case FocusSound::rain: value = rain(); break;
-    case FocusSound::ocean: value = ocean(); break;
+        case FocusSound::off:
+            value = 0;
+            break;
+        case FocusSound::white:
+            value = random_.bipolar() * 0.3f;
+            break;
+        case FocusSound::pink:
+            value = pink() * 0.9f;
+            break;
+        case FocusSound::brown:
+            value = nextBrown() * 0.9f;
+            break;
+        case FocusSound::rain:
+            value = rain();
+            break;
+        case FocusSound::ocean:
+            value = ocean();
+            break;
     }
     ++sampleIndex_;
     return std::clamp(value, -1.0f, 1.0f);

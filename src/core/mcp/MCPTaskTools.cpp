@@ -25,7 +25,9 @@ std::string inQuotes(std::string_view text) {
     return std::string(openQuote) + std::string(text) + std::string(closeQuote);
 }
 
-std::string trimmedSpaces(std::string_view text) { return Text::trimmed(text, Text::TrimSet::whitespace); }
+std::string trimmedSpaces(std::string_view text) {
+    return Text::trimmed(text, Text::TrimSet::whitespace);
+}
 
 std::string lowercaseID(std::string id) {
     for (char& c : id)
@@ -77,8 +79,10 @@ JSONValue MCPServer::describe(const TaskItem& task, Date now, const Calendar& ca
         {"done", JSONValue(task.isDone)},
         {"created_at", JSONValue(BrimletDateCoding::string(task.createdAt))},
     };
-    if (auto day = TaskPlanner::plannedDay(task, calendar)) members.emplace("day", dayString(*day, calendar));
-    else members.emplace("inbox", true);
+    if (auto day = TaskPlanner::plannedDay(task, calendar))
+        members.emplace("day", dayString(*day, calendar));
+    else
+        members.emplace("inbox", true);
     if (task.remindAt) members.emplace("remind_at", BrimletDateCoding::string(*task.remindAt));
     if (task.deadline) members.emplace("deadline", BrimletDateCoding::string(*task.deadline));
     if (task.repeatRule) members.emplace("repeat", std::string(rawValue(*task.repeatRule)));
@@ -89,9 +93,12 @@ JSONValue MCPServer::describe(const TaskItem& task, Date now, const Calendar& ca
 
 std::string MCPServer::summary(const TaskItem& task) const {
     std::string text = " (";
-    if (task.remindAt) text += "reminder " + BrimletDateCoding::string(*task.remindAt);
-    else if (task.day) text += "on " + dayString(*task.day, calendar_);
-    else text += "in the Inbox";
+    if (task.remindAt)
+        text += "reminder " + BrimletDateCoding::string(*task.remindAt);
+    else if (task.day)
+        text += "on " + dayString(*task.day, calendar_);
+    else
+        text += "in the Inbox";
     if (task.deadline) text += ", due " + BrimletDateCoding::string(*task.deadline);
     if (task.repeatRule) text += ", " + Text::lowercased(title(*task.repeatRule));
     return text + ")";
@@ -139,7 +146,8 @@ std::optional<Date> MCPServer::parseDeadline(std::string_view text, Date now) co
 
 MCPServer::ToolOutcome MCPServer::save(const std::vector<TaskItem>& tasks, std::string successText) {
     // The store keeps a tasks.json it could not read aside before writing over it.
-    if (auto saved = store_.saveTasks(tasks); !saved) return ToolOutcome::failure("Could not save tasks: " + saved.error());
+    if (auto saved = store_.saveTasks(tasks); !saved)
+        return ToolOutcome::failure("Could not save tasks: " + saved.error());
     BrimletIPC::postDataChanged("tasks");
     return ToolOutcome::success(std::move(successText));
 }
@@ -332,8 +340,8 @@ MCPServer::ToolOutcome MCPServer::setReminder(const JSONValue& arguments) {
     auto tasks = store_.loadTasks();
     auto added = TaskListLogic::add(*title, moment, std::nullopt, std::nullopt, std::nullopt, tasks, now, calendar_);
     if (!added) return ToolOutcome::failure("The title is empty.");
-    return save(tasks, "Reminder " + added->shortID() + " set for " + BrimletDateCoding::string(*moment) + ": " +
-                           added->title);
+    return save(
+        tasks, "Reminder " + added->shortID() + " set for " + BrimletDateCoding::string(*moment) + ": " + added->title);
 }
 
 }  // namespace brimlet

@@ -67,7 +67,8 @@ TEST_F(MCPTaskTools, ListShowsOpenTasksAsObjectsAndDoneOnesOnRequest) {
     EXPECT_EQ(*plan["overdue"], JSONValue(true));
     EXPECT_EQ(*plan["created_at"], JSONValue("2026-04-29T08:00:00.000Z"));
     EXPECT_EQ(*plan["done"], JSONValue(false));
-    for (const char* absent : {"inbox", "remind_at", "repeat", "completed_at"}) EXPECT_EQ(plan[absent], nullptr) << absent;
+    for (const char* absent : {"inbox", "remind_at", "repeat", "completed_at"})
+        EXPECT_EQ(plan[absent], nullptr) << absent;
     EXPECT_NE(listed.text.find("\n  {\n"), std::string::npos);  // pretty-printed
 
     auto all = JSONValue::parse(call("list_tasks", JSONValue::object({{"include_completed", true}})).text);
@@ -77,7 +78,8 @@ TEST_F(MCPTaskTools, ListShowsOpenTasksAsObjectsAndDoneOnesOnRequest) {
     EXPECT_EQ(*tidy["completed_at"], JSONValue("2026-04-29T08:00:00.000Z"));
     EXPECT_EQ(*tidy["done"], JSONValue(true));
     // The Inbox holds open tasks only.
-    EXPECT_EQ(call("list_tasks", JSONValue::object({{"view", "inbox"}, {"include_completed", true}})).text, "No tasks.");
+    EXPECT_EQ(call("list_tasks", JSONValue::object({{"view", "inbox"}, {"include_completed", true}})).text,
+              "No tasks.");
 }
 
 TEST_F(MCPTaskTools, ViewsSelectTheirTasksAndUnknownViewsFail) {
@@ -126,12 +128,15 @@ TEST_F(MCPTaskTools, AddWithRepeatsDaysRemindersAndDeadlines) {
     EXPECT_EQ(tasks().back().repeatRule, std::nullopt);
     EXPECT_EQ(tasks().back().day, std::nullopt);
 
-    call("add_task", JSONValue::object({{"title", "dentist"}, {"remind_at", "2026-05-04T09:30:00+02:00"}, {"day", "friday"}}));
+    call("add_task",
+         JSONValue::object({{"title", "dentist"}, {"remind_at", "2026-05-04T09:30:00+02:00"}, {"day", "friday"}}));
     EXPECT_EQ(tasks().back().day, berlin(2026, 5, 1));
     EXPECT_EQ(tasks().back().remindAt, berlin(2026, 5, 4, 9, 30));
 
-    auto due = call("add_task", JSONValue::object({{"title", "report"}, {"deadline", "2026-05-01"}, {"repeat", "daily"},
-                                                   {"remind_at", "2026-04-30 08:00"}}));
+    auto due = call(
+        "add_task",
+        JSONValue::object(
+            {{"title", "report"}, {"deadline", "2026-05-01"}, {"repeat", "daily"}, {"remind_at", "2026-04-30 08:00"}}));
     EXPECT_EQ(due.text.substr(21),
               "report (reminder 2026-04-30T06:00:00.000Z, due 2026-05-01T21:59:00.000Z, every day)");
     call("add_task", JSONValue::object({{"title", "call"}, {"deadline", "2026-05-01T09:00:00Z"}}));
@@ -141,12 +146,16 @@ TEST_F(MCPTaskTools, AddWithRepeatsDaysRemindersAndDeadlines) {
 }
 
 TEST_F(MCPTaskTools, AddRejectsWhatItCannotReadAndWritesNothing) {
-    struct Case { JSONValue arguments; const char* text; };
+    struct Case {
+        JSONValue arguments;
+        const char* text;
+    };
     Case cases[] = {
         {JSONValue::object({}), "Missing title."},
         {JSONValue::array({"x"}), "Missing title."},
         {JSONValue::object({{"title", " \t "}}), "The title is empty."},
-        {JSONValue::object({{"title", "x"}, {"remind_at", "soon"}}), "Could not read remind_at \u201Csoon\u201D. Use ISO-8601."},
+        {JSONValue::object({{"title", "x"}, {"remind_at", "soon"}}),
+         "Could not read remind_at \u201Csoon\u201D. Use ISO-8601."},
         {JSONValue::object({{"title", "x"}, {"day", "2026-13-01"}}),
          "Could not read day \u201C2026-13-01\u201D. Use YYYY-MM-DD or a word like tomorrow."},
         {JSONValue::object({{"title", "x"}, {"day", "the day after lunch"}}),
@@ -156,15 +165,22 @@ TEST_F(MCPTaskTools, AddRejectsWhatItCannotReadAndWritesNothing) {
         {JSONValue::object({{"title", "x"}, {"repeat", "Fortnightly"}}),
          "Unknown repeat \u201CFortnightly\u201D. Use daily, weekdays, weekly, monthly or yearly."},
     };
-    for (const auto& c : cases) EXPECT_EQ(call("add_task", c.arguments), Outcome::failure(c.text)) << c.arguments.jsonString();
+    for (const auto& c : cases)
+        EXPECT_EQ(call("add_task", c.arguments), Outcome::failure(c.text)) << c.arguments.jsonString();
     EXPECT_FALSE(std::filesystem::exists(dir / "tasks.json"));
 }
 
 TEST_F(MCPTaskTools, DayWordsAndDeadlines) {
-    struct Case { const char* day; Date expected; };
-    Case cases[] = {{"tomorrow", berlin(2026, 4, 30)}, {"friday", berlin(2026, 5, 1)},
-                    {"friday 5pm", berlin(2026, 5, 1)}, {" 2026-05-10 ", berlin(2026, 5, 10)},
-                    {"2026-05-10T23:30:00Z", berlin(2026, 5, 11)}, {"--2026-05-12-", berlin(2026, 5, 12)}};
+    struct Case {
+        const char* day;
+        Date expected;
+    };
+    Case cases[] = {{"tomorrow", berlin(2026, 4, 30)},
+                    {"friday", berlin(2026, 5, 1)},
+                    {"friday 5pm", berlin(2026, 5, 1)},
+                    {" 2026-05-10 ", berlin(2026, 5, 10)},
+                    {"2026-05-10T23:30:00Z", berlin(2026, 5, 11)},
+                    {"--2026-05-12-", berlin(2026, 5, 12)}};
     for (const auto& c : cases) {
         auto added = call("add_task", JSONValue::object({{"title", "t"}, {"day", c.day}}));
         ASSERT_FALSE(added.isError) << c.day << ": " << added.text;
@@ -175,20 +191,26 @@ TEST_F(MCPTaskTools, DayWordsAndDeadlines) {
 }
 
 TEST_F(MCPTaskTools, UpdateAppliesEveryChangeInOrder) {
-    auto added = call("add_task", JSONValue::object({{"title", "review"}, {"remind_at", "2026-04-30T09:15:00+02:00"},
-                                                     {"deadline", "2026-05-02"}, {"repeat", "monthly"}}));
+    auto added = call("add_task", JSONValue::object({{"title", "review"},
+                                                     {"remind_at", "2026-04-30T09:15:00+02:00"},
+                                                     {"deadline", "2026-05-02"},
+                                                     {"repeat", "monthly"}}));
     std::string id = idOf(added);
     // A new day moves the reminder with it, at the same time of day.
     auto moved = call("update_task", JSONValue::object({{"id", id}, {"day", "2026-05-05"}}));
-    EXPECT_EQ(moved.text, "Updated task " + id +
-                              ": review (reminder 2026-05-05T07:15:00.000Z, due 2026-05-02T21:59:00.000Z, every month)");
+    EXPECT_EQ(moved.text,
+              "Updated task " + id +
+                  ": review (reminder 2026-05-05T07:15:00.000Z, due 2026-05-02T21:59:00.000Z, every month)");
     // A reminder given with a day decides the day.
-    call("update_task", JSONValue::object({{"id", id}, {"day", "2026-05-07"}, {"remind_at", "2026-05-09T08:00:00+02:00"}}));
+    call("update_task",
+         JSONValue::object({{"id", id}, {"day", "2026-05-07"}, {"remind_at", "2026-05-09T08:00:00+02:00"}}));
     EXPECT_EQ(only().day, berlin(2026, 5, 9));
     EXPECT_EQ(only().remindAt, berlin(2026, 5, 9, 8));
 
-    auto cleared = call("update_task", JSONValue::object({{"id", id}, {"remind_at", ""}, {"deadline", " "}, {"repeat", "None"},
-                                                          {"title", "* review draft"}}));
+    auto cleared =
+        call("update_task",
+             JSONValue::object(
+                 {{"id", id}, {"remind_at", ""}, {"deadline", " "}, {"repeat", "None"}, {"title", "* review draft"}}));
     EXPECT_EQ(cleared.text, "Updated task " + id + ": review draft (on 2026-05-09)");
     call("update_task", JSONValue::object({{"id", id}, {"remind_at", "2026-05-09T08:00:00+02:00"}}));
     auto inbox = call("update_task", JSONValue::object({{"id", id}, {"day", "\t"}}));
@@ -217,13 +239,17 @@ TEST_F(MCPTaskTools, CompletingARepeatingTaskPlansTheNextRightAfterIt) {
 TEST_F(MCPTaskTools, AnUnreadableChangeLeavesTheTaskAsItWas) {
     std::string id = idOf(call("add_task", JSONValue::object({{"title", "keep"}})));
     auto before = test::readFile(dir / "tasks.json");
-    struct Case { JSONValue arguments; std::string text; };
+    struct Case {
+        JSONValue arguments;
+        std::string text;
+    };
     Case cases[] = {
         {JSONValue::object({{"title", "new"}, {"done", true}, {"deadline", "someday"}}),
          "Could not read deadline \u201Csomeday\u201D. Use ISO-8601 or YYYY-MM-DD."},
         {JSONValue::object({{"title", "new"}, {"repeat", "hourly"}}),
          "Unknown repeat \u201Chourly\u201D. Use daily, weekdays, weekly, monthly or yearly."},
-        {JSONValue::object({{"day", "2026-00-10"}}), "Could not read day \u201C2026-00-10\u201D. Use YYYY-MM-DD or a word like tomorrow."},
+        {JSONValue::object({{"day", "2026-00-10"}}),
+         "Could not read day \u201C2026-00-10\u201D. Use YYYY-MM-DD or a word like tomorrow."},
         {JSONValue::object({{"remind_at", "9am"}}), "Could not read remind_at \u201C9am\u201D. Use ISO-8601."},
         {JSONValue::object({{"title", "  "}}), "The title is empty."},
     };
@@ -253,8 +279,8 @@ TEST_F(MCPTaskTools, LookupByIdPrefixOrTitle) {
 }
 
 TEST_F(MCPTaskTools, RemindersAtAMomentOrInMinutes) {
-    auto at = call("set_reminder", JSONValue::object({{"title", "standup"}, {"at", "2026-04-29T11:00:00+02:00"},
-                                                      {"in_minutes", -5}}));
+    auto at = call("set_reminder",
+                   JSONValue::object({{"title", "standup"}, {"at", "2026-04-29T11:00:00+02:00"}, {"in_minutes", -5}}));
     auto task = tasks().back();
     EXPECT_EQ(at, Outcome::success("Reminder " + task.shortID() + " set for 2026-04-29T09:00:00.000Z: standup"));
     EXPECT_EQ(task.remindAt, berlin(2026, 4, 29, 11));
