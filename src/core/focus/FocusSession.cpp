@@ -28,8 +28,10 @@ std::expected<FocusSession, std::string> JSONCoding<FocusSession>::decode(const 
     s.completed = r.required<bool>("completed");
     if (r.ok()) {
         auto uuid = canonicalUUIDString(id);
-        if (!uuid) r.fail("Invalid UUID string: " + id);
-        else s.id = std::move(*uuid);
+        if (!uuid)
+            r.fail("Invalid UUID string: " + id);
+        else
+            s.id = std::move(*uuid);
     }
     return r.finish(std::move(s));
 }

@@ -1,5 +1,6 @@
 // The tools that are not about the task list: the notepad, the focus timer
 // and insights.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -82,7 +83,8 @@ MCPServer::ToolOutcome MCPServer::writeNotes(const JSONValue& arguments) {
         content += *text;
     }
     // The store keeps a notepad it could not read aside before writing over it.
-    if (auto saved = store_.saveNotes(content); !saved) return ToolOutcome::failure("Could not save notes: " + saved.error());
+    if (auto saved = store_.saveNotes(content); !saved)
+        return ToolOutcome::failure("Could not save notes: " + saved.error());
     BrimletIPC::postDataChanged("notes");
     return ToolOutcome::success(mode == "replace" ? "Replaced the notepad." : "Appended to the notepad.");
 }
@@ -97,7 +99,8 @@ std::string MCPServer::focusStatusText() const {
         elapsed += since;
         if (remaining) remaining = std::max(*remaining - since, 0.0);
     }
-    std::string text = "Focus timer " + std::string(rawValue(status->phase)) + " (" + std::string(rawValue(status->mode)) + ")";
+    std::string text =
+        "Focus timer " + std::string(rawValue(status->phase)) + " (" + std::string(rawValue(status->mode)) + ")";
     if (status->label) text += ", label: " + *status->label;
     text += ", elapsed " + DurationFormatter::clock(elapsed);
     if (remaining) text += ", remaining " + DurationFormatter::clock(*remaining);
@@ -112,7 +115,8 @@ MCPServer::ToolOutcome MCPServer::startFocus(const JSONValue& arguments) {
     BrimletCommand command(BrimletCommand::Action::focusStart);
     command.minutes = minutes;
     command.label = args.text("label");
-    std::string success = minutes == 0 ? "Started a stopwatch." : "Started " + format(minutes) + "-minute focus session.";
+    std::string success =
+        minutes == 0 ? "Started a stopwatch." : "Started " + format(minutes) + "-minute focus session.";
     return deliver(command, std::move(success));
 }
 

@@ -82,7 +82,8 @@ std::optional<JSONValue> MCPServer::dispatch(const std::string& method, const JS
     if (method == "ping") return result(id, JSONValue(JSONValue::Object{}));
     if (method == "tools/list") return result(id, JSONValue::object({{"tools", JSONValue(tools())}}));
     if (method == "tools/call") return callToolRequest(id, params);
-    if (method == "resources/list") return result(id, JSONValue::object({{"resources", JSONValue(JSONValue::Array{})}}));
+    if (method == "resources/list")
+        return result(id, JSONValue::object({{"resources", JSONValue(JSONValue::Array{})}}));
     if (method == "prompts/list") return result(id, JSONValue::object({{"prompts", JSONValue(JSONValue::Array{})}}));
     return error(id, methodNotFound, "Method not found: " + method);
 }
@@ -109,10 +110,11 @@ std::optional<JSONValue> MCPServer::callToolRequest(const JSONValue& id, const J
     const JSONValue* arguments = params["arguments"];
     if (!toolNames().contains(*name)) return error(id, invalidParams, "Unknown tool: " + *name);
     ToolOutcome outcome = callTool(*name, arguments ? *arguments : JSONValue(JSONValue::Object{}));
-    return result(id, JSONValue::object({
-                          {"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", outcome.text}})})},
-                          {"isError", outcome.isError},
-                      }));
+    return result(id,
+                  JSONValue::object({
+                      {"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", outcome.text}})})},
+                      {"isError", outcome.isError},
+                  }));
 }
 
 JSONValue MCPServer::result(const JSONValue& id, JSONValue result) {

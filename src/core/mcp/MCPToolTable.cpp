@@ -30,7 +30,8 @@ constexpr std::string_view taskIDDescription = "Task id (full or first 8+ charac
 JSONValue::Array buildTools() {
     using Tool = MCPServer;
     return {
-        Tool::tool("list_tasks", "List tasks in BrimletBrimlet. Open tasks come first. Tasks with no day are in the Inbox.",
+        Tool::tool("list_tasks",
+                   "List tasks in BrimletBrimlet. Open tasks come first. Tasks with no day are in the Inbox.",
                    {
                        {"view", property("string",
                                          "all (default), today (planned for today, plus overdue), inbox (no day yet) "
@@ -38,42 +39,42 @@ JSONValue::Array buildTools() {
                                          {"all", "today", "inbox", "week"})},
                        {"include_completed", property("boolean", "Also list completed tasks (default false).")},
                    }),
-        Tool::tool("add_task",
-                   "Add a task to BrimletBrimlet. It can have a day, a reminder time, a deadline and a repeat.",
-                   {
-                       {"title", property("string", "What needs doing.")},
-                       {"remind_at",
-                        property("string", "Optional ISO-8601 time for a reminder, e.g. 2026-05-01T09:30:00+02:00.")},
-                       {"day", property("string",
-                                        "Optional day to plan it for: YYYY-MM-DD, or today, tomorrow, friday, next "
-                                        "week. Without a day or reminder the task goes to the Inbox.")},
-                       {"deadline",
-                        property("string", "Optional deadline: ISO-8601 time, or YYYY-MM-DD for the end of that day.")},
-                       {"repeat", property("string", "Optional repeat. When a repeating task is done, the next one is added.",
-                                           repeatNames())},
-                       {"parse_dates", property("boolean",
-                                                "Read dates from the title as the app does for typed tasks, e.g. "
-                                                "\"pay rent every month by friday\" (default false).")},
-                   },
-                   {"title"}),
-        Tool::tool("update_task",
-                   "Rename a task, mark it done or not done, or change its day, reminder, deadline or repeat.",
-                   {
-                       {"id", property("string", taskIDDescription)},
-                       {"title", property("string", "New title.")},
-                       {"done", property("boolean",
-                                         "Mark as done (true) or open (false). Completing a repeating task adds the next "
-                                         "one.")},
-                       {"remind_at", property("string", "New ISO-8601 reminder time; an empty string clears it.")},
-                       {"day", property("string",
-                                        "New day (YYYY-MM-DD, today, tomorrow, friday\u2026); an empty string moves it "
-                                        "to the Inbox.")},
-                       {"deadline", property("string", "New deadline (ISO-8601 or YYYY-MM-DD); an empty string clears it.")},
-                       {"repeat", property("string",
-                                           "daily, weekdays, weekly, monthly or yearly; an empty string or none stops "
-                                           "repeating.")},
-                   },
-                   {"id"}),
+        Tool::tool(
+            "add_task", "Add a task to BrimletBrimlet. It can have a day, a reminder time, a deadline and a repeat.",
+            {
+                {"title", property("string", "What needs doing.")},
+                {"remind_at",
+                 property("string", "Optional ISO-8601 time for a reminder, e.g. 2026-05-01T09:30:00+02:00.")},
+                {"day", property("string",
+                                 "Optional day to plan it for: YYYY-MM-DD, or today, tomorrow, friday, next "
+                                 "week. Without a day or reminder the task goes to the Inbox.")},
+                {"deadline",
+                 property("string", "Optional deadline: ISO-8601 time, or YYYY-MM-DD for the end of that day.")},
+                {"repeat", property("string", "Optional repeat. When a repeating task is done, the next one is added.",
+                                    repeatNames())},
+                {"parse_dates", property("boolean",
+                                         "Read dates from the title as the app does for typed tasks, e.g. "
+                                         "\"pay rent every month by friday\" (default false).")},
+            },
+            {"title"}),
+        Tool::tool(
+            "update_task", "Rename a task, mark it done or not done, or change its day, reminder, deadline or repeat.",
+            {
+                {"id", property("string", taskIDDescription)},
+                {"title", property("string", "New title.")},
+                {"done", property("boolean",
+                                  "Mark as done (true) or open (false). Completing a repeating task adds the next "
+                                  "one.")},
+                {"remind_at", property("string", "New ISO-8601 reminder time; an empty string clears it.")},
+                {"day", property("string",
+                                 "New day (YYYY-MM-DD, today, tomorrow, friday\u2026); an empty string moves it "
+                                 "to the Inbox.")},
+                {"deadline", property("string", "New deadline (ISO-8601 or YYYY-MM-DD); an empty string clears it.")},
+                {"repeat", property("string",
+                                    "daily, weekdays, weekly, monthly or yearly; an empty string or none stops "
+                                    "repeating.")},
+            },
+            {"id"}),
         Tool::tool("delete_task", "Delete a task.", {{"id", property("string", taskIDDescription)}}, {"id"}),
         Tool::tool("set_reminder", "Create a reminder: a task that notifies at the given time.",
                    {
@@ -90,12 +91,12 @@ JSONValue::Array buildTools() {
                    },
                    {"text"}),
         Tool::tool("focus_status", "Get the focus timer's current state.", {}),
-        Tool::tool("start_focus", "Start a focus timer in the brimlet. Requires the app to be running.",
-                   {
-                       {"minutes",
-                        property("number", "Countdown length in minutes (default 25). Use 0 for a stopwatch.")},
-                       {"label", property("string", "What the session is for.")},
-                   }),
+        Tool::tool(
+            "start_focus", "Start a focus timer in the brimlet. Requires the app to be running.",
+            {
+                {"minutes", property("number", "Countdown length in minutes (default 25). Use 0 for a stopwatch.")},
+                {"label", property("string", "What the session is for.")},
+            }),
         Tool::tool("control_focus", "Pause, resume or stop the running focus timer, or add five minutes.",
                    {{"action", property("string", "", {"pause", "resume", "stop", "add_five_minutes"})}}, {"action"}),
         Tool::tool("get_insights", "Focus time, sessions, completed tasks and streak.",
@@ -112,7 +113,8 @@ JSONValue MCPServer::tool(std::string_view name, std::string_view description, J
         JSONValue::Array names(required.begin(), required.end());
         schema.emplace("required", JSONValue(std::move(names)));
     }
-    return JSONValue::object({{"name", name}, {"description", description}, {"inputSchema", JSONValue(std::move(schema))}});
+    return JSONValue::object(
+        {{"name", name}, {"description", description}, {"inputSchema", JSONValue(std::move(schema))}});
 }
 
 const JSONValue::Array& MCPServer::tools() {

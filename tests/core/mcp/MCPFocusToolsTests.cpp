@@ -40,25 +40,36 @@ TEST_F(MCPFocusTools, StartFocusSendsTheMinutesAndReportsTheNewState) {
     ASSERT_TRUE(app.connected());
     // Exact texts at a fixed clock are pinned in the in-process tests; here
     // the time the reply takes may already show on the clock.
-    struct Case { JSONValue arguments; double minutes; std::string text; std::string status; };
+    struct Case {
+        JSONValue arguments;
+        double minutes;
+        std::string text;
+        std::string status;
+    };
     Case cases[] = {
         {JSONValue::object({}), 25, "Started 25-minute focus session.", "Focus timer running (countdown), elapsed 0:0"},
         {JSONValue::object({{"minutes", "45"}, {"label", " deep work "}}), 45, "Started 45-minute focus session.",
          "Focus timer running (countdown), label: deep work, elapsed 0:0"},
-        {JSONValue::object({{"minutes", true}}), 25, "Started 25-minute focus session.", "Focus timer running (countdown)"},
-        {JSONValue::object({{"minutes", "soon"}}), 25, "Started 25-minute focus session.", "Focus timer running (countdown)"},
-        {JSONValue::object({{"minutes", 2.5}}), 2.5, "Started 2.5-minute focus session.", "Focus timer running (countdown)"},
-        {JSONValue::object({{"minutes", 0}}), 0, "Started a stopwatch.", "Focus timer running (stopwatch), elapsed 0:0"},
+        {JSONValue::object({{"minutes", true}}), 25, "Started 25-minute focus session.",
+         "Focus timer running (countdown)"},
+        {JSONValue::object({{"minutes", "soon"}}), 25, "Started 25-minute focus session.",
+         "Focus timer running (countdown)"},
+        {JSONValue::object({{"minutes", 2.5}}), 2.5, "Started 2.5-minute focus session.",
+         "Focus timer running (countdown)"},
+        {JSONValue::object({{"minutes", 0}}), 0, "Started a stopwatch.",
+         "Focus timer running (stopwatch), elapsed 0:0"},
     };
     std::vector<std::string> lines;
-    for (size_t i = 0; i < std::size(cases); ++i) lines.push_back(line(toolCall(int(i), "start_focus", cases[i].arguments)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        lines.push_back(line(toolCall(int(i), "start_focus", cases[i].arguments)));
     auto run = runMCP(dir.path(), lines);
     ASSERT_EQ(run.replies.size(), std::size(cases));
     auto commands = app.commands();
     ASSERT_EQ(commands.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_FALSE(toolIsError(run.replies[i])) << i;
-        EXPECT_EQ(toolText(run.replies[i]).rfind(cases[i].text + "\n" + cases[i].status, 0), 0u) << toolText(run.replies[i]);
+        EXPECT_EQ(toolText(run.replies[i]).rfind(cases[i].text + "\n" + cases[i].status, 0), 0u)
+            << toolText(run.replies[i]);
         EXPECT_EQ(commands[i].action, BrimletCommand::Action::focusStart);
         EXPECT_EQ(commands[i].minutes, cases[i].minutes);
         EXPECT_EQ(commands[i].tab, std::nullopt);
@@ -72,8 +83,8 @@ TEST_F(MCPFocusTools, StartFocusRejectsMinutesOutOfRangeWithoutSending) {
     StandInApplication app(dir.path());
     ASSERT_TRUE(app.connected());
     std::vector<std::string> lines;
-    for (JSONValue minutes : {JSONValue(1441), JSONValue(-1), JSONValue("nan"), JSONValue("inf"), JSONValue("-inf"),
-                              JSONValue(1e308)})
+    for (JSONValue minutes :
+         {JSONValue(1441), JSONValue(-1), JSONValue("nan"), JSONValue("inf"), JSONValue("-inf"), JSONValue(1e308)})
         lines.push_back(line(toolCall(1, "start_focus", JSONValue::object({{"minutes", minutes}}))));
     auto run = runMCP(dir.path(), lines);
     ASSERT_EQ(run.replies.size(), lines.size());
@@ -88,14 +99,15 @@ TEST_F(MCPFocusTools, StartFocusRejectsMinutesOutOfRangeWithoutSending) {
 TEST_F(MCPFocusTools, ControlFocusSendsEachAction) {
     StandInApplication app(dir.path());
     ASSERT_TRUE(app.connected());
-    auto run = runMCP(dir.path(), {
-                                      line(toolCall(1, "start_focus", JSONValue::object({{"minutes", 10}}))),
-                                      line(toolCall(2, "control_focus", JSONValue::object({{"action", "pause"}}))),
-                                      line(toolCall(3, "control_focus", JSONValue::object({{"action", "add_five_minutes"}}))),
-                                      line(toolCall(4, "control_focus", JSONValue::object({{"action", "resume"}}))),
-                                      line(toolCall(5, "control_focus", JSONValue::object({{"action", "stop"}}))),
-                                      line(toolCall(6, "control_focus", JSONValue::object({{"action", "pause"}}))),
-                                  });
+    auto run =
+        runMCP(dir.path(), {
+                               line(toolCall(1, "start_focus", JSONValue::object({{"minutes", 10}}))),
+                               line(toolCall(2, "control_focus", JSONValue::object({{"action", "pause"}}))),
+                               line(toolCall(3, "control_focus", JSONValue::object({{"action", "add_five_minutes"}}))),
+                               line(toolCall(4, "control_focus", JSONValue::object({{"action", "resume"}}))),
+                               line(toolCall(5, "control_focus", JSONValue::object({{"action", "stop"}}))),
+                               line(toolCall(6, "control_focus", JSONValue::object({{"action", "pause"}}))),
+                           });
     ASSERT_EQ(run.replies.size(), 6u);
     EXPECT_EQ(toolText(run.replies[1]).rfind("Done: pause.\nFocus timer paused (countdown), elapsed 0:0", 0), 0u);
     EXPECT_EQ(toolText(run.replies[2]).rfind("Done: add five minutes.\nFocus timer paused (countdown)", 0), 0u);
@@ -120,8 +132,9 @@ TEST_F(MCPFocusTools, ControlFocusSendsEachAction) {
 TEST_F(MCPFocusTools, ControlFocusNeedsAnExactAction) {
     StandInApplication app(dir.path());
     std::vector<std::string> lines;
-    for (JSONValue arguments : {JSONValue::object({{"action", "Pause"}}), JSONValue::object({{"action", "add five minutes"}}),
-                                JSONValue::object({}), JSONValue::array({"pause"})})
+    for (JSONValue arguments :
+         {JSONValue::object({{"action", "Pause"}}), JSONValue::object({{"action", "add five minutes"}}),
+          JSONValue::object({}), JSONValue::array({"pause"})})
         lines.push_back(line(toolCall(1, "control_focus", arguments)));
     auto run = runMCP(dir.path(), lines);
     for (const auto& reply : run.replies) {

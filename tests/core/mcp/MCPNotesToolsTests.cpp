@@ -30,7 +30,11 @@ TEST_F(MCPNotesTools, ReadingAMissingNotepadSaysItIsEmpty) {
 }
 
 TEST_F(MCPNotesTools, AppendAddsALineBreakOnlyWhereNeeded) {
-    struct Case { const char* before; const char* text; const char* after; };
+    struct Case {
+        const char* before;
+        const char* text;
+        const char* after;
+    };
     Case cases[] = {
         {"a", "b", "a\nb"},
         {"a\n", "b", "a\nb"},
@@ -38,8 +42,10 @@ TEST_F(MCPNotesTools, AppendAddsALineBreakOnlyWhereNeeded) {
         {"x", "", "x\n"},
     };
     for (const auto& c : cases) {
-        if (*c.before) writeFile(dir / "notes.md", c.before);
-        else std::filesystem::remove(dir / "notes.md");
+        if (*c.before)
+            writeFile(dir / "notes.md", c.before);
+        else
+            std::filesystem::remove(dir / "notes.md");
         auto run = call({toolCall(1, "write_notes", JSONValue::object({{"text", c.text}})), toolCall(2, "read_notes")});
         EXPECT_EQ(toolText(run.replies[0]), "Appended to the notepad.");
         EXPECT_EQ(readFile(dir / "notes.md"), c.after) << c.before << "+" << c.text;

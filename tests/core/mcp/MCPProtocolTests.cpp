@@ -26,7 +26,10 @@ protected:
 };
 
 TEST_F(MCPProtocol, InitializeEchoesASupportedVersionAndOtherwiseOffersTheNewest) {
-    struct Case { std::optional<JSONValue> params; const char* version; };
+    struct Case {
+        std::optional<JSONValue> params;
+        const char* version;
+    };
     Case cases[] = {
         {JSONValue::object({{"protocolVersion", "2025-06-18"}}), "2025-06-18"},
         {JSONValue::object({{"protocolVersion", "2025-03-26"}}), "2025-03-26"},
@@ -43,20 +46,22 @@ TEST_F(MCPProtocol, InitializeEchoesASupportedVersionAndOtherwiseOffersTheNewest
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.replies.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(run.replies[i],
+        EXPECT_EQ(
+            run.replies[i],
+            JSONValue::object(
+                {{"jsonrpc", "2.0"},
+                 {"id", int(i)},
+                 {"result",
                   JSONValue::object(
-                      {{"jsonrpc", "2.0"},
-                       {"id", int(i)},
-                       {"result",
+                      {{"protocolVersion", cases[i].version},
+                       {"capabilities", JSONValue::object({{"tools", JSONValue::object({{"listChanged", false}})}})},
+                       {"serverInfo",
                         JSONValue::object(
-                            {{"protocolVersion", cases[i].version},
-                             {"capabilities", JSONValue::object({{"tools", JSONValue::object({{"listChanged", false}})}})},
-                             {"serverInfo", JSONValue::object(
-                                                {{"name", "brimletbrimlet"}, {"title", "BrimletBrimlet"}, {"version", "1.1.1"}})},
-                             {"instructions",
-                              "Manage the BrimletBrimlet brimlet app on this Mac: today's tasks and reminders, the "
-                              "notepad, the focus timer and focus insights. Task ids may be shortened to their first "
-                              "8 characters."}})}}))
+                            {{"name", "brimletbrimlet"}, {"title", "BrimletBrimlet"}, {"version", "1.1.1"}})},
+                       {"instructions",
+                        "Manage the BrimletBrimlet brimlet app on this Mac: today's tasks and reminders, the "
+                        "notepad, the focus timer and focus insights. Task ids may be shortened to their first "
+                        "8 characters."}})}}))
             << i;
     }
 }
@@ -76,18 +81,19 @@ TEST_F(MCPProtocol, SimpleMethodsAndEchoedIds) {
 }
 
 TEST_F(MCPProtocol, NotificationsAndBlankLinesGetNoReply) {
-    auto run = runMCP(dir.path(), {
-                                      "",
-                                      "   \t ",
-                                      R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
-                                      R"({"method":"ping","id":null})",
-                                      R"({"method":"no/such/method"})",
-                                      R"({"method":"tools/call","params":{"name":"write_notes","arguments":{"text":"x"}}})",
-                                      "[]",
-                                      R"([{"method":"ping"},{"method":"ping","id":null}])",
-                                      R"({"id":7,"result":{}})",
-                                      R"({"id":8,"error":{"code":1,"message":"no"}})",
-                                  });
+    auto run =
+        runMCP(dir.path(), {
+                               "",
+                               "   \t ",
+                               R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
+                               R"({"method":"ping","id":null})",
+                               R"({"method":"no/such/method"})",
+                               R"({"method":"tools/call","params":{"name":"write_notes","arguments":{"text":"x"}}})",
+                               "[]",
+                               R"([{"method":"ping"},{"method":"ping","id":null}])",
+                               R"({"id":7,"result":{}})",
+                               R"({"id":8,"error":{"code":1,"message":"no"}})",
+                           });
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.lines.empty()) << run.lines.front();
     // A notification is not executed at all.
@@ -95,11 +101,12 @@ TEST_F(MCPProtocol, NotificationsAndBlankLinesGetNoReply) {
 }
 
 TEST_F(MCPProtocol, BatchesAnswerInOrderOnOneLine) {
-    auto run = runMCP(dir.path(), {
-                                      line(JSONValue::array({request(1, "ping"), JSONValue::object({{"method", "ping"}}),
-                                                             JSONValue(5), request(2, "nope")})),
-                                      "[1]",
-                                  });
+    auto run =
+        runMCP(dir.path(), {
+                               line(JSONValue::array({request(1, "ping"), JSONValue::object({{"method", "ping"}}),
+                                                      JSONValue(5), request(2, "nope")})),
+                               "[1]",
+                           });
     ASSERT_EQ(run.replies.size(), 2u);
     EXPECT_EQ(run.replies[0], JSONValue::array({
                                   JSONValue::object({{"jsonrpc", "2.0"}, {"id", 1}, {"result", JSONValue::object({})}}),
@@ -110,7 +117,10 @@ TEST_F(MCPProtocol, BatchesAnswerInOrderOnOneLine) {
 }
 
 TEST_F(MCPProtocol, EveryErrorCode) {
-    struct Case { std::string input; JSONValue reply; };
+    struct Case {
+        std::string input;
+        JSONValue reply;
+    };
     Case cases[] = {
         {"not json", errorReply(JSONValue(), -32700, "Parse error")},
         {R"({"id":1,"method":"ping")", errorReply(JSONValue(), -32700, "Parse error")},
@@ -144,15 +154,16 @@ TEST_F(MCPProtocol, MalformedInputNeverStopsTheServer) {
     std::string deep(200000, '[');
     std::string deepObject;
     for (int i = 0; i < 50000; ++i) deepObject += R"({"a":)";
-    auto run = runMCP(dir.path(), {
-                                      deep,
-                                      deepObject,
-                                      std::string("\xFF\xFE{\"id\":1}"),
-                                      R"({"id":1,"method":1e19})",
-                                      R"({"id":2,"method":"tools/call","params":{"name":1e300}})",
-                                      R"({"id":3,"method":"tools/call","params":{"name":"get_insights","arguments":{"days":1e300}}})",
-                                      R"({"id":4,"method":"ping"})",
-                                  });
+    auto run = runMCP(
+        dir.path(), {
+                        deep,
+                        deepObject,
+                        std::string("\xFF\xFE{\"id\":1}"),
+                        R"({"id":1,"method":1e19})",
+                        R"({"id":2,"method":"tools/call","params":{"name":1e300}})",
+                        R"({"id":3,"method":"tools/call","params":{"name":"get_insights","arguments":{"days":1e300}}})",
+                        R"({"id":4,"method":"ping"})",
+                    });
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.replies.size(), 7u);
     EXPECT_EQ(run.replies[0], errorReply(JSONValue(), -32700, "Parse error"));
@@ -162,6 +173,16 @@ TEST_F(MCPProtocol, MalformedInputNeverStopsTheServer) {
     EXPECT_EQ(*member(run.replies[4], {"error", "code"}), JSONValue(-32602));
     EXPECT_FALSE(toolIsError(run.replies[5]));
     EXPECT_EQ(run.lines[6], R"({"id":4,"jsonrpc":"2.0","result":{}})");
+}
+
+TEST_F(MCPProtocol, LinesMayEndInCarriageReturnsAndTheLastNeedsNoLineFeed) {
+    auto result = runProcess(BRIMLET_EXECUTABLE, {"--toggle", "--mcp"},
+                             "{\"id\":1,\"method\":\"ping\"}\r\n\n{\"id\":2,\"method\":\"ping\"}",
+                             {{"BRIMLETBRIMLET_DATA_DIR", dir.path().string()}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_F(MCPProtocol, OutputKeepsSlashesAndSortsKeys) {
@@ -191,14 +212,14 @@ TEST_F(MCPProtocol, ToolTableListsElevenToolsInOrder) {
     for (size_t i : {0u, 8u, 10u}) EXPECT_EQ((*tool(i)["inputSchema"])["required"], nullptr) << names[i];
     EXPECT_EQ(*member(tool(1), {"inputSchema", "required"}), JSONValue::array({"title"}));
     EXPECT_EQ(*member(tool(9), {"inputSchema", "properties", "action"}),
-              JSONValue::object({{"type", "string"},
-                                 {"enum", JSONValue::array({"pause", "resume", "stop", "add_five_minutes"})}}));
+              JSONValue::object(
+                  {{"type", "string"}, {"enum", JSONValue::array({"pause", "resume", "stop", "add_five_minutes"})}}));
     EXPECT_EQ(*member(tool(1), {"inputSchema", "properties", "repeat", "enum"}),
               JSONValue::array({"daily", "weekdays", "weekly", "monthly", "yearly"}));
     EXPECT_EQ(member(tool(2), {"inputSchema", "properties", "repeat", "enum"}), nullptr);
     EXPECT_EQ(*member(tool(10), {"inputSchema", "properties", "days"}),
-              JSONValue::object({{"type", "integer"},
-                                 {"description", "How many days of daily stats to include (default 7)."}}));
+              JSONValue::object(
+                  {{"type", "integer"}, {"description", "How many days of daily stats to include (default 7)."}}));
     EXPECT_EQ(*member(tool(1), {"inputSchema", "properties", "parse_dates", "description"}),
               JSONValue("Read dates from the title as the app does for typed tasks, e.g. \"pay rent every month by "
                         "friday\" (default false)."));

@@ -19,17 +19,26 @@ protected:
         sent.push_back(command);
         using Action = BrimletCommand::Action;
         switch (command.action) {
-        case Action::focusStart: {
-            double minutes = command.minutes.value_or(25);
-            engine.start(minutes <= 0 ? FocusMode::stopwatch : FocusMode::countdown, std::max(minutes, 1.0) * 60,
-                         command.label, now);
-            break;
-        }
-        case Action::focusPause: engine.pause(now); break;
-        case Action::focusResume: engine.resume(now); break;
-        case Action::focusStop: engine.finish(now); break;
-        case Action::focusAddFive: engine.addTime(300); break;
-        default: break;
+            case Action::focusStart: {
+                double minutes = command.minutes.value_or(25);
+                engine.start(minutes <= 0 ? FocusMode::stopwatch : FocusMode::countdown, std::max(minutes, 1.0) * 60,
+                             command.label, now);
+                break;
+            }
+            case Action::focusPause:
+                engine.pause(now);
+                break;
+            case Action::focusResume:
+                engine.resume(now);
+                break;
+            case Action::focusStop:
+                engine.finish(now);
+                break;
+            case Action::focusAddFive:
+                engine.addTime(300);
+                break;
+            default:
+                break;
         }
         if (answer) (void)store.saveFocusStatus(FocusStatus(engine, now, command.id));
     }
@@ -43,7 +52,8 @@ protected:
     bool answer = true;
     MCPServer server{store, [this](const BrimletCommand& c) { applyCommand(c); },
                      [this](const std::string& id) {
-                         return answer && MCPServer::pollAcknowledgement(dir.path(), id, std::chrono::milliseconds(500));
+                         return answer &&
+                                MCPServer::pollAcknowledgement(dir.path(), id, std::chrono::milliseconds(500));
                      },
                      [this] { return now; }, calendar};
 };
@@ -108,17 +118,23 @@ TEST_F(MCPServerAtFixedTime, AnUnansweredCommandFailsOnceAndIsNotRetried) {
 }
 
 TEST_F(MCPServerAtFixedTime, MinuteTexts) {
-    struct Case { double minutes; const char* text; };
-    for (auto [minutes, text] : {Case{25, "25"}, Case{2.5, "2.5"}, Case{0.1, "0.1"}, Case{1440, "1440"},
-                                 Case{12.34, "12.3"}, Case{-3, "-3"}})
+    struct Case {
+        double minutes;
+        const char* text;
+    };
+    for (auto [minutes, text] :
+         {Case{25, "25"}, Case{2.5, "2.5"}, Case{0.1, "0.1"}, Case{1440, "1440"}, Case{12.34, "12.3"}, Case{-3, "-3"}})
         EXPECT_EQ(MCPServer::format(minutes), text) << minutes;
 }
 
 TEST_F(MCPServerAtFixedTime, InsightsDaysAreWholeAndBounded) {
-    struct Case { JSONValue days; size_t entries; };
-    Case cases[] = {{JSONValue(0), 1},     {JSONValue(-5), 1},      {JSONValue(0.9), 1},   {JSONValue(400), 90},
-                    {JSONValue(7.9), 7},   {JSONValue("30"), 30},   {JSONValue("inf"), 90}, {JSONValue("-inf"), 1},
-                    {JSONValue("nan"), 7}, {JSONValue(1e300), 90},  {JSONValue(true), 7},  {JSONValue(), 7}};
+    struct Case {
+        JSONValue days;
+        size_t entries;
+    };
+    Case cases[] = {{JSONValue(0), 1},     {JSONValue(-5), 1},     {JSONValue(0.9), 1},    {JSONValue(400), 90},
+                    {JSONValue(7.9), 7},   {JSONValue("30"), 30},  {JSONValue("inf"), 90}, {JSONValue("-inf"), 1},
+                    {JSONValue("nan"), 7}, {JSONValue(1e300), 90}, {JSONValue(true), 7},   {JSONValue(), 7}};
     for (const auto& c : cases) {
         auto outcome = call("get_insights", JSONValue::object({{"days", c.days}}));
         ASSERT_FALSE(outcome.isError);
@@ -131,10 +147,16 @@ TEST_F(MCPServerAtFixedTime, InsightsDaysAreWholeAndBounded) {
 TEST_F(MCPServerAtFixedTime, InsightsSummariseTheStoredSessionsAndTasks) {
     Date today = calendar.startOfDay(now);
     ASSERT_TRUE(store.saveFocusSessions({
-        FocusSession{.id = makeUUIDString(), .startedAt = today.adding(3600), .endedAt = today.adding(5100),
-                     .duration = 1500, .completed = true},
-        FocusSession{.id = makeUUIDString(), .startedAt = today.adding(-80000), .endedAt = today.adding(-79000),
-                     .duration = 1000.5, .mode = FocusMode::stopwatch},
+        FocusSession{.id = makeUUIDString(),
+                     .startedAt = today.adding(3600),
+                     .endedAt = today.adding(5100),
+                     .duration = 1500,
+                     .completed = true},
+        FocusSession{.id = makeUUIDString(),
+                     .startedAt = today.adding(-80000),
+                     .endedAt = today.adding(-79000),
+                     .duration = 1000.5,
+                     .mode = FocusMode::stopwatch},
     }));
     TaskItem done(makeUUIDString(), "done", true, today, today.adding(600));
     TaskItem open(makeUUIDString(), "open", false, today);
@@ -164,6 +186,50 @@ TEST_F(MCPServerAtFixedTime, InsightsSummariseTheStoredSessionsAndTasks) {
   "tasksCompletedThisWeek" : 1,
   "tasksCompletedToday" : 1
 })");
+}
+
+}  // namespace
+}  // namespace brimlet::test
+
+namespace brimlet::test {
+namespace {
+
+TEST(MCPToolTable, DescriptionsFollowTheTableAndNamesAdmitExactlyItsTools) {
+    auto descriptions = MCPServer::toolDescriptions();
+    ASSERT_EQ(descriptions.size(), 11u);
+    EXPECT_EQ(descriptions[0], (MCPToolInfo{"list_tasks",
+                                            "List tasks in BrimletBrimlet. Open tasks come first. Tasks with no day "
+                                            "are in the Inbox."}));
+    EXPECT_EQ(descriptions[4],
+              (MCPToolInfo{"set_reminder", "Create a reminder: a task that notifies at the given time."}));
+    EXPECT_EQ(descriptions[10], (MCPToolInfo{"get_insights", "Focus time, sessions, completed tasks and streak."}));
+    auto names = MCPServer::toolNames();
+    EXPECT_EQ(names.size(), 11u);
+    for (const auto& info : descriptions) EXPECT_TRUE(names.contains(info.name)) << info.name;
+    EXPECT_FALSE(names.contains("List_Tasks"));
+    EXPECT_EQ(MCPServer::tool("t", "d", {}, {}),
+              JSONValue::object(
+                  {{"name", "t"},
+                   {"description", "d"},
+                   {"inputSchema", JSONValue::object({{"type", "object"}, {"properties", JSONValue::object({})}})}}));
+}
+
+TEST(MCPServerLoop, RunWritesOneReplyPerAnsweredLineAndStopsAtTheEnd) {
+    TempDir dir;
+    MCPServer server(BrimletDataStore(JSONFileStore(dir.path())), {}, [](const std::string&) { return false; });
+    std::vector<std::string> input{R"({"id":1,"method":"ping"})", "", R"({"method":"ping"})", "[",
+                                   R"({"id":2,"method":"ping"})"};
+    size_t next = 0;
+    std::vector<std::string> written;
+    server.run(
+        [&]() -> std::optional<std::string> {
+            return next < input.size() ? std::optional(input[next++]) : std::nullopt;
+        },
+        [&](std::string_view text) { written.emplace_back(text); });
+    EXPECT_EQ(written, (std::vector<std::string>{
+                           R"({"id":1,"jsonrpc":"2.0","result":{}})",
+                           R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})",
+                           R"({"id":2,"jsonrpc":"2.0","result":{}})"}));
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ JSONValue toolCall(JSONValue id, std::string_view name, JSONValue arguments) {
                    JSONValue::object({{"name", name}, {"arguments", std::move(arguments)}}));
 }
 
-std::string line(const JSONValue& message) { return message.jsonString(); }
+std::string line(const JSONValue& message) {
+    return message.jsonString();
+}
 
 std::string toolText(const JSONValue& reply) {
     const JSONValue* result = reply["result"];
@@ -150,20 +152,27 @@ void StandInApplication::handle(const BrimletIPC::Notification& notification) {
     Date now = Date::now();
     using Action = BrimletCommand::Action;
     switch (command->action) {
-    case Action::focusStart: {
-        double minutes = command->minutes.value_or(25);
-        if (engine_.isActive()) engine_.finish(now);
-        engine_.start(minutes <= 0 ? FocusMode::stopwatch : FocusMode::countdown, std::max(minutes, 1.0) * 60,
-                      command->label, now);
-        break;
-    }
-    case Action::focusPause: engine_.pause(now); break;
-    case Action::focusResume: engine_.resume(now); break;
-    case Action::focusStop:
-        if (auto session = engine_.finish(now)) (void)store_.appendFocusSession(*session);
-        break;
-    case Action::focusAddFive: engine_.addTime(300); break;
-    default: break;
+        case Action::focusStart: {
+            double minutes = command->minutes.value_or(25);
+            if (engine_.isActive()) engine_.finish(now);
+            engine_.start(minutes <= 0 ? FocusMode::stopwatch : FocusMode::countdown, std::max(minutes, 1.0) * 60,
+                          command->label, now);
+            break;
+        }
+        case Action::focusPause:
+            engine_.pause(now);
+            break;
+        case Action::focusResume:
+            engine_.resume(now);
+            break;
+        case Action::focusStop:
+            if (auto session = engine_.finish(now)) (void)store_.appendFocusSession(*session);
+            break;
+        case Action::focusAddFive:
+            engine_.addTime(300);
+            break;
+        default:
+            break;
     }
     // The acknowledgement comes after the command's effect.
     (void)store_.saveFocusStatus(FocusStatus(engine_, now, command->id));

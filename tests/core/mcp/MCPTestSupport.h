@@ -3,11 +3,11 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <map>
-#include <ostream>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +21,9 @@
 
 namespace brimlet {
 // Readable failure messages for JSON values.
-inline void PrintTo(const JSONValue& value, std::ostream* os) { *os << value.jsonString(); }
+inline void PrintTo(const JSONValue& value, std::ostream* os) {
+    *os << value.jsonString();
+}
 }  // namespace brimlet
 
 namespace brimlet::test {
