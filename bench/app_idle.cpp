@@ -55,6 +55,11 @@ double statusMegabytes(pid_t pid, const std::string& key) {
 
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::printf("skipped: no X display (run under xvfb-run -a)\n");
+        return 0;
+    }
     char pattern[] = "/tmp/brimlet-bench-idle-XXXXXX";
     std::filesystem::path home = ::mkdtemp(pattern);
     ::setenv("HOME", home.c_str(), 1);
