@@ -1,5 +1,6 @@
 // Times a one-shot `--toggle` (post and exit) against a bare /bin/true in the
 // same run, and prints the ratio. Run under a session bus (scripts/bench).
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -18,8 +19,13 @@ double runOnce(const std::vector<std::string>& command) {
     for (const auto& s : command) argv.push_back(const_cast<char*>(s.c_str()));
     argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -1,43 +1,67 @@
 #include "app/shell/BrimletApplication.h"
 
-#include "app/shell/UnixSignalWatcher.h"
-
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/HotKeyCenter.h"
+#include "app/shell/InstanceGuard.h"
+#include "app/shell/UnixSignalWatcher.h"
+
 namespace brimlet::BrimletApplication {
 
 namespace {
 
+bool hasText(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 // Global key grabs, exact placement and synthetic input exist only on X11, so
 // the application asks for the xcb platform (XWayland on Wayland desktops)
 // unless the user has chosen one.
-void choosePlatform() {
-    const char* chosen = std::getenv("QT_QPA_PLATFORM");
-    if (!chosen || !*chosen) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+bool choosePlatform() {
+    if (hasText("QT_QPA_PLATFORM")) return true;
+    if (!hasText("DISPLAY")) {
+        std::fputs("BrimletBrimlet: no X display to show the application on (DISPLAY is not set).\n", stderr);
+        return false;
+    }
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
-    choosePlatform();
+    if (!choosePlatform()) return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrimletBrimlet"));
+    QApplication::setDesktopFileName(QStringLiteral("app.brimletbrimlet"));
+    // An accessory: no taskbar entry, and closing a window never quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && !bus.registerService(QString::fromLatin1(instanceBusName))) {
-        // Another instance runs: it is asked to reopen, and this launch is done.
+    InstanceGuard guard;
+    if (guard.claim() == InstanceGuard::Claim::heldElsewhere) {
+        InstanceGuard::askRunningInstanceToReopen();
         return 0;
     }
+
     UnixSignalWatcher signals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signals, &UnixSignalWatcher::signalReceived, &app, [] { QApplication::quit(); });
-    return QApplication::exec();
+
+    AppDelegate delegate(AppServices::shared(), HotKeyCenter::shared());
+    guard.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    // Launching has finished on the first turn of the event loop.
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+
+    int status = QApplication::exec();
+    delegate.applicationWillTerminate();
+    return status;
 }
 
 }  // namespace brimlet::BrimletApplication

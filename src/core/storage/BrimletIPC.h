@@ -25,9 +25,9 @@ inline constexpr const char* busInterface = "app.brimletbrimlet";
 inline constexpr const char* busSignal = "Notification";  // signature "sas": name, zero or one text
 inline constexpr size_t maxPayloadBytes = 64 * 1024;
 
-// Posting never reports and never blocks for long: with no session bus
-// (nothing in DBUS_SESSION_BUS_ADDRESS or $XDG_RUNTIME_DIR/bus) it does
-// nothing, and it never starts a bus.
+// Posting never reports and never blocks for long (half a second at most):
+// with no session bus (nothing in DBUS_SESSION_BUS_ADDRESS or
+// $XDG_RUNTIME_DIR/bus) it does nothing, and it never starts a bus.
 void post(const BrimletCommand& command);
 void postDataChanged(std::optional<std::string_view> word);
 void postAgentEvent(const AgentEvent& event);
@@ -43,8 +43,8 @@ struct Notification {
 };
 
 // Receives the channel's signals. The owner polls fd() for events() in its
-// own loop and calls dispatch() when it is readable (or after timeout), so the
-// callbacks run on the owner's thread: the application's main thread.
+// own loop (a QSocketNotifier in the application) and calls dispatch() when
+// it is readable, so the callbacks run on the owner's thread.
 class Listener {
 public:
     using Handler = std::function<void(const Notification&)>;
@@ -59,6 +59,8 @@ public:
     uint64_t timeoutMicros() const;
     // Handles everything that has arrived; payloads over maxPayloadBytes are dropped.
     void dispatch();
+    // False once the bus has gone away.
+    bool isConnected() const;
 
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

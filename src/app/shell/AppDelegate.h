@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/settings/SettingTypes.h"
+#include "core/storage/BrimletCommand.h"
+#include "core/storage/Signal.h"
+
+namespace brimlet {
+
+class AppServices;
+class CommandChannelReceiver;
+class HotKeyCenter;
+class StatusItemController;
+
+// Runs the application's start-up and shut-down and is the one receiver of
+// the command channel: every command becomes an action on the panels or the
+// focus timer and is then acknowledged in focus-status.json.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate(AppServices& services, HotKeyCenter& hotKeys, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // In order: the services, the status icon, the hot keys, the channel, the greeting.
+    void applicationDidFinishLaunching();
+    // A second launch while this one runs.
+    void applicationShouldHandleReopen();
+    // Saves what must survive.
+    void applicationWillTerminate();
+
+    // Carries out one command on the main thread, then acknowledges it.
+    void handle(const BrimletCommand& command);
+    // "tasks", "notes", or nothing for both.
+    void handleDataChange(const std::optional<std::string>& word);
+    void registerHotKeys();
+
+    StatusItemController* statusItem() const { return statusItem_.get(); }
+    bool isListening() const;
+
+private:
+    void listenForCommands();
+    void firstLaunch();
+    void togglePanel(std::optional<BrimletTab> tab);
+    void openPanel(std::optional<BrimletTab> tab);
+    void closeAllPanels();
+    void reloadNotes();
+
+    AppServices& services_;
+    HotKeyCenter& hotKeys_;
+    std::unique_ptr<StatusItemController> statusItem_;
+    std::unique_ptr<CommandChannelReceiver> channel_;
+    std::vector<Subscription> cancellables_;
+    bool terminated_ = false;
+};
+
+}  // namespace brimlet

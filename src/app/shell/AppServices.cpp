@@ -1,0 +1,63 @@
+#include "app/shell/AppServices.h"
+
+#include <cmath>
+
+#include "app/focus/FocusController.h"
+#include "app/shell/Notifier.h"
+#include "core/focus/FocusSession.h"
+#include "core/settings/Preferences.h"
+#include "platform/Platform.h"
+
+namespace brimlet {
+
+AppServices& AppServices::shared() {
+    static AppServices* services = new AppServices(Preferences::shared(), BrimletDataStore::standard());
+    return *services;
+}
+
+AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
+    : prefs(preferences), store(std::move(dataStore)) {
+    // In order: now playing, tasks, reminders sync and notes; then the focus
+    // controller and the agent monitor; then the live activities and the rest.
+    focus = std::make_unique<FocusController>(store, prefs);
+}
+
+AppServices::~AppServices() { *alive_ = false; }
+
+void AppServices::start() {
+    if (started_) return;
+    started_ = true;
+    wirePeeks();
+    // Then now playing, the battery, the clipboard, the calendar, the
+    // reminder checks, the sync, the weather and the screenshots start here as
+    // they land; the ambient sound and keep-awake follow the timer; then:
+    focus->restore();
+    // And last the agent monitor.
+}
+
+void AppServices::wirePeeks() {
+    std::weak_ptr<bool> alive = alive_;
+    focus->onSessionCompleted = [this, alive](const FocusSession& session) {
+        if (auto living = alive.lock(); living && *living) focusSessionCompleted(session);
+    };
+}
+
+long long AppServices::roundedMinutes(double seconds) {
+    double minutes = std::round(seconds / 60.0);
+    if (!std::isfinite(minutes)) return 0;
+    return static_cast<long long>(std::clamp(minutes, -1e15, 1e15));
+}
+
+std::string AppServices::completionNotificationBody(const FocusSession& session) {
+    std::string body = std::to_string(roundedMinutes(session.duration)) + " min";
+    if (session.label) body += " \u00B7 " + *session.label;
+    return body;
+}
+
+void AppServices::focusSessionCompleted(const FocusSession& session) {
+    if (prefs.focusSound()) Platform::sounds().play("Glass");
+    if (prefs.focusNotify()) Notifier::shared().post("Focus session complete", completionNotificationBody(session), false);
+    // The completion peek joins with the live-activity centre.
+}
+
+}  // namespace brimlet

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "core/storage/BrimletDataStore.h"
+
+namespace brimlet {
+
+class FocusController;
+class Preferences;
+struct FocusSession;
+
+// The one container of the application's services: builds each once, hands
+// each its collaborators, starts them in a fixed order and turns their
+// callbacks into notifications, sounds and peeks. Each service joins here as
+// it lands.
+class AppServices {
+public:
+    // The one instance over Preferences::shared() and the data folder; built
+    // on first use, never released.
+    static AppServices& shared();
+
+    // Builds the services; starts nothing.
+    AppServices(Preferences& prefs, BrimletDataStore store);
+    ~AppServices();
+
+    // Wires the callbacks, then starts the services in order; called once.
+    void start();
+    bool isStarted() const { return started_; }
+
+    Preferences& prefs;
+    BrimletDataStore store;
+    std::unique_ptr<FocusController> focus;
+
+    // The text of the completion notification for a session: the rounded
+    // minutes, and the label after a middle dot.
+    static std::string completionNotificationBody(const FocusSession& session);
+    // Whole minutes of a session, halves away from zero.
+    static long long roundedMinutes(double seconds);
+
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+private:
+    void wirePeeks();
+    void focusSessionCompleted(const FocusSession& session);
+
+    bool started_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace brimlet

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+namespace brimlet {
+
+// One running application per user: the instance that holds the session
+// bus name app.brimletbrimlet. A later launch asks that instance to reopen.
+class InstanceGuard : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.brimletbrimlet.Application")
+public:
+    static constexpr const char* busName = "app.brimletbrimlet";
+    static constexpr const char* objectPath = "/app/brimletbrimlet/Application";
+
+    explicit InstanceGuard(QObject* parent = nullptr);
+    ~InstanceGuard() override;
+
+    enum class Claim { claimed, heldElsewhere, noBus };
+    // Takes the name and serves Reopen; without a session bus the application
+    // runs unguarded.
+    Claim claim();
+    // From a second launch: asks the running instance to reopen. Returns
+    // whether it answered.
+    static bool askRunningInstanceToReopen();
+
+    std::function<void()> onReopen;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Reopen();
+
+private:
+    bool claimed_ = false;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,125 @@
+#include "app/shell/StatusItemController.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "app/focus/FocusController.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/Symbols.h"
+#include "core/settings/Preferences.h"
+
+namespace brimlet {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+StatusItemController::StatusItemController(AppServices& services, Targets targets, QObject* parent)
+    : QObject(parent), services_(services), targets_(std::move(targets)) {}
+
+StatusItemController::~StatusItemController() = default;
+
+void StatusItemController::setVisible(bool visible) {
+    if (visible == isVisible()) return;
+    if (!visible) {
+        item_.reset();
+        menu_.reset();
+        return;
+    }
+    menu_ = std::make_unique<QMenu>();
+    connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItemController::rebuildMenu);
+    item_ = std::make_unique<QSystemTrayIcon>();
+    // Light on the usual dark panels; the icon is a mask for desktops that tint it.
+    QIcon icon = Symbols::icon("rectangle.topthird.inset.filled", QColor(0xEE, 0xEE, 0xEE));
+    icon.setIsMask(true);
+    item_->setIcon(icon);
+    item_->setToolTip(QStringLiteral("BrimletBrimlet"));
+    item_->setContextMenu(menu_.get());
+    rebuildMenu();
+    item_->show();
+}
+
+StatusMenuModel::State StatusItemController::currentState() const {
+    StatusMenuModel::State state;
+    state.focusDefaultMinutes = services_.prefs.focusDefaultMinutes();
+    if (services_.focus) {
+        state.focusPhase = services_.focus->engine().phase;
+        state.focusClockText = services_.focus->clockText();
+    }
+    // Keep-awake reports its state here once it is among the services.
+    return state;
+}
+
+void StatusItemController::rebuildMenu() {
+    if (!menu_) return;
+    menu_->clear();
+    std::function<void(QMenu*, const std::vector<StatusMenuModel::Entry>&)> fill =
+        [&](QMenu* menu, const std::vector<StatusMenuModel::Entry>& entries) {
+            for (const auto& entry : entries) {
+                if (entry.isSeparator) {
+                    menu->addSeparator();
+                    continue;
+                }
+                if (!entry.submenu.empty()) {
+                    QMenu* submenu = menu->addMenu(qt(entry.title));
+                    submenu->menuAction()->setCheckable(entry.checked);
+                    submenu->menuAction()->setChecked(entry.checked);
+                    fill(submenu, entry.submenu);
+                    continue;
+                }
+                QAction* action = menu->addAction(qt(entry.title));
+                if (!entry.shortcutKey.empty())
+                    action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + qt(entry.shortcutKey).toUpper()));
+                if (entry.checked) {
+                    action->setCheckable(true);
+                    action->setChecked(true);
+                }
+                if (entry.action) {
+                    auto which = *entry.action;
+                    int tag = entry.tag;
+                    connect(action, &QAction::triggered, this, [this, which, tag] { perform(which, tag); });
+                }
+            }
+        };
+    fill(menu_.get(), StatusMenuModel::build(currentState()));
+}
+
+void StatusItemController::perform(StatusMenuModel::Action action, [[maybe_unused]] int tag) {
+    using enum StatusMenuModel::Action;
+    FocusController* focus = services_.focus.get();
+    auto openPanel = [&](std::optional<BrimletTab> tab) {
+        if (targets_.openPanel) targets_.openPanel(tab);
+    };
+    switch (action) {
+    case openBrimlet: openPanel(std::nullopt); break;
+    case openTray: openPanel(BrimletTab::tray); break;
+    case openClipboard: openPanel(BrimletTab::clipboard); break;
+    case openTasks: openPanel(BrimletTab::tasks); break;
+    case startFocus:
+        if (focus) focus->start(static_cast<double>(services_.prefs.focusDefaultMinutes()), std::nullopt);
+        break;
+    case toggleFocus:
+        if (focus) focus->togglePause();
+        break;
+    case stopFocus:
+        if (focus) focus->finish();
+        break;
+    case keepAwake:
+    case stopKeepAwake:
+        // Acted on by the keep-awake controller once it is among the services
+        // (with keepAwakeChoice(tag) for the duration).
+        break;
+    case openSettings:
+        if (targets_.openSettings) targets_.openSettings();
+        break;
+    case openAbout:
+        if (targets_.openAbout) targets_.openAbout();
+        break;
+    case quit: QCoreApplication::quit(); break;
+    }
+}
+
+}  // namespace brimlet
