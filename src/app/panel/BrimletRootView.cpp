@@ -117,7 +117,11 @@ BrimletRootView::Frame BrimletRootView::computeTarget(ClosedPresentation& presen
 void BrimletRootView::refresh(Change change) {
     ClosedPresentation presentation;
     Frame target = computeTarget(presentation);
+    bool sameContent = presentation == closedView_->presentation();
     closedView_->setPresentation(presentation);
+    // The same sides with new values (the focus clock, the artwork) redraw
+    // the closed content only; an empty shape redraws nothing.
+    if (sameContent && change == Change::presentation && !presentation.isEmpty() && !vm_.isOpen()) closedView_->update();
     if (target == target_) return;
     from_ = displayed_;
     target_ = target;
