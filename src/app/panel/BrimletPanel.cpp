@@ -12,7 +12,11 @@ namespace brimlet {
 namespace {
 QRegion regionOf(const QPainterPath& path) {
     if (path.isEmpty()) return {};
-    return QRegion(path.toFillPolygon().toPolygon());
+    QRegion region(path.toFillPolygon().toPolygon());
+    // The flares taper to nothing at the top edge, where whole pixels would
+    // drop them; the top row spans the full outline as drawn.
+    QRect bounds = path.boundingRect().toAlignedRect();
+    return region.united(QRect(bounds.x(), bounds.y(), bounds.width(), 1));
 }
 }  // namespace
 

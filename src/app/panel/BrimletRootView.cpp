@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/panel/BrimletClosedView.h"
+#include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletOpenView.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/shell/Theme.h"
@@ -92,7 +93,10 @@ BrimletRootView::BrimletRootView(BrimletViewModel& vm, LiveActivityCenter& live,
 
     subscriptions_.push_back(vm_.statusChanged().subscribe([this](const auto&) { statusDidChange(); }));
     subscriptions_.push_back(vm_.hoveringChanged().subscribe([this](const bool&) { refresh(Change::hover); }));
-    connect(&live_, &LiveActivityCenter::changed, this, [this] { refresh(Change::presentation); });
+    connect(&live_, &LiveActivityCenter::changed, this, [this] {
+        openView_->header()->setAgentsBadge(live_.state().pendingApprovals > 0);
+        refresh(Change::presentation);
+    });
 
     ClosedPresentation presentation;
     target_ = computeTarget(presentation);
@@ -100,6 +104,7 @@ BrimletRootView::BrimletRootView(BrimletViewModel& vm, LiveActivityCenter& live,
     closedView_->setPresentation(presentation);
     closedView_->setVisible(!vm_.isOpen());
     if (vm_.isOpen()) openView_->show();
+    openView_->header()->setAgentsBadge(live_.state().pendingApprovals > 0);
 }
 
 BrimletRootView::Frame BrimletRootView::computeTarget(ClosedPresentation& presentation) const {
