@@ -167,6 +167,11 @@ void BrimletClosedView::paintEvent(QPaintEvent*) {
     paintPresentation(p, QRectF(rect()), vm_.brimletSize(), presentation_, live_);
 }
 
+void BrimletClosedView::showEvent(QShowEvent*) { updateTicker(); }
+
+// While the panel is open the closed content is hidden and nothing ticks.
+void BrimletClosedView::hideEvent(QHideEvent*) { updateTicker(); }
+
 void BrimletClosedView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     vm_.open();

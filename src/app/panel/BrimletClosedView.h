@@ -21,6 +21,8 @@ public:
     void setPresentation(const ClosedPresentation& presentation);
     const ClosedPresentation& presentation() const { return presentation_; }
     void setContentOpacity(double opacity);
+    // Whether a side is redrawing by itself (spinner, visualizer, elapsed time).
+    bool isTicking() const { return ticker_.isActive(); }
 
     // Paints a presentation into a body rectangle (without the flares).
     static void paintPresentation(QPainter& p, const QRectF& body, Size2D brimlet, const ClosedPresentation& presentation,
@@ -32,6 +34,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void updateTicker();

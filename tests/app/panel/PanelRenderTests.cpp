@@ -278,3 +278,30 @@ TEST(PanelRender, DropHintShowsOverEveryTabButTray) {
     f.vm->select(BrimletTab::tray);
     EXPECT_FALSE(f.root->openView()->isShowingDropHint());
 }
+
+TEST(PanelRender, OnlyMovingSidesTickAndOnlyWhileClosed) {
+    test::PanelFixture f;
+    f.root->show();
+    auto* closed = f.root->closedView();
+    f.live.setState({.agentWorkingSince = Date::now().adding(-75)});
+    EXPECT_TRUE(closed->isTicking()) << "the spinner turns";
+    QImage image = f.render();
+    ASSERT_TRUE(image.save(outputPath("closed-agent-working.png")));
+
+    f.live.setState({.mediaPlaying = false, .mediaTitle = "Song"});
+    EXPECT_FALSE(closed->isTicking());
+    f.live.setState({.mediaPlaying = true, .mediaTitle = "Song"});
+    EXPECT_TRUE(closed->isTicking()) << "the visualizer dances while playing";
+    f.vm->open();
+    EXPECT_FALSE(closed->isTicking()) << "hidden while open";
+    f.vm->close();
+    EXPECT_TRUE(closed->isTicking());
+}
+
+TEST(PanelRender, DurationTexts) {
+    EXPECT_EQ(BrimletClosedView::durationText(-5), QStringLiteral("0s"));
+    EXPECT_EQ(BrimletClosedView::durationText(59.9), QStringLiteral("59s"));
+    EXPECT_EQ(BrimletClosedView::durationText(187), QStringLiteral("3m 07s"));
+    EXPECT_EQ(BrimletClosedView::durationText(3900), QStringLiteral("1h 05m"));
+    EXPECT_EQ(BrimletClosedView::durationText(std::nan("")), QStringLiteral("0s"));
+}
