@@ -173,7 +173,8 @@ void BrimletRootView::statusDidChange() {
 bool BrimletRootView::isAnimating() const {
     return shapeAnimation_.state() == QAbstractAnimation::Running ||
            openContent_.state() == QAbstractAnimation::Running ||
-           closedContent_.state() == QAbstractAnimation::Running || !openSnapshot_.isNull();
+           closedContent_.state() == QAbstractAnimation::Running || closedView_->isTransitioning() ||
+           !openSnapshot_.isNull();
 }
 
 void BrimletRootView::finishAnimations() {
@@ -182,6 +183,7 @@ void BrimletRootView::finishAnimations() {
     shapeAnimation_.stop();
     closedContent_.stop();
     openContent_.stop();
+    closedView_->finishTransition();
     displayed_ = target_;
     openSnapshot_ = QPixmap();
     openView_->setVisible(vm_.isOpen());
