@@ -13,6 +13,7 @@
 #include "core/storage/BrimletDateCoding.h"
 #include "core/storage/Date.h"
 #include "core/storage/JSONValue.h"
+#include "core/storage/JSONWriter.h"
 #include "core/storage/StringEnum.h"
 
 namespace brimlet {
@@ -36,6 +37,15 @@ JSONValue toJSON(const T& value) {
 template <class T>
 std::expected<T, std::string> fromJSON(const JSONValue& value) {
     return JSONCoding<T>::decode(value);
+}
+
+// Any record as a JSON tree: dates become their ISO 8601 texts. Null when the
+// record cannot be written as JSON (a non-finite number anywhere in it).
+template <class T>
+JSONValue jsonValueFrom(const T& value) {
+    JSONValue tree = toJSON(value);
+    if (!JSONWriter::write(tree, {}).has_value()) return JSONValue();
+    return tree;
 }
 
 namespace detail {

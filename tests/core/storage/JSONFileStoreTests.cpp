@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
 
 #include <filesystem>
@@ -63,6 +64,15 @@ TEST(JSONFileStore, SaveCreatesMissingFoldersAndWritesPrettySortedEscapedJSON) {
     EXPECT_NE(text.find('\n'), std::string::npos);
     EXPECT_NE(text.back(), '\n');
     EXPECT_EQ(store.load<std::vector<Note>>("notes.json"), notes);
+}
+
+TEST(JSONValueFrom, RecordsBecomeTreesWithISODatesOrNull) {
+    Note note{"a", Date::fromSecondsSince1970(1740817800.25), std::nullopt};
+    JSONValue tree = jsonValueFrom(note);
+    ASSERT_NE(tree["at"], nullptr);
+    EXPECT_EQ(*tree["at"], JSONValue("2025-03-01T08:30:00.250Z"));
+    EXPECT_EQ(tree["tag"], nullptr);
+    EXPECT_EQ(jsonValueFrom(std::vector<double>{1, std::nan("")}), JSONValue());
 }
 
 TEST(JSONFileStore, LoadFallsBackForMissingEmptyAndUndecodableFiles) {
