@@ -27,6 +27,8 @@ X11HotKeyService::X11HotKeyService() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return;
     connection_ = x11->connection();
+    usesQtConnection_ = true;
+    qtApplication_ = qGuiApp;
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
     if (screens.rem > 0) root_ = screens.data->root;
@@ -37,8 +39,8 @@ X11HotKeyService::X11HotKeyService() {
 X11HotKeyService::X11HotKeyService(xcb_connection_t* connection, uint32_t root) : connection_(connection), root_(root) {}
 
 X11HotKeyService::~X11HotKeyService() {
-    if (filterInstalled_ && qGuiApp) qGuiApp->removeNativeEventFilter(this);
-    if (!connection_) return;
+    if (filterInstalled_ && qtApplication_) qtApplication_->removeNativeEventFilter(this);
+    if (!connectionUsable()) return;
     for (const auto& [id, grab] : grabs_) ungrab(grab);
     xcb_flush(connection_);
 }
@@ -72,7 +74,7 @@ uint16_t X11HotKeyService::numLockMask() const {
 
 int X11HotKeyService::registerHotKey(uint32_t id, const KeyCombo& combo) {
     unregisterHotKey(id);
-    if (!connection_ || !root_) return kNoSuchKey;
+    if (!connectionUsable() || !root_) return kNoSuchKey;
     auto keySym = MacKeyCodes::keySym(combo.keyCode);
     if (!keySym) return kNoSuchKey;
     Grab grab{keyCodesFor(*keySym), MacKeyCodes::x11Modifiers(combo.modifiers)};
@@ -112,7 +114,7 @@ void X11HotKeyService::ungrab(const Grab& grab) {
 void X11HotKeyService::unregisterHotKey(uint32_t id) {
     auto found = grabs_.find(id);
     if (found == grabs_.end()) return;
-    if (connection_) {
+    if (connectionUsable()) {
         ungrab(found->second);
         xcb_flush(connection_);
     }

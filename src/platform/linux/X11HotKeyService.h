@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QPointer>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -39,7 +41,12 @@ private:
     uint16_t numLockMask() const;
     void ungrab(const Grab& grab);
 
+    bool connectionUsable() const { return connection_ && (!usesQtConnection_ || qtApplication_); }
+
     xcb_connection_t* connection_ = nullptr;
+    // Qt's connection closes with its application; a grab ends with it.
+    bool usesQtConnection_ = false;
+    QPointer<QGuiApplication> qtApplication_;
     uint32_t root_ = 0;
     bool filterInstalled_ = false;
     std::map<uint32_t, Grab> grabs_;
