@@ -75,9 +75,13 @@ uint16_t X11HotKeyService::numLockMask() const {
 int X11HotKeyService::registerHotKey(uint32_t id, const KeyCombo& combo) {
     unregisterHotKey(id);
     if (!connectionUsable() || !root_) return kNoSuchKey;
+    return grab(id, combo);
+}
+
+int X11HotKeyService::grab(uint32_t id, const KeyCombo& combo) {
     auto keySym = MacKeyCodes::keySym(combo.keyCode);
     if (!keySym) return kNoSuchKey;
-    Grab grab{keyCodesFor(*keySym), MacKeyCodes::x11Modifiers(combo.modifiers)};
+    Grab grab{combo, keyCodesFor(*keySym), MacKeyCodes::x11Modifiers(combo.modifiers)};
     if (grab.keyCodes.empty()) return kNoSuchKey;
 
     const uint16_t numLock = numLockMask();
@@ -104,6 +108,17 @@ int X11HotKeyService::registerHotKey(uint32_t id, const KeyCombo& combo) {
     return 0;
 }
 
+void X11HotKeyService::regrabAll() {
+    if (!connectionUsable()) return;
+    std::map<uint32_t, Grab> old = std::move(grabs_);
+    grabs_.clear();
+    // Whatever the lock masks were: every grab of ours on those key codes goes.
+    for (const auto& [id, previous] : old)
+        for (uint8_t code : previous.keyCodes) xcb_ungrab_key(connection_, code, root_, XCB_MOD_MASK_ANY);
+    for (const auto& [id, previous] : old) grab(id, previous.combo);
+    xcb_flush(connection_);
+}
+
 void X11HotKeyService::ungrab(const Grab& grab) {
     const uint16_t numLock = numLockMask();
     const uint16_t variants[] = {0, LockMask, numLock, static_cast<uint16_t>(LockMask | numLock)};
@@ -123,7 +138,14 @@ void X11HotKeyService::unregisterHotKey(uint32_t id) {
 
 bool X11HotKeyService::handleEvent(const void* xcbEvent) {
     auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS) return false;
+    uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_MAPPING_NOTIFY) {
+        auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
+        // Not consumed: Qt updates its own keymap from the same event.
+        if (mapping->request != XCB_MAPPING_POINTER) regrabAll();
+        return false;
+    }
+    if (type != XCB_KEY_PRESS) return false;
     auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
     if (press->event != root_) return false;
     uint16_t modifiers = press->state & kRelevantModifiers;

@@ -32,9 +32,15 @@ public:
 
 private:
     struct Grab {
+        KeyCombo combo;
         std::vector<uint8_t> keyCodes;
         uint16_t modifiers = 0;
     };
+
+    // 0 or the X error code; on success the grab is stored under the id.
+    int grab(uint32_t id, const KeyCombo& combo);
+    // After a keyboard mapping change the keys may sit on other key codes.
+    void regrabAll();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     std::vector<uint8_t> keyCodesFor(uint32_t keySym) const;
