@@ -35,26 +35,30 @@ void FocusController::start(double minutes, std::optional<std::string> label) {
     bool stopwatch = !(minutes > 0);
     double boundedMinutes = stopwatch ? 1 : std::clamp(minutes, 1.0, maximumMinutes);
     FocusTimerEngine started = engine_;
+    // One reading of the clock for the engine and the views, so a new
+    // 25-minute timer shows 25:00 rather than 24:59.
     Date now = clock_();
     started.start(stopwatch ? FocusMode::stopwatch : FocusMode::countdown, boundedMinutes * 60, label, now);
     setEngine(std::move(started), true);
-    setNow(clock_());
+    setNow(now);
     startTicking();
     persistState();
     Haptics::levelChange();
 }
 
 void FocusController::pause() {
-    engine_.pause(clock_());
+    Date now = clock_();
+    engine_.pause(now);
     Q_EMIT engineChanged(false);
-    setNow(clock_());
+    setNow(now);
     persistState();
 }
 
 void FocusController::resume() {
-    engine_.resume(clock_());
+    Date now = clock_();
+    engine_.resume(now);
     Q_EMIT engineChanged(false);
-    setNow(clock_());
+    setNow(now);
     persistState();
 }
 
@@ -72,7 +76,8 @@ void FocusController::addFiveMinutes() {
 
 void FocusController::finish() {
     FocusTimerEngine finished = engine_;
-    std::optional<FocusSession> session = finished.finish(clock_());
+    Date now = clock_();
+    std::optional<FocusSession> session = finished.finish(now);
     setEngine(std::move(finished), true);
     ticker_.stop();
     if (session) {
@@ -81,7 +86,7 @@ void FocusController::finish() {
         Q_EMIT sessionsChanged();
         if (session->completed && onSessionCompleted) onSessionCompleted(*session);
     }
-    setNow(clock_());
+    setNow(now);
     persistState();
 }
 

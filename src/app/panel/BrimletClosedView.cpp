@@ -74,6 +74,12 @@ struct SidePainter {
     }
 };
 
+// Same side kind: the side stays and only its values change.
+bool sameKind(const std::optional<P::Side>& a, const std::optional<P::Side>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || a->index() == b->index();
+}
+
 int tickInterval(const P& presentation, bool playing) {
     int interval = 0;
     auto consider = [&](const std::optional<P::Side>& side) {
@@ -96,6 +102,19 @@ BrimletClosedView::BrimletClosedView(BrimletViewModel& vm, LiveActivityCenter& l
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    transition_.setStartValue(0.0);
+    transition_.setEndValue(1.0);
+    transition_.setEasingCurve(Theme::spring.easingCurve());
+    transition_.setDuration(Theme::spring.durationMilliseconds());
+    connect(&transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        progress_ = v.toDouble();
+        update();
+    });
+    connect(&transition_, &QVariantAnimation::finished, this, [this] {
+        progress_ = 1;
+        previous_ = presentation_;
+        update();
+    });
 }
 
 QString BrimletClosedView::durationText(double seconds) {
@@ -106,10 +125,24 @@ QString BrimletClosedView::durationText(double seconds) {
 }
 
 void BrimletClosedView::setPresentation(const ClosedPresentation& presentation) {
-    bool same = presentation == presentation_;
+    if (presentation == presentation_) return updateTicker();
+    bool entering = !sameKind(presentation.left, presentation_.left) || !sameKind(presentation.right, presentation_.right) ||
+                    presentation.caption != presentation_.caption;
+    previous_ = presentation_;
     presentation_ = presentation;
     updateTicker();
-    if (!same) update();
+    if (entering && isVisible()) {
+        transition_.stop();
+        progress_ = 0;
+        transition_.start();
+    }
+    update();
+}
+
+void BrimletClosedView::finishTransition() {
+    transition_.stop();
+    progress_ = 1;
+    update();
 }
 
 void BrimletClosedView::setContentOpacity(double opacity) {
@@ -128,44 +161,74 @@ void BrimletClosedView::updateTicker() {
     }
 }
 
-void BrimletClosedView::paintPresentation(QPainter& p, const QRectF& body, Size2D brimlet,
-                                          const ClosedPresentation& presentation, const LiveActivityCenter& live) {
-    double h = brimlet.height;
-    double slot = BrimletMetrics::sideSlot(h);
-    if (presentation.hasSides()) {
-        QRectF leftSlot(body.left(), body.top(), slot, h);
-        QRectF rightSlot(body.right() - slot, body.top(), slot, h);
-        if (presentation.left) std::visit(SidePainter{p, leftSlot, h, live}, *presentation.left);
-        if (presentation.right) std::visit(SidePainter{p, rightSlot, h, live}, *presentation.right);
+void BrimletClosedView::paintSide(QPainter& p, const QRectF& slot, const std::optional<ClosedPresentation::Side>& side,
+                                  double opacity, double scale) const {
+    if (!side || opacity <= 0) return;
+    p.save();
+    p.setOpacity(p.opacity() * std::min(opacity, 1.0));
+    p.translate(slot.center());
+    p.scale(scale, scale);
+    p.translate(-slot.center());
+    std::visit(SidePainter{p, slot, vm_.brimletSize().height, live_}, *side);
+    p.restore();
+}
+
+void BrimletClosedView::paintCaption(QPainter& p, const QRectF& area,
+                                     const std::optional<ClosedPresentation::Caption>& caption, double opacity) const {
+    if (!caption || opacity <= 0) return;
+    p.save();
+    p.setOpacity(p.opacity() * std::min(opacity, 1.0));
+    QFont titleFont = PanelStyle::font(12, QFont::DemiBold);
+    QFont subtitleFont = PanelStyle::font(10.5);
+    double titleHeight = QFontMetricsF(titleFont).height();
+    double subtitleHeight = caption->subtitle ? QFontMetricsF(subtitleFont).height() : 0;
+    double total = titleHeight + (caption->subtitle ? 1 + subtitleHeight : 0);
+    double y = area.center().y() - total / 2;
+    p.setPen(Qt::white);
+    PanelStyle::drawFittedText(p, QRectF(area.left(), y, area.width(), titleHeight),
+                               QString::fromStdString(caption->title), titleFont, 1.0);
+    if (caption->subtitle) {
+        p.setPen(Theme::secondary());
+        PanelStyle::drawFittedText(p, QRectF(area.left(), y + titleHeight + 1, area.width(), subtitleHeight),
+                                   QString::fromStdString(*caption->subtitle), subtitleFont, 1.0);
     }
-    if (presentation.caption) {
-        QRectF area(body.left() + 14, body.top() + h, body.width() - 28, BrimletMetrics::captionHeight);
-        const auto& caption = *presentation.caption;
-        QFont titleFont = PanelStyle::font(12, QFont::DemiBold);
-        QFont subtitleFont = PanelStyle::font(10.5);
-        double titleHeight = QFontMetricsF(titleFont).height();
-        double subtitleHeight = caption.subtitle ? QFontMetricsF(subtitleFont).height() : 0;
-        double total = titleHeight + (caption.subtitle ? 1 + subtitleHeight : 0);
-        double y = area.center().y() - total / 2;
-        p.setPen(Qt::white);
-        PanelStyle::drawFittedText(p, QRectF(area.left(), y, area.width(), titleHeight),
-                                   QString::fromStdString(caption.title), titleFont, 1.0);
-        if (caption.subtitle) {
-            p.setPen(Theme::secondary());
-            PanelStyle::drawFittedText(p, QRectF(area.left(), y + titleHeight + 1, area.width(), subtitleHeight),
-                                       QString::fromStdString(*caption.subtitle), subtitleFont, 1.0);
-        }
-    }
+    p.restore();
 }
 
 void BrimletClosedView::paintEvent(QPaintEvent*) {
-    if (contentOpacity_ <= 0 || presentation_.isEmpty()) return;
+    if (contentOpacity_ <= 0 || (presentation_.isEmpty() && !isTransitioning())) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setOpacity(contentOpacity_);
-    paintPresentation(p, QRectF(rect()), vm_.brimletSize(), presentation_, live_);
+    QRectF body(rect());
+    double h = vm_.brimletSize().height;
+    double slot = BrimletMetrics::sideSlot(h);
+    QRectF slots[2] = {QRectF(body.left(), body.top(), slot, h), QRectF(body.right() - slot, body.top(), slot, h)};
+    const std::optional<P::Side>* before[2] = {&previous_.left, &previous_.right};
+    const std::optional<P::Side>* now[2] = {&presentation_.left, &presentation_.right};
+    double t = std::clamp(progress_, 0.0, 1.2);
+    for (int i = 0; i < 2; ++i) {
+        if (progress_ < 1 && !sameKind(*before[i], *now[i])) {
+            paintSide(p, slots[i], *before[i], 1 - t, std::max(0.6, 1 - 0.4 * t));
+            paintSide(p, slots[i], *now[i], t, 0.6 + 0.4 * t);
+        } else {
+            paintSide(p, slots[i], *now[i], 1, 1);
+        }
+    }
+    QRectF captionArea(body.left() + 14, body.top() + h, body.width() - 28, BrimletMetrics::captionHeight);
+    if (progress_ < 1 && previous_.caption != presentation_.caption) {
+        paintCaption(p, captionArea, previous_.caption, 1 - t);
+        paintCaption(p, captionArea, presentation_.caption, t);
+    } else {
+        paintCaption(p, captionArea, presentation_.caption, 1);
+    }
 }
+
+void BrimletClosedView::showEvent(QShowEvent*) { updateTicker(); }
+
+// While the panel is open the closed content is hidden and nothing ticks.
+void BrimletClosedView::hideEvent(QHideEvent*) { updateTicker(); }
 
 void BrimletClosedView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);

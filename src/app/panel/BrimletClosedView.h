@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include "core/panel/ClosedPresentation.h"
@@ -21,10 +22,12 @@ public:
     void setPresentation(const ClosedPresentation& presentation);
     const ClosedPresentation& presentation() const { return presentation_; }
     void setContentOpacity(double opacity);
+    // Whether a side is redrawing by itself (spinner, visualizer, elapsed time).
+    bool isTicking() const { return ticker_.isActive(); }
 
-    // Paints a presentation into a body rectangle (without the flares).
-    static void paintPresentation(QPainter& p, const QRectF& body, Size2D brimlet, const ClosedPresentation& presentation,
-                                  const LiveActivityCenter& live);
+    // Sides that appear or go scale from 0.6 and fade; a caption fades.
+    bool isTransitioning() const { return transition_.state() == QAbstractAnimation::Running; }
+    void finishTransition();
 
     // The duration text of the elapsed side: "42s", "3m 07s", "1h 05m".
     static QString durationText(double seconds);
@@ -32,13 +35,22 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void updateTicker();
+    void paintSide(QPainter& p, const QRectF& slot, const std::optional<ClosedPresentation::Side>& side, double opacity,
+                   double scale) const;
+    void paintCaption(QPainter& p, const QRectF& area, const std::optional<ClosedPresentation::Caption>& caption,
+                      double opacity) const;
 
     BrimletViewModel& vm_;
     LiveActivityCenter& live_;
     ClosedPresentation presentation_;
+    ClosedPresentation previous_;  // what was shown before, while it leaves
+    QVariantAnimation transition_;
+    double progress_ = 1;
     double contentOpacity_ = 1;
     // Runs only while a side changes by itself (spinner, visualizer, clocks).
     QTimer ticker_;

@@ -50,6 +50,7 @@ BrimletTabButton* BrimletHeaderView::tabButton(BrimletTab tab) const {
 }
 
 void BrimletHeaderView::setAgentsBadge(bool badge) {
+    if (badge == agentsBadge_) return;
     agentsBadge_ = badge;
     refresh();
 }

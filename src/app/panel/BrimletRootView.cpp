@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/panel/BrimletClosedView.h"
+#include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletOpenView.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/shell/Theme.h"
@@ -92,7 +93,10 @@ BrimletRootView::BrimletRootView(BrimletViewModel& vm, LiveActivityCenter& live,
 
     subscriptions_.push_back(vm_.statusChanged().subscribe([this](const auto&) { statusDidChange(); }));
     subscriptions_.push_back(vm_.hoveringChanged().subscribe([this](const bool&) { refresh(Change::hover); }));
-    connect(&live_, &LiveActivityCenter::changed, this, [this] { refresh(Change::presentation); });
+    connect(&live_, &LiveActivityCenter::changed, this, [this] {
+        openView_->header()->setAgentsBadge(live_.state().pendingApprovals > 0);
+        refresh(Change::presentation);
+    });
 
     ClosedPresentation presentation;
     target_ = computeTarget(presentation);
@@ -100,6 +104,7 @@ BrimletRootView::BrimletRootView(BrimletViewModel& vm, LiveActivityCenter& live,
     closedView_->setPresentation(presentation);
     closedView_->setVisible(!vm_.isOpen());
     if (vm_.isOpen()) openView_->show();
+    openView_->header()->setAgentsBadge(live_.state().pendingApprovals > 0);
 }
 
 BrimletRootView::Frame BrimletRootView::computeTarget(ClosedPresentation& presentation) const {
@@ -117,7 +122,11 @@ BrimletRootView::Frame BrimletRootView::computeTarget(ClosedPresentation& presen
 void BrimletRootView::refresh(Change change) {
     ClosedPresentation presentation;
     Frame target = computeTarget(presentation);
+    bool sameContent = presentation == closedView_->presentation();
     closedView_->setPresentation(presentation);
+    // The same sides with new values (the focus clock, the artwork) redraw
+    // the closed content only; an empty shape redraws nothing.
+    if (sameContent && change == Change::presentation && !presentation.isEmpty() && !vm_.isOpen()) closedView_->update();
     if (target == target_) return;
     from_ = displayed_;
     target_ = target;
@@ -164,7 +173,8 @@ void BrimletRootView::statusDidChange() {
 bool BrimletRootView::isAnimating() const {
     return shapeAnimation_.state() == QAbstractAnimation::Running ||
            openContent_.state() == QAbstractAnimation::Running ||
-           closedContent_.state() == QAbstractAnimation::Running || !openSnapshot_.isNull();
+           closedContent_.state() == QAbstractAnimation::Running || closedView_->isTransitioning() ||
+           !openSnapshot_.isNull();
 }
 
 void BrimletRootView::finishAnimations() {
@@ -173,6 +183,7 @@ void BrimletRootView::finishAnimations() {
     shapeAnimation_.stop();
     closedContent_.stop();
     openContent_.stop();
+    closedView_->finishTransition();
     displayed_ = target_;
     openSnapshot_ = QPixmap();
     openView_->setVisible(vm_.isOpen());

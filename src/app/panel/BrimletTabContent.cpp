@@ -1,6 +1,10 @@
 #include "app/panel/BrimletTabContent.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+
 #include "app/panel/BrimletPanes.h"
+#include "app/shell/Theme.h"
 #include "core/panel/BrimletViewModel.h"
 
 namespace brimlet {
@@ -13,6 +17,7 @@ BrimletTabContent::BrimletTabContent(BrimletViewModel& vm, QWidget* parent) : QW
 
 void BrimletTabContent::showTab(BrimletTab tab) {
     if (pane_ && tab == paneTab_) return;
+    bool replacing = pane_ != nullptr;
     if (pane_) {
         pane_->hide();
         pane_->deleteLater();
@@ -21,6 +26,20 @@ void BrimletTabContent::showTab(BrimletTab tab) {
     pane_ = BrimletPanes::makeTabPane(tab, vm_, this);
     pane_->setGeometry(rect());
     pane_->show();
+    if (!replacing || !isVisible()) return;
+    // The new pane fades in; the effect goes once it is opaque, so a resting
+    // pane draws directly.
+    auto* effect = new QGraphicsOpacityEffect(pane_);
+    effect->setOpacity(0);
+    pane_->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setDuration(Theme::quickSpring.durationMilliseconds() / 2);
+    fade->setEasingCurve(QEasingCurve::OutQuad);
+    QWidget* pane = pane_;
+    connect(fade, &QPropertyAnimation::finished, pane, [pane] { pane->setGraphicsEffect(nullptr); });
+    fade->start();
 }
 
 void BrimletTabContent::resizeEvent(QResizeEvent*) {

@@ -57,8 +57,11 @@ void LiveActivityCenter::setState(const LiveActivityState& state) {
 namespace brimlet {
 
 void LiveActivityCenter::setVisuals(const LiveVisuals& visuals) {
+    bool same = visuals.artwork.cacheKey() == visuals_.artwork.cacheKey() &&
+                visuals.artworkColor == visuals_.artworkColor && visuals.focusClockText == visuals_.focusClockText &&
+                visuals.focusProgress == visuals_.focusProgress;
     visuals_ = visuals;
-    Q_EMIT changed();
+    if (!same) Q_EMIT changed();
 }
 
 }  // namespace brimlet

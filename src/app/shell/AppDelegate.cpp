@@ -4,6 +4,12 @@
 #include <QTimer>
 
 #include "app/focus/FocusController.h"
+#include "app/panel/BrimletManager.h"
+#include "app/panel/BrimletWindowController.h"
+#include "app/panel/LiveActivityCenter.h"
+#include "app/panel/PanelServices.h"
+#include "app/shell/Haptics.h"
+#include "platform/PanelPlatform.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandChannelReceiver.h"
 #include "app/shell/HotKeyCenter.h"
@@ -21,7 +27,7 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching() {
     services_.start();
-    // The panel manager is created and started here once it lands.
+    startPanels();
 
     StatusItemController::Targets targets{
         .openPanel = [this](std::optional<BrimletTab> tab) { openPanel(tab); },
@@ -143,17 +149,28 @@ void AppDelegate::reloadNotes() {
     // The notepad store compares and adopts the file's text once it lands.
 }
 
-void AppDelegate::togglePanel(std::optional<BrimletTab>) {
-    // On the panel manager's active panel: close it when open, else open it
-    // on the tab and make it key. With no panel, nothing.
+void AppDelegate::startPanels() {
+    panelPlatform_ = std::make_unique<PanelPlatform>(PanelPlatform::makeX11());
+    panelServices_ = std::make_unique<PanelServices>(PanelServices{services_.prefs, *services_.live});
+    panelServices_->tap = [] { Haptics::tap(); };
+    panelServices_->levelChange = [] { Haptics::levelChange(); };
+    brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
+    // The settings window opens here once it lands.
+    brimletManager_->start();
 }
 
-void AppDelegate::openPanel(std::optional<BrimletTab>) {
-    // The active panel opens on the tab and becomes key; with no panel, nothing.
+void AppDelegate::togglePanel(std::optional<BrimletTab> tab) {
+    if (!brimletManager_) return;
+    if (!tab) return brimletManager_->toggleActive();
+    if (BrimletWindowController* panel = brimletManager_->activeController()) panel->toggleFromCommand(tab);
+}
+
+void AppDelegate::openPanel(std::optional<BrimletTab> tab) {
+    if (brimletManager_) brimletManager_->openActive(tab);
 }
 
 void AppDelegate::closeAllPanels() {
-    // Every panel of the manager closes, in its order.
+    if (brimletManager_) brimletManager_->closeAll();
 }
 
 void AppDelegate::firstLaunch() {
@@ -162,8 +179,17 @@ void AppDelegate::firstLaunch() {
     // Set before anything else, so a crash during the greeting does not repeat it.
     prefs.setHasLaunchedBefore(true);
     if (Notifier::shared().isAvailable()) Notifier::shared().requestAuthorization();
-    // 1.2 s later the welcome peek and the settings window's welcome pane
-    // follow, once the live activities and the settings window land.
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(1200, this, [self] {
+        if (!self) return;
+        using P = ClosedPresentation;
+        Peek welcome;
+        welcome.left = P::Icon{"sparkles", P::Tint::accent};
+        welcome.right = P::Icon{"hand.point.up.left.fill", P::Tint::white};
+        welcome.caption = P::Caption{"BrimletBrimlet is ready", "Hover over the brimlet to open it"};
+        self->services_.live->show(welcome, 6);
+        // The settings window's welcome pane follows once it lands.
+    });
 }
 
 void AppDelegate::applicationShouldHandleReopen() {

@@ -13,6 +13,9 @@
 namespace brimlet {
 
 class AppServices;
+class BrimletManager;
+struct PanelPlatform;
+struct PanelServices;
 class CommandChannelReceiver;
 class HotKeyCenter;
 class StatusItemController;
@@ -40,11 +43,13 @@ public:
     void registerHotKeys();
 
     StatusItemController* statusItem() const { return statusItem_.get(); }
+    BrimletManager* brimletManager() const { return brimletManager_.get(); }
     bool isListening() const;
 
 private:
     void listenForCommands();
     void firstLaunch();
+    void startPanels();
     void togglePanel(std::optional<BrimletTab> tab);
     void openPanel(std::optional<BrimletTab> tab);
     void closeAllPanels();
@@ -52,6 +57,10 @@ private:
 
     AppServices& services_;
     HotKeyCenter& hotKeys_;
+    // The panels, over the X11 layers.
+    std::unique_ptr<PanelPlatform> panelPlatform_;
+    std::unique_ptr<PanelServices> panelServices_;
+    std::unique_ptr<BrimletManager> brimletManager_;
     std::unique_ptr<StatusItemController> statusItem_;
     std::unique_ptr<CommandChannelReceiver> channel_;
     std::vector<Subscription> cancellables_;

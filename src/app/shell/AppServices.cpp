@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "app/focus/FocusController.h"
+#include "app/panel/LiveActivityCenter.h"
+#include "app/panel/LiveActivityFeeds.h"
 #include "app/shell/Notifier.h"
 #include "core/focus/FocusSession.h"
 #include "core/settings/Preferences.h"
@@ -20,6 +22,8 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     // In order: now playing, tasks, reminders sync and notes; then the focus
     // controller and the agent monitor; then the live activities and the rest.
     focus = std::make_unique<FocusController>(store, prefs);
+    live = std::make_unique<LiveActivityCenter>(prefs);
+    LiveActivityFeeds::connectFocus(*live, *focus);
 }
 
 AppServices::~AppServices() { *alive_ = false; }

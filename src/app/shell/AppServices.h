@@ -8,6 +8,7 @@
 namespace brimlet {
 
 class FocusController;
+class LiveActivityCenter;
 class Preferences;
 struct FocusSession;
 
@@ -32,6 +33,7 @@ public:
     Preferences& prefs;
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
+    std::unique_ptr<LiveActivityCenter> live;
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.

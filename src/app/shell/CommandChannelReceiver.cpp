@@ -26,6 +26,13 @@ CommandChannelReceiver::~CommandChannelReceiver() = default;
 void CommandChannelReceiver::dispatch() {
     if (!listener_) return;
     listener_->dispatch();
+    if (!listener_->isConnected()) {
+        // The bus has gone: stop watching a socket that stays readable at its end.
+        readNotifier_->setEnabled(false);
+        writeNotifier_->setEnabled(false);
+        timeout_.stop();
+        return;
+    }
     rearm();
 }
 

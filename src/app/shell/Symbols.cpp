@@ -162,6 +162,12 @@ std::optional<std::string_view> ligature(std::string_view symbolName) {
     return found->second;
 }
 
+std::vector<std::string_view> allNames() {
+    std::vector<std::string_view> names;
+    for (const auto& entry : kTable) names.push_back(entry.first);
+    return names;
+}
+
 QString text(std::string_view symbolName) {
     std::string_view name = ligature(symbolName).value_or("help_outline");
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));

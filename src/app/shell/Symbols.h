@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace brimlet {
 
@@ -15,6 +16,8 @@ namespace Symbols {
 
 // The ligature of a symbol name, or nothing for a name outside the table.
 std::optional<std::string_view> ligature(std::string_view symbolName);
+// Every symbol name of the table, sorted.
+std::vector<std::string_view> allNames();
 // The ligature text to draw; the question-mark symbol for an unknown name.
 QString text(std::string_view symbolName);
 // The icon font at a pixel size (loaded from the package's file when

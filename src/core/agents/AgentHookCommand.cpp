@@ -10,7 +10,7 @@
 #include "core/agents/ProcessLiveness.h"
 #include "core/agents/ProcessTTY.h"
 #include "core/storage/BrimletIPC.h"
-#include "core/text/UnicodeText.h"
+#include "core/text/Text.h"
 
 extern char** environ;
 
@@ -76,7 +76,7 @@ int32_t run(const std::vector<std::string>& arguments) {
 
     auto bytes = readStandardInput();
     if (!bytes) return 0;
-    std::string input = UnicodeText::replacingInvalidUTF8(*bytes);
+    std::string input = Text::replacingInvalidUTF8(*bytes);
 
     AgentHookBridge bridge{
         .agent = agent,

@@ -11,7 +11,7 @@
 #include "core/agents/AgentText.h"
 #include "core/storage/BrimletPaths.h"
 #include "core/storage/FileIO.h"
-#include "core/text/UnicodeText.h"
+#include "core/text/Text.h"
 
 namespace brimlet::AgentHookSetup {
 
@@ -57,7 +57,7 @@ std::filesystem::path backupPath(const std::filesystem::path& file) {
 std::optional<JSONValue> readDocument(const std::filesystem::path& file) {
     auto bytes = FileIO::readFile(file);
     if (!bytes) return std::nullopt;
-    return JSONValue::parse(UnicodeText::replacingInvalidUTF8(*bytes));
+    return JSONValue::parse(Text::replacingInvalidUTF8(*bytes));
 }
 
 }  // namespace
@@ -132,8 +132,14 @@ std::expected<void, SetupError> writeScript(const std::filesystem::path& appExec
 
 std::expected<std::optional<JSONValue>, SetupError> loadForEditing(const std::filesystem::path& file) {
     auto bytes = FileIO::readFile(file);
-    if (!bytes) return std::optional<JSONValue>();
-    std::string text = UnicodeText::replacingInvalidUTF8(*bytes);
+    if (!bytes) {
+        // Only a file that is not there counts as empty: one we cannot read must not be replaced.
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0 || errno != ENOENT)
+            return failure("Could not read " + tildePath(file) + ", so BrimletBrimlet left it alone.");
+        return std::optional<JSONValue>();
+    }
+    std::string text = Text::replacingInvalidUTF8(*bytes);
     if (AgentText::trimmed(text).empty()) return std::optional<JSONValue>();
     std::expected<std::optional<JSONValue>, SetupError> result(JSONValue::parse(text));
     if (!*result || !(*result)->isObject())

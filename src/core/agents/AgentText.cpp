@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/text/UnicodeText.h"
+#include "core/text/Text.h"
 
 namespace brimlet::AgentText {
 
@@ -84,8 +84,8 @@ std::string_view trimmed(std::string_view text) {
 std::string truncate(std::string_view text, size_t limit) {
     // A text of at most `limit` bytes cannot hold more characters than that.
     if (limit <= 1 || text.size() <= limit) return std::string(text);
-    if (UnicodeText::graphemeCount(text) <= limit) return std::string(text);
-    std::string out(UnicodeText::graphemePrefix(text, limit - 1));
+    if (Text::graphemeCount(text) <= limit) return std::string(text);
+    std::string out = Text::graphemePrefix(text, limit - 1);
     out.append(kEllipsis);
     return out;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/agents/AgentNumbers.h"
-#include "core/text/UnicodeText.h"
+#include "core/text/Text.h"
 
 namespace brimlet {
 
@@ -120,7 +120,7 @@ std::vector<AgentEffect> AgentTracker::apply(const AgentEvent& event) {
         } else {
             session.status = Status::needsInput;
             std::string attention =
-                "Wants to " + UnicodeText::lowercasingFirstCharacter(event.toolSummary.value_or("use a tool"));
+                "Wants to " + Text::lowercasingFirstCharacter(event.toolSummary.value_or("use a tool"));
             session.attention = attention;
             effects.push_back(AgentEffect::needsInput(id, std::move(attention)));
         }

@@ -1,7 +1,6 @@
 #include "core/items/ClipboardHistoryLogic.h"
 
 #include "core/items/ItemID.h"
-#include "core/items/ItemText.h"
 #include "core/items/ParsedURL.h"
 #include "core/text/Text.h"
 
@@ -39,10 +38,12 @@ InsertResult insert(ClipboardEntry entry, const std::vector<ClipboardEntry>& his
 std::vector<ClipboardEntry> search(std::string_view query, const std::vector<ClipboardEntry>& history,
                                    std::optional<ClipboardKind> kind) {
     const std::string trimmed = Text::trimmed(query);
+    // Folded once here rather than once per entry: this runs on every keystroke.
+    const std::string folded = Text::searchFolded(trimmed);
     std::vector<ClipboardEntry> out;
     for (const ClipboardEntry& e : history) {
         if (kind && e.kind != *kind) continue;
-        if (!trimmed.empty() && !ItemText::containsIgnoringCaseAndDiacritics(e.searchableText(), trimmed)) continue;
+        if (!trimmed.empty() && Text::searchFolded(e.searchableText()).find(folded) == std::string::npos) continue;
         out.push_back(e);
     }
     return out;

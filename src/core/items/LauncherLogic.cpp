@@ -4,8 +4,8 @@
 
 #include "core/items/ItemID.h"
 #include "core/items/ItemPath.h"
-#include "core/items/ItemText.h"
 #include "core/items/ParsedURL.h"
+#include "core/text/Collation.h"
 #include "core/text/Text.h"
 
 namespace brimlet::LauncherLogic {
@@ -154,8 +154,10 @@ std::vector<std::string> shortcutNames(std::string_view listing) {
             ++i;
     }
     if (listing.size() > start) names.emplace_back(listing.substr(start));
+    // Names the collation calls equal keep their listing order, hence no tie-break.
+    const Collation collation = Collation::forCurrentLocale(Collation::Strength::ignoringCase);
     std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return ItemText::caseInsensitiveLess(a, b); });
+                     [&](const std::string& a, const std::string& b) { return collation.compare(a, b) < 0; });
     return names;
 }
 

@@ -55,7 +55,8 @@ std::optional<std::string> downloadsFolder(std::optional<std::string_view> userD
 
 // The names in the shortcut tool's listing: split at every line break (LF,
 // CR, CR LF, VT, FF, NEL, LS, PS), empty lines dropped, lines untrimmed,
-// sorted case-insensitively with ties kept in listing order.
+// sorted by the user's collation locale ignoring case (accents count), with
+// ties kept in listing order.
 std::vector<std::string> shortcutNames(std::string_view listing);
 
 enum class LinkEntryError { empty, unparsable };

@@ -16,7 +16,7 @@ bool isDuplicate(const TrayItem& candidate, const TrayItem& existing) {
     }
     if (existing.kind != candidate.kind) return false;
     if (!candidate.text || !existing.text) return !candidate.text && !existing.text;
-    return *candidate.text == *existing.text;
+    return Text::isCanonicallyEquivalent(*candidate.text, *existing.text);
 }
 
 }  // namespace

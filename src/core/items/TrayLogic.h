@@ -20,8 +20,9 @@ using PathTest = std::function<bool(const std::string& path)>;
 inline constexpr int uniquePathLimit = 10000;
 
 // New items go to the front in their given order; a file already in the
-// tray (same path) or a text or link already there (same kind and text)
-// is dropped, and the older item keeps its place, id and date.
+// tray (same path, byte for byte) or a text or link already there (same
+// kind, canonically equivalent text) is dropped, and the older item keeps
+// its place, id and date.
 std::vector<TrayItem> add(const std::vector<TrayItem>& newItems, const std::vector<TrayItem>& current);
 
 // Drops file items with a path for which `fileExists` says no.

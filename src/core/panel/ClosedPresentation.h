@@ -65,9 +65,6 @@ struct ClosedPresentation {
 
     bool hasSides() const { return left.has_value() || right.has_value(); }
     bool isEmpty() const { return !hasSides() && !caption.has_value(); }
-    // Sides that change on their own (spinner, elapsed time, visualizer, focus)
-    // need redrawing while shown; the rest only when the presentation changes.
-    bool isAnimated() const;
 
     friend bool operator==(const ClosedPresentation&, const ClosedPresentation&) = default;
 };

@@ -4,16 +4,6 @@
 
 namespace brimlet {
 
-bool ClosedPresentation::isAnimated() const {
-    auto animated = [](const std::optional<Side>& side) {
-        if (!side) return false;
-        return std::holds_alternative<Spinner>(*side) || std::holds_alternative<Elapsed>(*side) ||
-               std::holds_alternative<Visualizer>(*side) || std::holds_alternative<FocusRing>(*side) ||
-               std::holds_alternative<FocusTime>(*side);
-    };
-    return animated(left) || animated(right);
-}
-
 ClosedPresentation LiveActivityRules::presentation(const std::optional<Peek>& peek, const LiveActivityState& state,
                                                    const Preferences& prefs) {
     using P = ClosedPresentation;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QTest>
 
 #include "PanelFixture.h"
@@ -182,4 +185,123 @@ TEST(PanelRender, EmptyHomeOffersSettings) {
     EXPECT_EQ(buttons.front()->text(), QStringLiteral("Open Settings"));
     buttons.front()->click();
     EXPECT_TRUE(opened);
+}
+
+namespace {
+
+// Counts the paints of a widget and its children.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    void watch(QWidget* w) {
+        w->installEventFilter(this);
+        for (QWidget* child : w->findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+};
+
+}  // namespace
+
+TEST(PanelRender, AnIdleClosedPanelNeverRepaints) {
+    test::PanelFixture f;
+    f.root->show();
+    QTest::qWait(50);
+    f.root->finishAnimations();
+    QTest::qWait(20);
+    PaintCounter counter;
+    counter.watch(f.root.get());
+    QTest::qWait(600);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_FALSE(f.root->isAnimating());
+
+    // A change that shows nothing new draws nothing either.
+    f.prefs.setLiveMedia(false);
+    QTest::qWait(10);
+    f.live.setState({.mediaPlaying = true, .mediaTitle = "Song"});
+    QTest::qWait(300);
+    EXPECT_EQ(counter.paints, 0);
+
+    // Something to show animates, then rests again.
+    f.live.setState({.pendingApprovals = 2});
+    QTest::qWait(50);
+    EXPECT_GT(counter.paints, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.root->isAnimating(), 1500);
+    QTest::qWait(20);
+    counter.paints = 0;
+    QTest::qWait(500);
+    EXPECT_EQ(counter.paints, 0);
+}
+
+TEST(PanelRender, AgentsTabShowsTheBadgeOnlyWhileARequestWaits) {
+    test::PanelFixture f;
+    f.prefs.enableTab(BrimletTab::agents);
+    QTest::qWait(1);  // the header reads the tabs on a later turn
+    f.vm->open();
+    auto* header = f.root->openView()->header();
+    ASSERT_NE(header->tabButton(BrimletTab::agents), nullptr);
+    EXPECT_FALSE(header->tabButton(BrimletTab::agents)->hasBadge());
+    f.live.setState({.pendingApprovals = 1});
+    EXPECT_TRUE(header->tabButton(BrimletTab::agents)->hasBadge());
+    EXPECT_FALSE(header->tabButton(BrimletTab::home)->hasBadge());
+    f.live.setState({});
+    EXPECT_FALSE(header->tabButton(BrimletTab::agents)->hasBadge());
+}
+
+TEST(PanelRender, DropOnTheClosedShapeOpensTheTray) {
+    test::PanelFixture f;
+    int dropped = 0;
+    f.root->onDrop = [&](const QMimeData&) { ++dropped; };
+    QMimeData mime;
+    mime.setText(QStringLiteral("hello"));
+    QPoint at(f.root->width() / 2, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.root.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(f.vm->isDropTargeted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.root.get(), &drop);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_TRUE(f.vm->isOpen());
+    EXPECT_EQ(f.vm->tab(), BrimletTab::tray);
+    EXPECT_FALSE(f.vm->isDropTargeted());
+}
+
+TEST(PanelRender, DropHintShowsOverEveryTabButTray) {
+    test::PanelFixture f;
+    f.vm->open(BrimletTab::notes);
+    f.vm->setDropTargeted(true);
+    EXPECT_TRUE(f.root->openView()->isShowingDropHint());
+    QImage image = f.render();
+    ASSERT_TRUE(image.save(outputPath("open-drop-hint.png")));
+    f.vm->select(BrimletTab::tray);
+    EXPECT_FALSE(f.root->openView()->isShowingDropHint());
+}
+
+TEST(PanelRender, OnlyMovingSidesTickAndOnlyWhileClosed) {
+    test::PanelFixture f;
+    f.root->show();
+    auto* closed = f.root->closedView();
+    f.live.setState({.agentWorkingSince = Date::now().adding(-75)});
+    EXPECT_TRUE(closed->isTicking()) << "the spinner turns";
+    QImage image = f.render();
+    ASSERT_TRUE(image.save(outputPath("closed-agent-working.png")));
+
+    f.live.setState({.mediaPlaying = false, .mediaTitle = "Song"});
+    EXPECT_FALSE(closed->isTicking());
+    f.live.setState({.mediaPlaying = true, .mediaTitle = "Song"});
+    EXPECT_TRUE(closed->isTicking()) << "the visualizer dances while playing";
+    f.vm->open();
+    EXPECT_FALSE(closed->isTicking()) << "hidden while open";
+    f.vm->close();
+    EXPECT_TRUE(closed->isTicking());
+}
+
+TEST(PanelRender, DurationTexts) {
+    EXPECT_EQ(BrimletClosedView::durationText(-5), QStringLiteral("0s"));
+    EXPECT_EQ(BrimletClosedView::durationText(59.9), QStringLiteral("59s"));
+    EXPECT_EQ(BrimletClosedView::durationText(187), QStringLiteral("3m 07s"));
+    EXPECT_EQ(BrimletClosedView::durationText(3900), QStringLiteral("1h 05m"));
+    EXPECT_EQ(BrimletClosedView::durationText(std::nan("")), QStringLiteral("0s"));
 }

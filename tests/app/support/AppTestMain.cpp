@@ -1,11 +1,15 @@
 // The main of every application test: a QApplication on the platform the
-// test folder asks for (offscreen unless the folder tests real X behaviour).
+// test folder asks for (offscreen unless the folder tests real X behaviour),
+// in-memory preferences, and a private home so nothing touches the user's files.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <memory>
+
+#include "core/settings/Preferences.h"
+#include "fakes/MemoryDefaultsStore.h"
 
 #ifndef BRIMLET_TEST_QPA
 #define BRIMLET_TEST_QPA "offscreen"
@@ -15,8 +19,23 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (ctest's discovery) needs no display.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+    char pattern[] = "/tmp/brimlet-app-test-XXXXXX";
+    std::filesystem::path home = ::mkdtemp(pattern);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::unsetenv("BRIMLETBRIMLET_DATA_DIR");
+    brimlet::Preferences::setDefaultsOverride(std::make_shared<brimlet::test::MemoryDefaultsStore>());
+
     ::setenv("QT_QPA_PLATFORM", BRIMLET_TEST_QPA, 1);
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        status = RUN_ALL_TESTS();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return status;
 }

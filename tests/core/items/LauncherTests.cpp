@@ -115,6 +115,7 @@ TEST(LauncherLogic, DownloadsFolderFromTheUserDirectories) {
 }
 
 TEST(LauncherLogic, ShortcutListingIsSplitAndSorted) {
+    test::ScopedEnv locale("LC_ALL", "en_US.UTF-8");
     EXPECT_EQ(LauncherLogic::shortcutNames("Zeta\r\nalpha\n\nBeta"),
               (std::vector<std::string>{"alpha", "Beta", "Zeta"}));
     EXPECT_EQ(LauncherLogic::shortcutNames("b\rc\va\fd\u0085f\u2028e\u2029"),
@@ -124,6 +125,26 @@ TEST(LauncherLogic, ShortcutListingIsSplitAndSorted) {
               (std::vector<std::string>{"  ", "note", "Note", "NOTE"}));
     EXPECT_EQ(LauncherLogic::shortcutNames("Zoom\nÉclair\necho"), (std::vector<std::string>{"echo", "Éclair", "Zoom"}));
     EXPECT_TRUE(LauncherLogic::shortcutNames("\n\r\n").empty());
+}
+
+TEST(LauncherLogic, ShortcutNamesSortInTheUsersLanguage) {
+    const std::string listing = "Öffnen\nZoom\nalpha\nÄrger";
+    {
+        test::ScopedEnv locale("LC_ALL", "de_DE.UTF-8");
+        EXPECT_EQ(LauncherLogic::shortcutNames(listing),
+                  (std::vector<std::string>{"alpha", "Ärger", "Öffnen", "Zoom"}));
+    }
+    {
+        test::ScopedEnv locale("LC_ALL", "sv_SE.UTF-8");
+        EXPECT_EQ(LauncherLogic::shortcutNames(listing),
+                  (std::vector<std::string>{"alpha", "Zoom", "Ärger", "Öffnen"}));
+    }
+    {
+        test::ScopedEnv locale("LC_ALL", "C");
+        // The root order, not bytes; equal names keep their listing order.
+        EXPECT_EQ(LauncherLogic::shortcutNames("beta\nAlpha\nalpha"),
+                  (std::vector<std::string>{"Alpha", "alpha", "beta"}));
+    }
 }
 
 TEST(LauncherLogic, TypedLinksBecomeLinkItems) {

@@ -66,6 +66,13 @@ TEST(TrayLogic, DuplicatesAreDroppedAndTheOlderItemStays) {
         {file(std::nullopt), file(std::nullopt), false},
         {file("/a"), text("/a"), false},
         {file("/a"), file("/a/"), false},
+        // Texts compare as Unicode text: a decomposed accent is the same text.
+        {text("Cafe\u0301"), text("Café"), true},
+        {text("https://example.org/cafe\u0301", TrayItemKind::url), text("https://example.org/café", TrayItemKind::url),
+         true},
+        {text("\uFB01le"), text("file"), false},
+        // File names are bytes here: two spellings are two files on disk.
+        {file("/a/Cafe\u0301"), file("/a/Café"), false},
     };
     for (const auto& c : cases) {
         auto merged = TrayLogic::add({c.incoming}, {c.existing});

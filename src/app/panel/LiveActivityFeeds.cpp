@@ -1,0 +1,24 @@
+#include "app/panel/LiveActivityFeeds.h"
+
+#include "app/focus/FocusController.h"
+#include "app/panel/LiveActivityCenter.h"
+
+namespace brimlet::LiveActivityFeeds {
+
+void connectFocus(LiveActivityCenter& live, FocusController& focus) {
+    auto update = [&live, &focus] {
+        LiveActivityState state = live.state();
+        state.focusActive = focus.engine().isActive();
+        state.focusPaused = focus.engine().phase == FocusTimerPhase::paused;
+        live.setState(state);
+        LiveVisuals visuals = live.visuals();
+        visuals.focusClockText = state.focusActive ? QString::fromStdString(focus.clockText()) : QString();
+        visuals.focusProgress = state.focusActive ? focus.progress() : 0;
+        live.setVisuals(visuals);
+    };
+    QObject::connect(&focus, &FocusController::engineChanged, &live, update);
+    QObject::connect(&focus, &FocusController::nowChanged, &live, update);
+    update();
+}
+
+}  // namespace brimlet::LiveActivityFeeds

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRegion>
+
+class QWidget;
+
+namespace brimlet {
+
+// What the panel windows need of the window system beyond Qt: whether
+// transparency is composited, and an input region for click-through.
+class PanelWindowSystem {
+public:
+    virtual ~PanelWindowSystem() = default;
+
+    // With a compositor, transparent pixels show the desktop; without one the
+    // window's visible shape must follow the panel's outline.
+    virtual bool isCompositing() const = 0;
+    // The part of the window that takes the pointer; empty lets every click through.
+    virtual void setInputRegion(QWidget& window, const QRegion& region) = 0;
+    // Hands the keyboard back from the window to whatever is under the pointer.
+    virtual void resignFocus(QWidget& window) = 0;
+};
+
+}  // namespace brimlet

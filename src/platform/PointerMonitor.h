@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/panel/Rect2D.h"
+
+namespace brimlet {
+
+// The pointer for the whole desktop, whichever application is under it:
+// moves, left and right presses, left releases and drags, and the drag
+// selection's changes (a file, link or text being dragged somewhere).
+// Positions are global, in the window system's logical coordinates.
+class PointerMonitor {
+public:
+    enum class EventType { leftMouseDown, leftMouseUp, rightMouseDown, mouseMoved, leftMouseDragged };
+    struct Event {
+        EventType type = EventType::mouseMoved;
+        Point2D position;
+    };
+
+    virtual ~PointerMonitor() = default;
+
+    // Where the pointer is now.
+    virtual Point2D position() const = 0;
+    // Bumped whenever a drag takes the drag selection: a content drag began.
+    virtual int64_t dragChangeCount() const = 0;
+    // Whether the current drag offers files, links or text.
+    virtual bool hasDroppableContent() const = 0;
+
+    // Delivered on the main thread, in order.
+    std::function<void(const Event&)> onEvent;
+};
+
+}  // namespace brimlet

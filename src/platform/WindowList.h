@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/panel/FullScreenDetector.h"
+
+namespace brimlet {
+
+// The desktop's windows as the window manager reports them, for telling
+// whether the application in front covers a screen.
+class WindowList {
+public:
+    virtual ~WindowList() = default;
+
+    // The process of the active window, when there is one and it is known.
+    virtual std::optional<int32_t> frontmostPID() const = 0;
+    // The visible windows of the process, top-left coordinates; empty when the
+    // list is unavailable.
+    virtual std::vector<FullScreenDetector::Window> onScreenWindows(int32_t pid) const = 0;
+
+    // The active window or the workspace changed (main thread).
+    std::function<void()> onActiveChange;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,129 @@
+#include "platform/linux/EWMHWindowList.h"
+
+// Qt before the X11 headers, whose macros clash with Qt names.
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace brimlet {
+
+namespace {
+
+template <class T>
+std::unique_ptr<T, decltype(&std::free)> reply(T* r) {
+    return {r, &std::free};
+}
+
+uint32_t internAtom(xcb_connection_t* c, const char* name) {
+    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : 0;
+}
+
+bool contains(const std::vector<uint32_t>& list, uint32_t value) {
+    return value != 0 && std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+EWMHWindowList::EWMHWindowList() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return;
+    }
+    connection_ = c;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    atoms_ = {internAtom(c, "_NET_ACTIVE_WINDOW"),
+              internAtom(c, "_NET_CURRENT_DESKTOP"),
+              internAtom(c, "_NET_CLIENT_LIST_STACKING"),
+              internAtom(c, "_NET_WM_PID"),
+              internAtom(c, "_NET_WM_STATE"),
+              internAtom(c, "_NET_WM_STATE_HIDDEN"),
+              internAtom(c, "_NET_WM_STATE_ABOVE"),
+              internAtom(c, "_NET_WM_WINDOW_TYPE"),
+              internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK"),
+              internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP"),
+              internAtom(c, "_NET_WM_WINDOW_TYPE_NOTIFICATION"),
+              internAtom(c, "_NET_WM_WINDOW_OPACITY")};
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+}
+
+EWMHWindowList::~EWMHWindowList() {
+    notifier_.reset();
+    if (connection_) xcb_disconnect(connection_);
+}
+
+void EWMHWindowList::drain() {
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (notify->atom == atoms_.activeWindow || notify->atom == atoms_.currentDesktop) changed = true;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(connection_)) {
+        notifier_.reset();
+        return;
+    }
+    if (changed && onActiveChange) onActiveChange();
+}
+
+std::vector<uint32_t> EWMHWindowList::cardinals(uint32_t window, uint32_t property, uint32_t type) const {
+    std::vector<uint32_t> values;
+    if (!connection_ || !property) return values;
+    auto r = reply(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, type, 0, 4096),
+                                          nullptr));
+    if (!r || r->format != 32) return values;
+    auto* data = static_cast<uint32_t*>(xcb_get_property_value(r.get()));
+    int count = xcb_get_property_value_length(r.get()) / 4;
+    values.assign(data, data + count);
+    return values;
+}
+
+std::optional<int32_t> EWMHWindowList::frontmostPID() const {
+    auto active = cardinals(root_, atoms_.activeWindow, XCB_ATOM_WINDOW);
+    if (active.empty() || active.front() == XCB_NONE) return std::nullopt;
+    auto pid = cardinals(active.front(), atoms_.wmPid, XCB_ATOM_CARDINAL);
+    if (pid.empty()) return std::nullopt;
+    return static_cast<int32_t>(pid.front());
+}
+
+std::vector<FullScreenDetector::Window> EWMHWindowList::onScreenWindows(int32_t pid) const {
+    std::vector<FullScreenDetector::Window> windows;
+    if (!connection_) return windows;
+    double scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    for (uint32_t window : cardinals(root_, atoms_.clientListStacking, XCB_ATOM_WINDOW)) {
+        auto owner = cardinals(window, atoms_.wmPid, XCB_ATOM_CARDINAL);
+        if (owner.empty() || static_cast<int32_t>(owner.front()) != pid) continue;
+        auto state = cardinals(window, atoms_.wmState, XCB_ATOM_ATOM);
+        if (contains(state, atoms_.stateHidden)) continue;
+        auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        auto origin = reply(xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+        if (!geometry || !origin) continue;
+        // Docks, desktops and notifications float above or below the normal
+        // windows; they never count as a full-screen application.
+        auto types = cardinals(window, atoms_.windowType, XCB_ATOM_ATOM);
+        int64_t layer = 0;
+        if (contains(types, atoms_.typeDock) || contains(types, atoms_.typeNotification)) layer = 25;
+        else if (contains(types, atoms_.typeDesktop)) layer = -1;
+        else if (contains(state, atoms_.stateAbove)) layer = 3;
+        auto opacity = cardinals(window, atoms_.opacity, XCB_ATOM_CARDINAL);
+        double alpha = opacity.empty() ? 1.0 : opacity.front() / 4294967295.0;
+        windows.push_back({pid, layer, origin->dst_x / scale, origin->dst_y / scale, geometry->width / scale,
+                           geometry->height / scale, alpha});
+    }
+    return windows;
+}
+
+}  // namespace brimlet

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "platform/WindowList.h"
+
+class QSocketNotifier;
+struct xcb_connection_t;
+
+namespace brimlet {
+
+// The window manager's client list (EWMH): the active window's process,
+// each client's process, geometry, state, type and opacity. Changes of the
+// active window and the workspace arrive as root property changes on a
+// connection of its own.
+class EWMHWindowList final : public QObject, public WindowList {
+    Q_OBJECT
+public:
+    EWMHWindowList();
+    ~EWMHWindowList() override;
+
+    std::optional<int32_t> frontmostPID() const override;
+    std::vector<FullScreenDetector::Window> onScreenWindows(int32_t pid) const override;
+
+private:
+    void drain();
+    std::vector<uint32_t> cardinals(uint32_t window, uint32_t property, uint32_t type) const;
+
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t root_ = 0;
+    struct Atoms {
+        uint32_t activeWindow = 0, currentDesktop = 0, clientListStacking = 0, wmPid = 0, wmState = 0,
+                 stateHidden = 0, stateAbove = 0, windowType = 0, typeDock = 0, typeDesktop = 0,
+                 typeNotification = 0, opacity = 0;
+    } atoms_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace brimlet

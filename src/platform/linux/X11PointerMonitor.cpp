@@ -1,0 +1,139 @@
+#include "platform/linux/X11PointerMonitor.h"
+
+// Qt before the X11 headers, whose macros clash with Qt names.
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace brimlet {
+
+namespace {
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T>
+Reply<T> reply(T* r) {
+    return Reply<T>(r, &std::free);
+}
+
+uint32_t internAtom(xcb_connection_t* c, const char* name) {
+    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : 0;
+}
+
+}  // namespace
+
+X11PointerMonitor::X11PointerMonitor() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return;
+    }
+    const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c, &xcb_input_id);
+    if (!xi || !xi->present) {
+        xcb_disconnect(c);
+        return;
+    }
+    auto version = reply(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+    if (!version || version->major_version < 2) {
+        xcb_disconnect(c);
+        return;
+    }
+    connection_ = c;
+    xinputOpcode_ = xi->major_opcode;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                    XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+    xcb_input_xi_select_events(c, root_, 1, &selection.head);
+
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        reply(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        xfixesEventBase_ = xfixes->first_event;
+        dndSelection_ = internAtom(c, "XdndSelection");
+        if (dndSelection_)
+            xcb_xfixes_select_selection_input(c, root_, dndSelection_,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    }
+    xcb_flush(c);
+
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+}
+
+X11PointerMonitor::~X11PointerMonitor() {
+    notifier_.reset();
+    if (connection_) xcb_disconnect(connection_);
+}
+
+Point2D X11PointerMonitor::position() const {
+    QPoint p = QCursor::pos();
+    return {static_cast<double>(p.x()), static_cast<double>(p.y())};
+}
+
+bool X11PointerMonitor::hasDroppableContent() const {
+    // Only drags of content take the drag selection; window moves and text
+    // selections never do. What it offers is told to the drop target, so any
+    // owner counts as droppable.
+    if (!connection_ || !dndSelection_) return false;
+    auto owner = reply(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, dndSelection_),
+                                                     nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+void X11PointerMonitor::drain() {
+    if (!connection_) return;
+    // A burst of raw motion is one move: the position is read once, after it.
+    bool moved = false;
+    std::vector<PointerMonitor::EventType> buttons;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_GE_GENERIC) {
+            auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+            if (ge->extension == xinputOpcode_) {
+                if (ge->event_type == XCB_INPUT_RAW_MOTION) {
+                    moved = true;
+                } else if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS ||
+                           ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+                    auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
+                    bool press = ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+                    if (raw->detail == 1) {
+                        leftDown_ = press;
+                        buttons.push_back(press ? EventType::leftMouseDown : EventType::leftMouseUp);
+                    } else if (raw->detail == 3 && press) {
+                        buttons.push_back(EventType::rightMouseDown);
+                    }
+                }
+            }
+        } else if (xfixesEventBase_ && type == xfixesEventBase_ + XCB_XFIXES_SELECTION_NOTIFY) {
+            ++dragChangeCount_;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(connection_)) {
+        notifier_.reset();
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        return;
+    }
+    if (!onEvent) return;
+    Point2D p = position();
+    for (EventType button : buttons) onEvent({button, p});
+    if (moved) onEvent({leftDown_ ? EventType::leftMouseDragged : EventType::mouseMoved, p});
+}
+
+}  // namespace brimlet

@@ -1,0 +1,114 @@
+// The built application under Xvfb and the private bus, driven by the
+// command line as a user would.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QTest>
+
+#include "core/focus/FocusSession.h"
+#include "core/focus/FocusStatus.h"
+#include "core/focus/FocusTimerEngine.h"
+#include "core/settings/DefaultsStore.h"
+#include "core/storage/BrimletDataStore.h"
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
+
+namespace brimlet::test {
+namespace {
+
+using Phase = FocusTimerEngine::Phase;
+
+struct RunningApp : ::testing::Test {
+    TempDir home;
+    std::map<std::string, std::optional<std::string>> env{
+        {"HOME", home.path().string()},
+        {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"XDG_DATA_HOME", (home / "share").string()},
+        {"BRIMLETBRIMLET_DATA_DIR", (home / "data").string()},
+        {"QT_QPA_PLATFORM", std::nullopt},
+    };
+    BrimletDataStore store{JSONFileStore(home / "data")};
+    std::filesystem::path defaultsFile = home / "config/BrimletBrimlet/app.brimletbrimlet.json";
+    std::unique_ptr<AppProcess> app;
+
+    void SetUp() override {
+        if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
+    }
+    // Started once the launch-time restore has written the status file: by
+    // then the command channel is open.
+    void launch() {
+        app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
+        ASSERT_TRUE(waitUntil([&] { return store.loadFocusStatus().has_value(); })) << app->log();
+    }
+    ProcessResult cli(const std::vector<std::string>& arguments) {
+        return runProcess(BRIMLET_EXECUTABLE, arguments, {}, env);
+    }
+    std::optional<FocusTimerEngine> storedEngine() {
+        JSONDefaultsStore defaults(defaultsFile);
+        return FocusTimerEngine::load(defaults);
+    }
+};
+
+TEST_F(RunningApp, FocusFromTheCommandLineStartsTheTimerAndAcknowledgesTheCommand) {
+    launch();
+    NotificationRecorder recorder;
+    ASSERT_TRUE(recorder.connected());
+    ASSERT_EQ(cli({"--focus", "1"}).status, 0);
+    const auto& posted = recorder.waitFor(1);
+    ASSERT_EQ(posted.size(), 1u);
+    auto command = BrimletCommand::decode(posted[0].object.value_or(""));
+    ASSERT_TRUE(command);
+
+    ASSERT_TRUE(waitUntil([&] {
+        auto status = store.loadFocusStatus();
+        return status && status->lastHandledCommandID == command->id;
+    })) << app->log();
+    FocusStatus status = *store.loadFocusStatus();
+    EXPECT_EQ(status.phase, Phase::running);
+    EXPECT_EQ(status.target, 60);
+    EXPECT_EQ(app->stop(SIGTERM), 0);
+}
+
+TEST_F(RunningApp, StopFocusRecordsTheSessionRestoredAtLaunch) {
+    // A countdown that has run 40 s when the application starts.
+    FocusTimerEngine engine;
+    engine.start(FocusMode::countdown, 1500, std::string_view("Draft"), Date::now().adding(-40));
+    {
+        JSONDefaultsStore defaults(defaultsFile);
+        engine.save(defaults);
+    }
+    launch();
+    EXPECT_EQ(store.loadFocusStatus()->phase, Phase::running);
+    ASSERT_EQ(cli({"--stop-focus"}).status, 0);
+    ASSERT_TRUE(waitUntil([&] { return !store.loadFocusSessions().empty(); })) << app->log();
+    auto sessions = store.loadFocusSessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_GE(sessions[0].duration, 40);
+    EXPECT_FALSE(sessions[0].completed);
+    EXPECT_EQ(sessions[0].label, "Draft");
+    EXPECT_EQ(store.loadFocusStatus()->phase, Phase::idle);
+    EXPECT_EQ(app->stop(SIGTERM), 0);
+}
+
+TEST_F(RunningApp, TerminationSignalsRunTheShutDown) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        std::filesystem::remove(defaultsFile);
+        std::filesystem::remove(home / "data/focus-status.json");
+        launch();
+        ASSERT_EQ(cli({"--focus", "5"}).status, 0);
+        ASSERT_TRUE(waitUntil([&] { return store.loadFocusStatus()->phase == Phase::running; })) << app->log();
+        std::filesystem::remove(home / "data/focus-status.json");
+        EXPECT_EQ(app->stop(signal), 0) << "signal " << signal << ": " << app->log();
+        // The shut-down wrote the timer again.
+        auto engine = storedEngine();
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(engine->phase, Phase::running);
+        auto status = store.loadFocusStatus();
+        ASSERT_TRUE(status) << "signal " << signal;
+        EXPECT_EQ(status->phase, Phase::running);
+        EXPECT_FALSE(busNameHasOwner("app.brimletbrimlet"));
+    }
+}
+
+}  // namespace
+}  // namespace brimlet::test

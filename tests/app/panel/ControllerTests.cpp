@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "ManagerFixture.h"
+#include "app/panel/BrimletPanel.h"
+#include "app/panel/BrimletRootView.h"
+
+using namespace brimlet;
+using Phase = SwipeDetector::Phase;
+using T = PointerMonitor::EventType;
+
+TEST(BrimletManager, OnePanelAtTheTopCentreOfThePrimaryScreen) {
+    test::ManagerFixture f;
+    ASSERT_EQ(f.manager->controllers().size(), 1u);
+    QRect frame = f.panel().panel().geometry();
+    Rect2D screen = f.screen();
+    EXPECT_EQ(frame.top(), screen.y);
+    EXPECT_NEAR(frame.center().x(), screen.midX(), 1);
+    EXPECT_EQ(frame.width(), 660 + 56);
+    EXPECT_EQ(frame.height(), 244 + 28);
+    EXPECT_TRUE(f.panel().panel().ignoresMouseEvents());
+    EXPECT_EQ(f.manager->activeController(), &f.panel());
+}
+
+TEST(BrimletManager, HoverOpensAfterTheDelayAndLeavingClosesAfterTheCloseDelay) {
+    test::ManagerFixture f;
+    f.fake.pointer->moveTo(f.onCutOut());
+    EXPECT_TRUE(f.vm().isHovering());
+    EXPECT_FALSE(f.panel().panel().ignoresMouseEvents()) << "takes clicks while hovered";
+    EXPECT_FALSE(f.vm().isOpen());
+    QTest::qWait(60);
+    f.fake.pointer->moveTo({f.panel().centerX() + 5, f.screen().y + 12});  // a move does not restart the wait
+    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 400);
+    EXPECT_EQ(f.taps, 1);
+    EXPECT_EQ(f.opened, 1);
+
+    f.fake.pointer->moveTo(f.farAway());
+    QTest::qWait(150);
+    EXPECT_TRUE(f.vm().isOpen()) << "closeDelay is 0.3 s";
+    QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 600);
+    EXPECT_TRUE(f.panel().panel().ignoresMouseEvents());
+}
+
+TEST(BrimletManager, LeavingBeforeTheHoverDelayOpensNothing) {
+    test::ManagerFixture f;
+    f.fake.pointer->moveTo(f.onCutOut());
+    QTest::qWait(40);
+    f.fake.pointer->moveTo(f.farAway());
+    EXPECT_FALSE(f.vm().isHovering());
+    QTest::qWait(250);
+    EXPECT_FALSE(f.vm().isOpen());
+
+    f.prefs.setOpenOnHover(false);
+    f.fake.pointer->moveTo(f.onCutOut());
+    EXPECT_TRUE(f.vm().isHovering());
+    QTest::qWait(250);
+    EXPECT_FALSE(f.vm().isOpen());
+}
+
+TEST(BrimletManager, ReturningWithinTheCloseDelayKeepsThePanelOpen) {
+    test::ManagerFixture f;
+    f.prefs.setCloseDelay(0);
+    f.fake.pointer->moveTo(f.onCutOut());
+    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 400);
+    f.fake.pointer->moveTo(f.farAway());
+    f.fake.pointer->moveTo(f.onCutOut());
+    QTest::qWait(120);
+    EXPECT_TRUE(f.vm().isOpen()) << "the exit check reads the pointer again";
+    f.fake.pointer->moveTo(f.farAway());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 300);
+}
+
+TEST(BrimletManager, CommandOpenedPanelWaitsForThePointerBeforeAutoClosing) {
+    test::ManagerFixture f;
+    f.fake.pointer->moveTo(f.farAway());
+    f.manager->openActive(BrimletTab::tasks);
+    EXPECT_TRUE(f.vm().isOpen());
+    EXPECT_EQ(f.vm().tab(), BrimletTab::tasks);
+    f.fake.pointer->moveTo({f.farAway().x + 3, f.farAway().y});
+    QTest::qWait(450);
+    EXPECT_TRUE(f.vm().isOpen());
+    f.manager->toggleActive();
+    EXPECT_FALSE(f.vm().isOpen());
+    f.manager->toggleActive();
+    EXPECT_TRUE(f.vm().isOpen());
+    f.manager->closeAll();
+    EXPECT_FALSE(f.vm().isOpen());
+}
+
+TEST(BrimletManager, PinnedPanelsSurviveExitAndOutsideClicksButNotEscape) {
+    test::ManagerFixture f;
+    f.fake.pointer->moveTo(f.onCutOut());
+    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 400);
+    f.vm().setPinned(true);
+    f.fake.pointer->moveTo(f.farAway());
+    QTest::qWait(450);
+    EXPECT_TRUE(f.vm().isOpen());
+
+    // An outside click spares a pinned panel; Escape does not.
+    f.fake.pointer->send(T::leftMouseDown, f.farAway());
+    EXPECT_TRUE(f.vm().isOpen());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&f.panel().panel(), &escape);
+    EXPECT_FALSE(f.vm().isOpen());
+    EXPECT_FALSE(f.vm().isPinned());
+}
+
+TEST(BrimletManager, OutsideClicksCloseButNotWithinFourPoints) {
+    test::ManagerFixture f;
+    f.manager->openActive(std::nullopt);
+    Rect2D body = f.panel().zones().body();
+    f.fake.pointer->send(T::leftMouseDown, {body.right() + 3, body.bottom() + 3});
+    EXPECT_TRUE(f.vm().isOpen());
+    f.fake.pointer->send(T::rightMouseDown, {body.right() + 6, body.bottom() + 6});
+    EXPECT_FALSE(f.vm().isOpen());
+
+    f.manager->openActive(std::nullopt);
+    f.manager->handle({T::leftMouseDown, f.farAway()}, true);  // a click in a window of ours
+    EXPECT_TRUE(f.vm().isOpen());
+}
+
+TEST(BrimletManager, ShortcutDigitsSelectVisibleTabs) {
+    test::ManagerFixture f;
+    f.prefs.setEnabledTabs({BrimletTab::home, BrimletTab::notes});
+    f.manager->openActive(BrimletTab::home);
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&f.panel().panel(), &event);
+        return event.isAccepted();
+    };
+    press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(f.vm().tab(), BrimletTab::notes);
+    press(Qt::Key_3, Qt::ControlModifier);
+    press(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_1, Qt::NoModifier);
+    EXPECT_EQ(f.vm().tab(), BrimletTab::notes);
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(f.vm().tab(), BrimletTab::home);
+}
+
+TEST(BrimletManager, ContentDragOpensTrayAndClosesAfterRelease) {
+    test::ManagerFixture f;
+    Point2D start = f.farAway();
+    f.fake.pointer->send(T::leftMouseDown, start);
+    f.fake.pointer->send(T::leftMouseDragged, {start.x + 10, start.y});
+    Rect2D closed = f.panel().closedRect();
+    Point2D nearCutOut{closed.right() + 30, closed.bottom() + 25};  // inside the drag zone
+    f.fake.pointer->send(T::leftMouseDragged, nearCutOut);
+    EXPECT_FALSE(f.vm().isOpen()) << "no content on the drag selection";
+
+    f.fake.pointer->send(T::leftMouseUp, nearCutOut);
+    f.fake.pointer->send(T::leftMouseDown, start);
+    f.fake.pointer->changeCount += 1;
+    f.fake.pointer->send(T::leftMouseDragged, {start.x + 10, start.y});
+    EXPECT_FALSE(f.vm().isOpen());
+    f.fake.pointer->send(T::leftMouseDragged, nearCutOut);
+    EXPECT_TRUE(f.vm().isOpen());
+    EXPECT_EQ(f.vm().tab(), BrimletTab::tray);
+    EXPECT_TRUE(f.vm().openedByDrag);
+    EXPECT_EQ(f.levelChanges, 1);
+
+    // Released far outside: closes 0.9 s later.
+    f.fake.pointer->send(T::leftMouseUp, f.farAway());
+    EXPECT_FALSE(f.vm().openedByDrag);
+    QTest::qWait(600);
+    EXPECT_TRUE(f.vm().isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 800);
+}
+
+TEST(BrimletManager, SwipesOpenCloseAndSwitchTabs) {
+    test::ManagerFixture f;
+    Point2D cut = f.onCutOut();
+    auto& c = f.panel();
+    c.handleScroll(0, 30, Phase::began, false, cut);
+    EXPECT_FALSE(f.vm().isOpen()) << "a wheel mouse never opens";
+    c.handleScroll(0, 10, Phase::began, true, cut);
+    c.handleScroll(0, 10, Phase::changed, true, cut);
+    EXPECT_TRUE(f.vm().isOpen());
+
+    Point2D header{c.centerX() - 200, f.screen().y + 10};
+    BrimletTab before = f.vm().tab();
+    c.handleScroll(-60, 0, Phase::began, true, header);
+    EXPECT_NE(f.vm().tab(), before);
+    BrimletTab second = f.vm().tab();
+    c.handleScroll(-60, 0, Phase::changed, true, header);
+    EXPECT_EQ(f.vm().tab(), second) << "at most one switch every 0.35 s";
+    c.handleScroll(0, -30, Phase::changed, true, header);
+    EXPECT_FALSE(f.vm().isOpen());
+}
+
+TEST(BrimletManager, TrackSwipesSkipWithATitleAndShowAPeek) {
+    test::ManagerFixture f;
+    auto& c = f.panel();
+    Point2D cut = f.onCutOut();
+    c.handleScroll(-50, 0, Phase::began, true, cut);
+    EXPECT_EQ(f.nextTracks, 0) << "no title, no skip";
+    c.handleScroll(0, 0, Phase::ended, true, cut);
+
+    f.title = "Song";
+    c.handleScroll(-50, 0, Phase::began, true, cut);
+    EXPECT_EQ(f.nextTracks, 1);
+    c.handleScroll(-80, 0, Phase::changed, true, cut);
+    EXPECT_EQ(f.nextTracks, 1) << "once per gesture";
+    ASSERT_TRUE(f.live.peek());
+    EXPECT_EQ(f.live.peek()->right, (ClosedPresentation::Side{ClosedPresentation::Icon{"forward.fill", ClosedPresentation::Tint::white}}));
+    EXPECT_FALSE(f.vm().isOpen());
+}
+
+TEST(BrimletManager, FullScreenHidesTheClosedPanelOnly) {
+    test::ManagerFixture f;
+    Rect2D s = f.screen();
+    f.fake.windows->frontmost = 4242;
+    f.fake.windows->windows = {{4242, 0, s.x, s.y, s.width, s.height, 1}};
+    f.manager->checkFullScreen();
+    EXPECT_TRUE(f.panel().hiddenForFullScreen);
+    f.fake.pointer->moveTo(f.onCutOut());
+    EXPECT_FALSE(f.vm().isHovering()) << "no hover while hidden";
+
+    f.manager->openActive(std::nullopt);  // a hot key still shows it
+    EXPECT_TRUE(f.vm().isOpen());
+    EXPECT_EQ(f.panel().panel().targetOpacity(), 1);
+    f.vm().close();
+    EXPECT_EQ(f.panel().panel().targetOpacity(), 0);
+
+    f.prefs.setHideInFullScreen(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.panel().hiddenForFullScreen, 200);
+    EXPECT_EQ(f.panel().panel().targetOpacity(), 1);
+}
+
+TEST(BrimletManager, OpeningClearsThePeekAndPeeksWhileOpenAreLost) {
+    test::ManagerFixture f;
+    Peek peek;
+    peek.caption = ClosedPresentation::Caption{"Hello", std::nullopt};
+    f.live.show(peek, 3);
+    ASSERT_TRUE(f.live.peek());
+    f.manager->openActive(std::nullopt);
+    EXPECT_FALSE(f.live.peek());
+    f.live.show(peek, 3);
+    EXPECT_FALSE(f.live.peek());
+    f.manager->closeAll();
+    EXPECT_TRUE(f.live.presentation().isEmpty());
+}
+
+TEST(BrimletManager, PresentOpensOnlyAClosedPanel) {
+    test::ManagerFixture f;
+    f.manager->openActive(BrimletTab::notes);
+    EXPECT_FALSE(f.manager->present(BrimletTab::agents));
+    EXPECT_EQ(f.vm().tab(), BrimletTab::notes);
+    f.manager->closeAll();
+    EXPECT_FALSE(f.manager->present(BrimletTab::agents)) << "Agents is not enabled by default";
+    EXPECT_TRUE(f.vm().isOpen());
+    f.manager->closeAll();
+    f.prefs.enableTab(BrimletTab::agents);
+    EXPECT_TRUE(f.manager->present(BrimletTab::agents));
+}
+
+TEST(BrimletManager, PanelSettingChangesRebuildOnce) {
+    test::ManagerFixture f;
+    f.manager->openActive(std::nullopt);
+    BrimletWindowController* before = &f.panel();
+    f.prefs.setPanelSize(PanelSize::large);
+    f.prefs.setPanelSize(PanelSize::compact);
+    QTest::qWait(100);
+    EXPECT_EQ(&f.panel(), before) << "debounced by 0.25 s";
+    QTRY_VERIFY_WITH_TIMEOUT(&f.panel() != before, 600);
+    EXPECT_FALSE(f.vm().isOpen());
+    EXPECT_EQ(f.vm().panelSize().height, 214);
+    EXPECT_FALSE(f.live.isAnyBrimletOpen());
+}
+
+TEST(LiveActivityCenter, NewestPeekGetsItsFullDuration) {
+    test::ManagerFixture f;
+    Peek first, second;
+    first.caption = ClosedPresentation::Caption{"First", std::nullopt};
+    second.caption = ClosedPresentation::Caption{"Second", std::nullopt};
+    f.live.show(first, 0.3);
+    QTest::qWait(150);
+    f.live.show(second, 0.3);
+    QTest::qWait(200);
+    ASSERT_TRUE(f.live.peek()) << "the first peek's hide was cancelled";
+    EXPECT_EQ(f.live.peek()->caption->title, "Second");
+    QTRY_VERIFY_WITH_TIMEOUT(!f.live.peek(), 300);
+}

@@ -1,0 +1,201 @@
+// The panel of the running application on a real X server: where its window
+// sits, how the real pointer opens and closes it, and the command line.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
+
+namespace brimlet::test {
+namespace {
+
+template <class T>
+std::unique_ptr<T, decltype(&std::free)> reply(T* r) {
+    return {r, &std::free};
+}
+
+// A session bus of the test's own, so the application's single-instance name
+// never meets another test's instance.
+class PrivateBus {
+public:
+    PrivateBus() {
+        auto result = runProcess("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+        std::istringstream lines(result.out);
+        std::getline(lines, address);
+        std::string pidText;
+        std::getline(lines, pidText);
+        pid = std::atoi(pidText.c_str());
+    }
+    ~PrivateBus() {
+        if (pid > 0) ::kill(pid, SIGTERM);
+    }
+    std::string address;
+    int pid = 0;
+};
+
+struct X11 {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_window_t root = 0;
+    xcb_atom_t wmPid = 0;
+    X11() {
+        if (xcb_connection_has_error(c)) return;
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const char* name = "_NET_WM_PID";
+        auto atom = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr));
+        wmPid = atom ? atom->atom : 0;
+    }
+    ~X11() { xcb_disconnect(c); }
+    bool ok() const { return !xcb_connection_has_error(c) && root; }
+
+    // The mapped override-redirect window of the process.
+    std::optional<xcb_window_t> panelOf(pid_t pid) {
+        auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (!tree) return std::nullopt;
+        xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            auto attrs = reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+            if (!attrs || !attrs->override_redirect || attrs->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            auto prop = reply(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, children[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+            if (prop && xcb_get_property_value_length(prop.get()) == 4 &&
+                *static_cast<uint32_t*>(xcb_get_property_value(prop.get())) == static_cast<uint32_t>(pid))
+                return children[i];
+        }
+        return std::nullopt;
+    }
+
+    struct Box {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Box geometry(xcb_window_t w) {
+        auto g = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        return g ? Box{g->x, g->y, g->width, g->height} : Box{};
+    }
+    // The visible shape's extent inside the window.
+    Box shape(xcb_window_t w) {
+        auto e = reply(xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, w), nullptr));
+        if (!e || !e->bounding_shaped) return {};
+        return {e->bounding_shape_extents_x, e->bounding_shape_extents_y, e->bounding_shape_extents_width,
+                e->bounding_shape_extents_height};
+    }
+    void movePointer(int x, int y) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(x),
+                            static_cast<int16_t>(y), 0);
+        xcb_flush(c);
+    }
+    int screenWidth() { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->width_in_pixels; }
+};
+
+struct RunningApp {
+    TempDir home;
+    PrivateBus bus;
+    std::map<std::string, std::optional<std::string>> env;
+    std::unique_ptr<AppProcess> app;
+
+    RunningApp() {
+        env = {{"HOME", home.path().string()},
+               {"XDG_CONFIG_HOME", (home / "config").string()},
+               {"XDG_DATA_HOME", (home / "data").string()},
+               {"BRIMLETBRIMLET_DATA_DIR", (home / "data").string()},
+               {"DBUS_SESSION_BUS_ADDRESS", bus.address},
+               {"QT_QPA_PLATFORM", "xcb"}};
+        // Not the first launch: no welcome peek widening the shape.
+        std::filesystem::create_directories(home / "config/BrimletBrimlet");
+        writeFile(home / "config/BrimletBrimlet/app.brimletbrimlet.json", R"({"hasLaunchedBefore": true})");
+        app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
+    }
+    ~RunningApp() {
+        if (app) app->stop(SIGTERM);
+    }
+    int command(const std::vector<std::string>& arguments) {
+        return runProcess(BRIMLET_EXECUTABLE, arguments, {}, env).status;
+    }
+};
+
+constexpr int closedWidth = 190 + 2 * 6, closedHeight = 24;
+constexpr int openWidth = 660 + 2 * 12, openHeight = 244;
+
+class PanelX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x.ok()) GTEST_SKIP() << "no X display";
+        if (app.bus.address.empty()) GTEST_SKIP() << "no dbus-daemon";
+        x.movePointer(x.screenWidth() / 2, 700);
+        ASSERT_TRUE(waitUntil([&] { return (window = x.panelOf(app.app->pid())).has_value(); })) << app.app->log();
+    }
+    bool shapeBecomes(int width, int height, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+        return waitUntil(
+            [&] {
+                auto s = x.shape(*window);
+                return s.width == width && s.height == height;
+            },
+            timeout);
+    }
+    X11 x;
+    RunningApp app;
+    std::optional<xcb_window_t> window;
+};
+
+TEST_F(PanelX11, WindowHangsFromTheTopCentreShapedLikeTheClosedCutOut) {
+    auto g = x.geometry(*window);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, 660 + 56);
+    EXPECT_EQ(g.height, 244 + 28);
+    EXPECT_NEAR(g.x + g.width / 2.0, x.screenWidth() / 2.0, 1);
+    EXPECT_TRUE(shapeBecomes(closedWidth, closedHeight)) << x.shape(*window).width << "x" << x.shape(*window).height;
+    auto s = x.shape(*window);
+    EXPECT_NEAR(g.x + s.x + s.width / 2.0, x.screenWidth() / 2.0, 1);
+}
+
+TEST_F(PanelX11, PointerOnTheCutOutOpensItAndLeavingClosesIt) {
+    ASSERT_TRUE(shapeBecomes(closedWidth, closedHeight));
+    int centre = x.screenWidth() / 2;
+    x.movePointer(centre, 8);
+    EXPECT_TRUE(shapeBecomes(closedWidth + 12, closedHeight + 3, std::chrono::milliseconds(1000)) ||
+                x.shape(*window).width == openWidth)
+        << "hovering grows the shape first";
+    EXPECT_TRUE(shapeBecomes(openWidth, openHeight)) << x.shape(*window).width;
+    // What the screen shows, for a look.
+    QDir().mkpath(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel"));
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, centre - 420, 0, 840, 300)
+        .save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel/x11-open.png"));
+    x.movePointer(centre, 150);  // inside the open panel
+    x.movePointer(centre, 700);
+    EXPECT_TRUE(shapeBecomes(closedWidth, closedHeight)) << x.shape(*window).width;
+}
+
+TEST_F(PanelX11, CommandLineOpensTogglesAndClosesThePanel) {
+    ASSERT_TRUE(shapeBecomes(closedWidth, closedHeight));
+    // The listener is up shortly after the window; retry the first command.
+    ASSERT_TRUE(waitUntil([&] {
+        app.command({"--open", "tasks"});
+        return shapeBecomes(openWidth, openHeight, std::chrono::milliseconds(800));
+    }));
+    EXPECT_EQ(app.command({"--toggle"}), 0);
+    EXPECT_TRUE(shapeBecomes(closedWidth, closedHeight));
+    EXPECT_EQ(app.command({"--toggle"}), 0);
+    EXPECT_TRUE(shapeBecomes(openWidth, openHeight));
+    EXPECT_EQ(app.command({"--close"}), 0);
+    EXPECT_TRUE(shapeBecomes(closedWidth, closedHeight));
+}
+
+}  // namespace
+}  // namespace brimlet::test

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include "app/focus/FocusController.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/HotKeyCenter.h"
+#include "app/shell/StatusItemController.h"
+#include "core/focus/FocusStatus.h"
+#include "core/settings/Preferences.h"
+#include "core/storage/BrimletIPC.h"
+#include "fakes/MemoryDefaultsStore.h"
+#include "support/PlatformFakes.h"
+#include "support/TestSupport.h"
+
+namespace brimlet::test {
+namespace {
+
+using Action = BrimletCommand::Action;
+using Phase = FocusTimerEngine::Phase;
+
+struct DelegateFixture : ::testing::Test {
+    // Tests in other processes post commands on the shared bus: these
+    // delegates listen on none (the channel is tested in e2e, alone).
+    ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"};
+    PlatformFakes fakes;
+    TempDir folder;
+    std::shared_ptr<MemoryDefaultsStore> defaults = std::make_shared<MemoryDefaultsStore>();
+    Preferences prefs{defaults};
+    AppServices services{prefs, BrimletDataStore(JSONFileStore(folder.path()))};
+    HotKeyCenter hotKeys{*fakes.hotKeys};
+    AppDelegate delegate{services, hotKeys};
+
+    void launch() {
+        delegate.applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+    }
+    std::optional<std::string> acknowledged() {
+        auto status = services.store.loadFocusStatus();
+        return status ? status->lastHandledCommandID : std::nullopt;
+    }
+    BrimletCommand command(Action action) { return BrimletCommand(action); }
+};
+
+TEST_F(DelegateFixture, FocusStartUsesTheCommandsMinutesElseTheDefault) {
+    launch();
+    prefs.setFocusDefaultMinutes(40);
+    BrimletCommand start = command(Action::focusStart);
+    delegate.handle(start);
+    EXPECT_EQ(services.focus->engine().target, 2400);
+    EXPECT_EQ(acknowledged(), start.id);
+
+    BrimletCommand stopwatch = command(Action::focusStart);
+    stopwatch.minutes = 0;
+    stopwatch.label = "Reading";
+    delegate.handle(stopwatch);
+    EXPECT_EQ(services.focus->engine().mode, FocusMode::stopwatch);
+    EXPECT_EQ(services.focus->engine().label, "Reading");
+}
+
+TEST_F(DelegateFixture, FocusCommandsDriveTheTimerAndEveryCommandIsAcknowledged) {
+    launch();
+    delegate.handle(command(Action::focusStart));
+    delegate.handle(command(Action::focusPause));
+    EXPECT_EQ(services.focus->engine().phase, Phase::paused);
+    delegate.handle(command(Action::focusResume));
+    EXPECT_EQ(services.focus->engine().phase, Phase::running);
+    delegate.handle(command(Action::focusAddFive));
+    EXPECT_EQ(services.focus->engine().target, 1800);
+    EXPECT_EQ(services.store.loadFocusStatus()->target, 1800);
+    delegate.handle(command(Action::focusStop));
+    EXPECT_EQ(services.focus->engine().phase, Phase::idle);
+
+    // Commands that find nothing to do are acknowledged all the same.
+    for (Action action : {Action::openBrimlet, Action::closeBrimlet, Action::toggleBrimlet, Action::reload}) {
+        BrimletCommand c = command(action);
+        c.tab = "nonsense";
+        delegate.handle(c);
+        EXPECT_EQ(acknowledged(), c.id) << rawValue(action);
+    }
+    EXPECT_EQ(services.focus->engine().phase, Phase::idle);
+}
+
+TEST_F(DelegateFixture, HotKeysAreRegisteredAtLaunchAndAgainWhenOneChanges) {
+    launch();
+    EXPECT_EQ(fakes.hotKeys->live.at(1), KeyCombo::optionN());
+    EXPECT_EQ(fakes.hotKeys->live.at(2), KeyCombo::optionV());
+    EXPECT_EQ(fakes.hotKeys->live.size(), 2u);
+    size_t atLaunch = fakes.hotKeys->registrations.size();
+    QTest::qWait(20);
+    EXPECT_EQ(fakes.hotKeys->registrations.size(), atLaunch) << "the launch values cause no second registration";
+
+    KeyCombo focusKey{3, KeyCombo::controlBit | KeyCombo::optionBit, "F"};
+    prefs.setHotkeyFocus(focusKey);
+    EXPECT_EQ(fakes.hotKeys->registrations.size(), atLaunch) << "not inside the setter";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fakes.hotKeys->registrations.size(), atLaunch + 3) << "all bound slots again";
+    EXPECT_EQ(fakes.hotKeys->live.at(4), focusKey);
+
+    // The focus key starts a timer, then pauses it.
+    fakes.hotKeys->press(4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(services.focus->engine().phase, Phase::running);
+    fakes.hotKeys->press(4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(services.focus->engine().phase, Phase::paused);
+}
+
+TEST_F(DelegateFixture, StatusIconFollowsThePreferenceOnALaterTurn) {
+    launch();
+    ASSERT_TRUE(delegate.statusItem());
+    EXPECT_TRUE(delegate.statusItem()->isVisible());
+    prefs.setShowMenuBarIcon(false);
+    EXPECT_TRUE(delegate.statusItem()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delegate.statusItem()->isVisible());
+}
+
+TEST_F(DelegateFixture, FirstLaunchIsMarkedAtOnceAndOnlyOnce) {
+    EXPECT_FALSE(prefs.hasLaunchedBefore());
+    launch();
+    EXPECT_TRUE(prefs.hasLaunchedBefore());
+}
+
+TEST_F(DelegateFixture, TerminationPersistsTheRunningTimer) {
+    launch();
+    delegate.handle(command(Action::focusStart));
+    defaults->values.erase("focus.engine");
+    delegate.applicationWillTerminate();
+    auto stored = FocusTimerEngine::load(*defaults);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->phase, Phase::running);
+}
+
+TEST(AppServices, CompletionPlaysGlassAndNotifiesWithTheRoundedMinutes) {
+    PlatformFakes fakes;
+    TempDir folder;
+    Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
+    AppServices services{prefs, BrimletDataStore(JSONFileStore(folder.path()))};
+    services.start();
+    FocusSession session{.id = makeUUIDString(), .duration = 90, .completed = true};
+    services.focus->onSessionCompleted(session);
+    EXPECT_EQ(fakes.sounds->played, std::vector<std::string>{"Glass"});
+    ASSERT_EQ(fakes.notifications->posted.size(), 1u);
+    EXPECT_EQ(fakes.notifications->posted[0].title, "Focus session complete");
+    EXPECT_EQ(fakes.notifications->posted[0].body, "2 min");
+    EXPECT_FALSE(fakes.notifications->posted[0].sound);
+
+    session.label = "Deep work";
+    EXPECT_EQ(AppServices::completionNotificationBody(session), "2 min \u00B7 Deep work");
+    EXPECT_EQ(AppServices::roundedMinutes(29.5 * 60), 30);
+
+    prefs.setFocusSound(false);
+    prefs.setFocusNotify(false);
+    services.focus->onSessionCompleted(session);
+    EXPECT_EQ(fakes.sounds->played.size(), 1u);
+    EXPECT_EQ(fakes.notifications->posted.size(), 1u);
+}
+
+TEST(AppServices, StartRestoresTheFocusTimer) {
+    PlatformFakes fakes;
+    TempDir folder;
+    Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
+    AppServices services{prefs, BrimletDataStore(JSONFileStore(folder.path()))};
+    EXPECT_FALSE(std::filesystem::exists(folder / "focus-status.json")) << "building starts nothing";
+    services.start();
+    EXPECT_TRUE(std::filesystem::exists(folder / "focus-status.json"));
+}
+
+}  // namespace
+}  // namespace brimlet::test

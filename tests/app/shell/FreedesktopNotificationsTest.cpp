@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QTest>
+#include <QVariantMap>
+
+#include "platform/linux/FreedesktopNotificationCenter.h"
+#include "support/TestSupport.h"
+
+namespace brimlet::test {
+namespace {
+
+// A notification daemon on the private session bus, on a connection of its
+// own, that records every Notify call.
+class FakeNotificationDaemon : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        QString app;
+        QString summary;
+        QString body;
+        QVariantMap hints;
+    };
+
+    FakeNotificationDaemon() : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
+        connection_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                   QDBusConnection::ExportScriptableSlots);
+        owned_ = connection_.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~FakeNotificationDaemon() override {
+        connection_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection::disconnectFromBus("fake-daemon");
+    }
+    bool owned() const { return owned_; }
+    std::vector<Call> calls;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body,
+                             const QStringList&, const QVariantMap& hints, int) {
+        calls.push_back({app, summary, body, hints});
+        return static_cast<uint>(calls.size());
+    }
+
+private:
+    QDBusConnection connection_;
+    bool owned_ = false;
+};
+
+TEST(FreedesktopNotificationCenter, UnavailableWithoutADaemonAndNeverStartsOne) {
+    if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
+    FreedesktopNotificationCenter center;
+    EXPECT_FALSE(center.isAvailable());
+    center.post("Reminder", "nobody listens", true);  // does nothing, does not fail
+}
+
+TEST(FreedesktopNotificationCenter, SendsTitleBodyAndTheSoundHint) {
+    if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
+    FakeNotificationDaemon daemon;
+    ASSERT_TRUE(daemon.owned());
+    FreedesktopNotificationCenter center;
+    ASSERT_TRUE(center.isAvailable());
+
+    center.post("Reminder", "Call Sam", true);
+    center.post("Focus session complete", "25 min \u00B7 Deep work", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.calls.size() == 2; }, 5000));
+
+    EXPECT_EQ(daemon.calls[0].app, QStringLiteral("BrimletBrimlet"));
+    EXPECT_EQ(daemon.calls[0].summary, QStringLiteral("Reminder"));
+    EXPECT_EQ(daemon.calls[0].body, QStringLiteral("Call Sam"));
+    EXPECT_EQ(daemon.calls[0].hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
+    EXPECT_FALSE(daemon.calls[0].hints.contains(QStringLiteral("suppress-sound")));
+
+    EXPECT_EQ(daemon.calls[1].body, QString::fromUtf8("25 min \u00B7 Deep work"));
+    EXPECT_TRUE(daemon.calls[1].hints.value(QStringLiteral("suppress-sound")).toBool());
+}
+
+}  // namespace
+}  // namespace brimlet::test
+
+#include "FreedesktopNotificationsTest.moc"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fakes/FakeChildProcessLauncher.h"
+#include "fakes/FakeHapticPerformer.h"
+#include "fakes/FakeHotKeyService.h"
+#include "fakes/FakeLoginItem.h"
+#include "fakes/FakeNotificationCenter.h"
+#include "fakes/FakeSettingsPanelOpener.h"
+#include "fakes/FakeSyntheticInput.h"
+#include "fakes/FakeSystemSoundPlayer.h"
+
+namespace brimlet::test {
+
+// Installs a double of every platform layer for the scope, and the Linux
+// backends again afterwards. Also captures the system log.
+class PlatformFakes {
+public:
+    PlatformFakes();
+    ~PlatformFakes();
+
+    FakeHotKeyService* hotKeys;
+    FakeNotificationCenter* notifications;
+    FakeSyntheticInput* input;
+    FakeLoginItem* loginItem;
+    FakeSettingsPanelOpener* settingsPanels;
+    FakeHapticPerformer* haptics;
+    FakeSystemSoundPlayer* sounds;
+    std::vector<std::string> logLines;
+};
+
+}  // namespace brimlet::test

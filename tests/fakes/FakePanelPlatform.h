@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/PanelPlatform.h"
+
+namespace brimlet::test {
+
+// A desktop pointer the test moves and clicks by hand.
+class FakePointerMonitor final : public PointerMonitor {
+public:
+    Point2D position() const override { return position_; }
+    int64_t dragChangeCount() const override { return changeCount; }
+    bool hasDroppableContent() const override { return droppable; }
+
+    void send(EventType type, Point2D p) {
+        position_ = p;
+        if (onEvent) onEvent({type, p});
+    }
+    void moveTo(Point2D p) { send(EventType::mouseMoved, p); }
+
+    int64_t changeCount = 0;
+    bool droppable = true;
+
+private:
+    Point2D position_{-1000, -1000};
+};
+
+class FakeWindowList final : public WindowList {
+public:
+    std::optional<int32_t> frontmostPID() const override { return frontmost; }
+    std::vector<FullScreenDetector::Window> onScreenWindows(int32_t pid) const override {
+        std::vector<FullScreenDetector::Window> mine;
+        for (const auto& w : windows)
+            if (w.ownerPID == pid) mine.push_back(w);
+        return mine;
+    }
+
+    std::optional<int32_t> frontmost;
+    std::vector<FullScreenDetector::Window> windows;
+};
+
+class FakePanelWindowSystem final : public PanelWindowSystem {
+public:
+    bool isCompositing() const override { return compositing; }
+    void setInputRegion(QWidget&, const QRegion& region) override { lastInputRegion = region; }
+    void resignFocus(QWidget&) override { ++resigned; }
+
+    bool compositing = true;
+    QRegion lastInputRegion;
+    int resigned = 0;
+};
+
+struct FakePanelPlatform {
+    PanelPlatform platform;
+    FakePointerMonitor* pointer;
+    FakeWindowList* windows;
+    FakePanelWindowSystem* windowSystem;
+
+    FakePanelPlatform() {
+        auto p = std::make_unique<FakePointerMonitor>();
+        auto w = std::make_unique<FakeWindowList>();
+        auto s = std::make_unique<FakePanelWindowSystem>();
+        pointer = p.get();
+        windows = w.get();
+        windowSystem = s.get();
+        platform.pointer = std::move(p);
+        platform.windows = std::move(w);
+        platform.windowSystem = std::move(s);
+    }
+};
+
+}  // namespace brimlet::test
