@@ -7,22 +7,18 @@
 #include "core/storage/BrimletCommand.h"
 #include "core/storage/JSONCoding.h"
 #include "core/storage/JSONWriter.h"
+#include "core/text/Text.h"
 
 namespace brimlet {
 
 namespace {
 
-bool isTrimmable(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
+// Trimmed of white space and line breaks, Unicode ones included; empty is none.
 std::optional<std::string> trimmedLabel(std::optional<std::string_view> label) {
     if (!label) return std::nullopt;
-    std::string_view text = *label;
-    while (!text.empty() && isTrimmable(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isTrimmable(text.back())) text.remove_suffix(1);
+    std::string text = Text::trimmed(*label, Text::TrimSet::whitespaceAndNewlines);
     if (text.empty()) return std::nullopt;
-    return std::string(text);
+    return text;
 }
 
 // "focus.engine" keeps points in time as seconds since 2001-01-01 00:00:00 UTC.

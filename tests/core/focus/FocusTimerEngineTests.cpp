@@ -40,6 +40,7 @@ TEST(FocusTimerEngine, LabelIsTrimmedAndEmptyMeansNone) {
     EXPECT_EQ(started(FocusMode::countdown, 1500, "").label, std::nullopt);
     EXPECT_EQ(started(FocusMode::countdown, 1500, "  write report\n").label, "write report");
     EXPECT_EQ(started(FocusMode::countdown, 1500).label, std::nullopt);
+    EXPECT_EQ(started(FocusMode::countdown, 1500, "\u00A0Lesen\u2028").label, "Lesen");
 }
 
 TEST(FocusTimerEngine, OperationsOutsideTheirPhaseChangeNothing) {

@@ -15,8 +15,14 @@ using Outcome = MCPServer::ToolOutcome;
 // Wednesday 29 April 2026, 10:00 in Berlin (UTC+2), in this process and in the calendar.
 class MCPTaskTools : public ::testing::Test {
 protected:
-    MCPTaskTools() { tzset(); }
-    ~MCPTaskTools() override { tzset(); }
+    MCPTaskTools() {
+        zone.emplace("TZ", "Europe/Berlin");
+        tzset();
+    }
+    ~MCPTaskTools() override {
+        zone.reset();
+        tzset();
+    }
 
     Outcome call(std::string_view name, JSONValue arguments = JSONValue::object({})) {
         return server.callTool(name, arguments);
@@ -33,7 +39,7 @@ protected:
         return added.text.substr(11, 8);
     }
 
-    ScopedEnv zone{"TZ", "Europe/Berlin"};
+    std::optional<ScopedEnv> zone;
     TempDir dir;
     BrimletDataStore store{JSONFileStore(dir.path())};
     Calendar calendar{"Europe/Berlin", "en_US"};
