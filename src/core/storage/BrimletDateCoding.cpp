@@ -99,7 +99,7 @@ std::string string(Date date) {
 
 std::optional<Date> isoDate(std::string_view text, bool withFraction) {
     size_t pos = 0;
-    int year, month, day, hour, minute, second;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!readDigits(text, pos, 4, year) || !expect(text, pos, '-') || !readDigits(text, pos, 2, month) ||
         !expect(text, pos, '-') || !readDigits(text, pos, 2, day) || !expect(text, pos, 'T') ||
         !readDigits(text, pos, 2, hour) || !expect(text, pos, ':') || !readDigits(text, pos, 2, minute) ||
@@ -126,7 +126,7 @@ std::optional<Date> isoDate(std::string_view text, bool withFraction) {
     } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
         int sign = text[pos] == '-' ? -1 : 1;
         ++pos;
-        int offsetHours, offsetMinutes;
+        int offsetHours = 0, offsetMinutes = 0;
         if (!readDigits(text, pos, 2, offsetHours) || !expect(text, pos, ':') ||
             !readDigits(text, pos, 2, offsetMinutes) || offsetHours > 23 || offsetMinutes > 59)
             return std::nullopt;
@@ -179,7 +179,7 @@ std::optional<Date> date(std::string_view text) {
     // The four local forms, each matched against the whole text.
     auto tryLocal = [&](char separator, bool withTime, bool withSeconds) -> std::optional<Date> {
         size_t pos = 0;
-        int year, month, day, hour = 0, minute = 0, second = 0;
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
         if (!readDigits(text, pos, 4, year) || !expect(text, pos, '-') || !readField(text, pos, month) ||
             !expect(text, pos, '-') || !readField(text, pos, day))
             return std::nullopt;

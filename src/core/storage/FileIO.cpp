@@ -39,6 +39,12 @@ std::string compactStamp(Date now) {
     return out + "Z";
 }
 
+FileStamp stampFrom(const struct stat& info) {
+    return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                     static_cast<uint64_t>(info.st_size),
+                     static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 mode_t currentUmask() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -47,7 +53,13 @@ mode_t currentUmask() {
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes) {
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return stampFrom(info);
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes, FileStamp* stamp) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat info {};
@@ -55,11 +67,14 @@ std::optional<std::string> readFile(const std::filesystem::path& path, size_t ma
         ::close(fd);
         return std::nullopt;
     }
+    if (stamp) *stamp = stampFrom(info);
     std::string out;
     if (info.st_size > 0) out.reserve(std::min(static_cast<size_t>(info.st_size), maxBytes));
     char buffer[65536];
-    while (out.size() < maxBytes) {
-        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, maxBytes - out.size()));
+    for (;;) {
+        // One byte past the bound tells a file that is too large from one that fits.
+        size_t room = maxBytes + 1 - out.size();
+        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
@@ -67,6 +82,10 @@ std::optional<std::string> readFile(const std::filesystem::path& path, size_t ma
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > maxBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
     }
     ::close(fd);
     return out;
@@ -83,7 +102,7 @@ std::expected<void, std::string> createDirectories(const std::filesystem::path& 
 }
 
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                                     mode_t mode, bool exactMode) {
+                                                     mode_t mode, bool exactMode, FileStamp* written) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
@@ -95,6 +114,10 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
     if (!exactMode && ::stat(path.c_str(), &existing) == 0) finalMode = existing.st_mode & 07777;
     bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
+    // The rename keeps the inode and the modification time, so this is the
+    // stamp the target will have.
+    struct stat info {};
+    if (ok && written && ::fstat(fd, &info) == 0) *written = stampFrom(info);
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;

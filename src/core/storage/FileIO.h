@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -12,16 +14,30 @@
 
 namespace brimlet::FileIO {
 
-// The whole file, or nothing when it cannot be opened or read. Only regular
-// files are read; `maxBytes` bounds what is read into memory.
-std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes = 64 * 1024 * 1024);
+// Identifies one version of a file: a rename over it or a write into it changes it.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNanos = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The whole file, or nothing when it cannot be opened or read or is larger
+// than `maxBytes` (never a silently cut part). Only regular files are read.
+// `stamp`, when given, receives the version that was read.
+std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes = 64 * 1024 * 1024,
+                                    FileStamp* stamp = nullptr);
+
+// Nothing unless the path is a regular file.
+std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
 // Writes to a temporary file in the same folder, fsyncs it and renames it over
 // the target, so a reader sees the old or the new content, never a part. An
 // existing target keeps its permissions; a new one gets `mode` (less umask
 // unless `exactMode`).
+// `written`, when given, receives the version of the file this call made.
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                                     mode_t mode = 0666, bool exactMode = false);
+                                                     mode_t mode = 0666, bool exactMode = false,
+                                                     FileStamp* written = nullptr);
 
 // Creates the folder and its missing parents; an existing folder is fine.
 std::expected<void, std::string> createDirectories(const std::filesystem::path& path);

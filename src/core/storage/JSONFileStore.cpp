@@ -4,6 +4,36 @@ namespace brimlet {
 
 JSONFileStore::JSONFileStore(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
+JSONFileStore::JSONFileStore(const JSONFileStore& other) : directory_(other.directory_) {}
+
+JSONFileStore& JSONFileStore::operator=(const JSONFileStore& other) {
+    if (this != &other) {
+        directory_ = other.directory_;
+        std::lock_guard lock(stampsMutex_);
+        readableStamps_.clear();
+    }
+    return *this;
+}
+
+void JSONFileStore::markReadable(std::string_view name, const FileIO::FileStamp& stamp) const {
+    std::lock_guard lock(stampsMutex_);
+    readableStamps_.insert_or_assign(std::string(name), stamp);
+}
+
+bool JSONFileStore::isKnownReadable(std::string_view name, const FileIO::FileStamp& stamp) const {
+    std::lock_guard lock(stampsMutex_);
+    auto it = readableStamps_.find(name);
+    return it != readableStamps_.end() && it->second == stamp;
+}
+
+std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::string_view name,
+                                                                     std::string_view bytes) const {
+    FileIO::FileStamp written;
+    auto result = FileIO::writeFileAtomically(url(name), bytes, 0666, false, &written);
+    if (result) markReadable(name, written);
+    return result;
+}
+
 std::filesystem::path JSONFileStore::url(std::string_view name) const {
     return directory_ / std::string(name);
 }
@@ -12,15 +42,17 @@ std::expected<void, JSONFileStore::Error> JSONFileStore::ensureDirectory() const
     return FileIO::createDirectories(directory_);
 }
 
-std::optional<JSONValue> JSONFileStore::loadJSON(std::string_view name) const {
-    auto bytes = FileIO::readFile(url(name));
+std::optional<JSONValue> JSONFileStore::loadJSON(std::string_view name, FileIO::FileStamp* stamp) const {
+    auto bytes = FileIO::readFile(url(name), 64 * 1024 * 1024, stamp);
     if (!bytes || bytes->empty()) return std::nullopt;
     return JSONValue::parse(*bytes);
 }
 
 std::string JSONFileStore::loadText(std::string_view name) const {
-    auto bytes = FileIO::readFile(url(name));
+    FileIO::FileStamp stamp;
+    auto bytes = FileIO::readFile(url(name), 64 * 1024 * 1024, &stamp);
     if (!bytes || !FileIO::isValidUTF8(*bytes)) return {};
+    markReadable(name, stamp);
     return std::move(*bytes);
 }
 
@@ -29,7 +61,7 @@ std::expected<void, JSONFileStore::Error> JSONFileStore::saveText(std::string_vi
     if (!ensured) return ensured;
     auto aside = keepUnreadableAside(name, [](const std::string& bytes) { return FileIO::isValidUTF8(bytes); });
     if (!aside) return aside;
-    return FileIO::writeFileAtomically(url(name), text);
+    return writeAndMark(name, text);
 }
 
 std::optional<Date> JSONFileStore::modificationDate(std::string_view name) const {

@@ -112,9 +112,20 @@ std::optional<std::string> numberText(double value) {
 
 void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
     static constexpr char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + text.size() + 2);
     out.push_back('"');
     size_t i = 0;
     while (i < text.size()) {
+        // Copy the longest run that needs no escaping in one go.
+        size_t run = i;
+        while (run < text.size()) {
+            unsigned char c = static_cast<unsigned char>(text[run]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (c == '/' && escapeSlashes)) break;
+            ++run;
+        }
+        out.append(text.substr(i, run - i));
+        i = run;
+        if (i >= text.size()) break;
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             size_t length = validSequenceLength(text.substr(i));
@@ -130,20 +141,16 @@ void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
         switch (c) {
         case '"': out.append("\\\""); break;
         case '\\': out.append("\\\\"); break;
-        case '/': out.append(escapeSlashes ? "\\/" : "/"); break;
+        case '/': out.append("\\/"); break;
         case '\n': out.append("\\n"); break;
         case '\r': out.append("\\r"); break;
         case '\t': out.append("\\t"); break;
         case '\b': out.append("\\b"); break;
         case '\f': out.append("\\f"); break;
         default:
-            if (c < 0x20) {
-                out.append("\\u00");
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 0xF]);
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
+            out.append("\\u00");
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
         }
         ++i;
     }

@@ -117,6 +117,31 @@ TEST(JSONFileStore, UnreadableFileIsKeptAsideBeforeTheFirstSaveOverIt) {
     EXPECT_EQ(asideCopies(dir.path(), "notes.json").size(), 1u);
 }
 
+TEST(JSONFileStore, AFileDamagedAfterItWasReadIsStillKeptAside) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    ASSERT_TRUE(store.save(std::vector<Note>{{"mine", Date(), {}}}, "notes.json"));
+    ASSERT_TRUE(store.load<std::vector<Note>>("notes.json"));
+    // Another process replaces it with something this store cannot read.
+    writeFile(dir / "notes.json", "[{\"title\": 1}]");
+    ASSERT_TRUE(store.save(std::vector<Note>{}, "notes.json"));
+    EXPECT_EQ(asideCopies(dir.path(), "notes.json").size(), 1u);
+}
+
+TEST(JSONFileStore, AFileTooLargeToReadIsKeptAsideNotCut) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    std::string big(64 * 1024 * 1024 + 10, 'a');
+    writeFile(dir / "notes.md", big);
+    EXPECT_EQ(store.loadText("notes.md"), "");
+    ASSERT_TRUE(store.saveText("small", "notes.md"));
+    auto copies = asideCopies(dir.path(), "notes.md");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(dir / copies[0]), big.size());
+    EXPECT_FALSE(FileIO::readFile(dir / copies[0], 1024));
+    EXPECT_EQ(FileIO::readFile(dir / "notes.md", 5), "small");
+}
+
 TEST(JSONFileStore, EmptyOrReadableFilesAreNotKeptAside) {
     TempDir dir;
     JSONFileStore store(dir.path());
