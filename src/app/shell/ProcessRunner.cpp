@@ -1,4 +1,5 @@
 #include "app/shell/ProcessRunner.h"
+#include "core/storage/UTF8.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,10 +21,10 @@ ProcessResult runWith(ChildProcessLauncher& launcher, const std::string& executa
     result.status = outcome.status;
     if (!outcome.launched) {
         result.output = outcome.output.empty() ? "The process could not be started." : outcome.output;
-        if (!FileIO::isValidUTF8(result.output)) result.output = "The process could not be started.";
+        if (!UTF8::isValid(result.output)) result.output = "The process could not be started.";
         return result;
     }
-    if (FileIO::isValidUTF8(outcome.output)) result.output = std::move(outcome.output);
+    if (UTF8::isValid(outcome.output)) result.output = std::move(outcome.output);
     return result;
 }
 

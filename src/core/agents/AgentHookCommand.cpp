@@ -1,4 +1,5 @@
 #include "core/agents/AgentHookCommand.h"
+#include "core/storage/UTF8.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -76,7 +77,7 @@ int32_t run(const std::vector<std::string>& arguments) {
 
     auto bytes = readStandardInput();
     if (!bytes) return 0;
-    std::string input = Text::replacingInvalidUTF8(*bytes);
+    std::string input = UTF8::replacingInvalid(*bytes);
 
     AgentHookBridge bridge{
         .agent = agent,

@@ -1,4 +1,5 @@
 #include "core/agents/AgentHookSetup.h"
+#include "core/storage/UTF8.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +58,7 @@ std::filesystem::path backupPath(const std::filesystem::path& file) {
 std::optional<JSONValue> readDocument(const std::filesystem::path& file) {
     auto bytes = FileIO::readFile(file);
     if (!bytes) return std::nullopt;
-    return JSONValue::parse(Text::replacingInvalidUTF8(*bytes));
+    return JSONValue::parse(UTF8::replacingInvalid(*bytes));
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ std::expected<std::optional<JSONValue>, SetupError> loadForEditing(const std::fi
             return failure("Could not read " + tildePath(file) + ", so BrimletBrimlet left it alone.");
         return std::optional<JSONValue>();
     }
-    std::string text = Text::replacingInvalidUTF8(*bytes);
+    std::string text = UTF8::replacingInvalid(*bytes);
     if (AgentText::trimmed(text).empty()) return std::optional<JSONValue>();
     std::expected<std::optional<JSONValue>, SetupError> result(JSONValue::parse(text));
     if (!*result || !(*result)->isObject())

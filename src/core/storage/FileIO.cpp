@@ -140,33 +140,6 @@ std::optional<Date> modificationDate(const std::filesystem::path& path) {
     return Date(Date::TimePoint(Date::Duration(micros)));
 }
 
-bool isValidUTF8(std::string_view bytes) {
-    size_t i = 0;
-    auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < bytes.size()) {
-        unsigned char lead = at(i);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        uint32_t cp;
-        if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; }
-        else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; }
-        else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; }
-        else return false;
-        if (i + length > bytes.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((at(i + k) & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (at(i + k) & 0x3F);
-        }
-        static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
 std::expected<std::filesystem::path, std::string> keepAside(const std::filesystem::path& path, Date now) {
     std::string stamp = compactStamp(now);
     for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -44,8 +44,6 @@ std::expected<void, std::string> createDirectories(const std::filesystem::path& 
 
 std::optional<Date> modificationDate(const std::filesystem::path& path);
 
-bool isValidUTF8(std::string_view bytes);
-
 // Moves a file that could not be read aside as "<name>.unreadable-<UTC time>"
 // so that the next save does not destroy it. Returns the new path.
 std::expected<std::filesystem::path, std::string> keepAside(const std::filesystem::path& path, Date now = Date::now());

@@ -1,4 +1,5 @@
 #include "core/storage/JSONFileStore.h"
+#include "core/storage/UTF8.h"
 
 namespace brimlet {
 
@@ -51,7 +52,7 @@ std::optional<JSONValue> JSONFileStore::loadJSON(std::string_view name, FileIO::
 std::string JSONFileStore::loadText(std::string_view name) const {
     FileIO::FileStamp stamp;
     auto bytes = FileIO::readFile(url(name), 64 * 1024 * 1024, &stamp);
-    if (!bytes || !FileIO::isValidUTF8(*bytes)) return {};
+    if (!bytes || !UTF8::isValid(*bytes)) return {};
     markReadable(name, stamp);
     return std::move(*bytes);
 }
@@ -59,7 +60,7 @@ std::string JSONFileStore::loadText(std::string_view name) const {
 std::expected<void, JSONFileStore::Error> JSONFileStore::saveText(std::string_view text, std::string_view name) const {
     auto ensured = ensureDirectory();
     if (!ensured) return ensured;
-    auto aside = keepUnreadableAside(name, [](const std::string& bytes) { return FileIO::isValidUTF8(bytes); });
+    auto aside = keepUnreadableAside(name, [](const std::string& bytes) { return UTF8::isValid(bytes); });
     if (!aside) return aside;
     return writeAndMark(name, text);
 }

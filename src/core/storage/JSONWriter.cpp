@@ -1,5 +1,7 @@
 #include "core/storage/JSONWriter.h"
 
+#include "core/storage/UTF8.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -8,28 +10,6 @@ namespace brimlet::JSONWriter {
 namespace {
 
 constexpr double kTwoTo53 = 9007199254740992.0;
-
-// Length of the valid UTF-8 sequence at the start of text, or 0.
-size_t validSequenceLength(std::string_view text) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    size_t length = 0;
-    uint32_t codePoint = 0;
-    if ((lead & 0xE0) == 0xC0) { length = 2; codePoint = lead & 0x1F; }
-    else if ((lead & 0xF0) == 0xE0) { length = 3; codePoint = lead & 0x0F; }
-    else if ((lead & 0xF8) == 0xF0) { length = 4; codePoint = lead & 0x07; }
-    else return 0;
-    if (text.size() < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
-    }
-    static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < kMinimum[length] || codePoint > 0x10FFFF) return 0;
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
-    return length;
-}
 
 class Writer {
 public:
@@ -128,7 +108,7 @@ void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
         if (i >= text.size()) break;
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            size_t length = validSequenceLength(text.substr(i));
+            size_t length = UTF8::validSequenceLength(text.substr(i));
             if (length == 0) {
                 out.append("\xEF\xBF\xBD");
                 ++i;

@@ -1,5 +1,7 @@
 #include "core/text/Text.h"
 
+#include "core/storage/UTF8.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -62,17 +64,6 @@ int32_t offsetAfterClusters(const icu::UnicodeString& text, size_t count, size_t
 bool isASCII(std::string_view text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-bool isValidUTF8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
     return true;
 }
 
@@ -289,7 +280,7 @@ bool isCanonicallyEquivalent(std::string_view a, std::string_view b) {
     if (a == b) return true;
     if (isASCII(a) && isASCII(b)) return false;
     // U+FFFD would make different invalid bytes look alike.
-    if (!isValidUTF8(a) || !isValidUTF8(b)) return false;
+    if (!UTF8::isValid(a) || !UTF8::isValid(b)) return false;
     return normalizedNFC(a) == normalizedNFC(b);
 }
 
@@ -304,38 +295,6 @@ std::string lowercasingFirstCharacter(std::string_view utf8) {
     std::string first = graphemePrefix(utf8, 1);
     std::string out = lowercased(first);
     out.append(utf8.substr(first.size()));
-    return out;
-}
-
-std::string replacingInvalidUTF8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < bytes.size()) {
-        unsigned char lead = at(i);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-        bool valid = length > 0 && i + length <= bytes.size();
-        uint32_t cp = valid ? (lead & (0x7F >> length)) : 0;
-        for (size_t k = 1; valid && k < length; ++k) {
-            if ((at(i + k) & 0xC0) != 0x80) valid = false;
-            else cp = (cp << 6) | (at(i + k) & 0x3F);
-        }
-        static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-        if (valid) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            ++i;
-        }
-    }
     return out;
 }
 

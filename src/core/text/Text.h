@@ -73,9 +73,6 @@ bool isCanonicallyEquivalent(std::string_view a, std::string_view b);
 // The text with its first grapheme cluster lower-cased, the rest unchanged.
 std::string lowercasingFirstCharacter(std::string_view utf8);
 
-// Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string replacingInvalidUTF8(std::string_view bytes);
-
 }  // namespace Text
 
 }  // namespace brimlet

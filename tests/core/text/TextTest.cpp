@@ -1,3 +1,4 @@
+#include "core/storage/UTF8.h"
 #include "core/text/Text.h"
 
 #include <gtest/gtest.h>
@@ -183,9 +184,11 @@ TEST(TextFirstCharacterAndRepair, LowercasesOnlyTheFirstClusterAndRepairsBadByte
         const char* lowered;
     } cases[] = {{"Edit main.cpp", "edit main.cpp"}, {"\xC3\x84rger", "\xC3\xA4rger"}, {"", ""}, {"X", "x"}, {"already", "already"}};
     for (const auto& c : cases) EXPECT_EQ(Text::lowercasingFirstCharacter(c.input), c.lowered) << c.input;
-    EXPECT_EQ(Text::replacingInvalidUTF8("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
-    EXPECT_EQ(Text::replacingInvalidUTF8("ok \xE2\x9C\x93"), "ok \xE2\x9C\x93");
-    EXPECT_EQ(Text::replacingInvalidUTF8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate is not UTF-8
+    EXPECT_EQ(UTF8::replacingInvalid("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(UTF8::replacingInvalid("ok \xE2\x9C\x93"), "ok \xE2\x9C\x93");
+    EXPECT_EQ(UTF8::replacingInvalid("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate is not UTF-8
+    EXPECT_FALSE(UTF8::isValid("\xC0\xAF"));  // overlong "/"
+    EXPECT_TRUE(UTF8::isValid("\xF0\x9F\x98\x80"));
 }
 
 }  // namespace
