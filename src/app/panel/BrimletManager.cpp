@@ -63,7 +63,10 @@ void BrimletManager::start() {
             if (c->panel().isVisible()) c->panel().raise();
         checkFullScreen();
     };
-    fullScreenTimer_.start(1.5, 0.5, false, [this] { checkFullScreen(); });
+    // Where the window list reports the front window's own changes, the
+    // check follows them and nothing polls while nothing changes.
+    if (!platform_.windows->reportsChanges()) fullScreenTimer_.start(1.5, 0.5, false, [this] { checkFullScreen(); });
+    checkFullScreen();
 
     auto later = [this](auto action) {
         return [this, action](const auto&) { QTimer::singleShot(0, this, action); };

@@ -53,8 +53,22 @@ EWMHWindowList::EWMHWindowList() {
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
+    watchActiveWindow();
+    xcb_flush(c);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+}
+
+void EWMHWindowList::watchActiveWindow() {
+    auto active = cardinals(root_, atoms_.activeWindow, XCB_ATOM_WINDOW);
+    uint32_t window = active.empty() ? 0 : active.front();
+    if (window == watched_) return;
+    uint32_t none = 0;
+    if (watched_) xcb_change_window_attributes(connection_, watched_, XCB_CW_EVENT_MASK, &none);
+    watched_ = window;
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (watched_) xcb_change_window_attributes(connection_, watched_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
 }
 
 EWMHWindowList::~EWMHWindowList() {
@@ -63,11 +77,21 @@ EWMHWindowList::~EWMHWindowList() {
 }
 
 void EWMHWindowList::drain() {
-    bool changed = false;
+    bool changed = false, activeChanged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (notify->atom == atoms_.activeWindow || notify->atom == atoms_.currentDesktop) changed = true;
+            if (notify->window == root_) {
+                if (notify->atom == atoms_.activeWindow) activeChanged = changed = true;
+                if (notify->atom == atoms_.currentDesktop || notify->atom == atoms_.clientListStacking) changed = true;
+            } else if (notify->window == watched_ && (notify->atom == atoms_.wmState || notify->atom == atoms_.opacity)) {
+                changed = true;
+            }
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            if (reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == watched_) changed = true;
+        } else if (type == XCB_DESTROY_NOTIFY || type == XCB_UNMAP_NOTIFY) {
+            activeChanged = changed = true;
         }
         std::free(event);
     }
@@ -75,6 +99,7 @@ void EWMHWindowList::drain() {
         notifier_.reset();
         return;
     }
+    if (activeChanged) watchActiveWindow();
     if (changed && onActiveChange) onActiveChange();
 }
 
