@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/shell/AppEntryPoint.h"
+#include "core/agents/AgentHookCommand.h"
+#include "core/mcp/MCPServer.h"
 #include "core/shell/CommandLineInterface.h"
 #include "core/storage/BrimletIPC.h"
 
@@ -28,6 +31,17 @@ void writeAll(int fd, std::string_view text) {
 int missingMode(std::string_view what) {
     writeAll(STDERR_FILENO, "BrimletBrimlet: this build lacks " + std::string(what) + ".\n");
     return 1;
+}
+
+// The MCP server on standard input and output, until input ends.
+int runMCPServer() {
+    // A client that closes our output must not kill the server mid-write.
+    std::signal(SIGPIPE, SIG_IGN);
+    MCPServer server(
+        BrimletDataStore::standard(), [](const BrimletCommand& command) { BrimletIPC::post(command); }, {},
+        [] { return Date::now(); }, Calendar::current());
+    server.run();
+    return 0;
 }
 
 // The folder of the running executable, where the application module lives.
@@ -66,8 +80,8 @@ bool hasArgument(const std::vector<std::string>& arguments, std::string_view wor
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
-    if (hasArgument(arguments, "--agent-hook")) return missingMode("the coding-agent hook");
-    if (hasArgument(arguments, "--mcp")) return missingMode("the MCP server");
+    if (hasArgument(arguments, "--agent-hook")) return AgentHookCommand::run(arguments);
+    if (hasArgument(arguments, "--mcp")) return runMCPServer();
     if (hasArgument(arguments, "--snapshot")) return missingMode("the snapshot renderer");
 
     CommandLineInterface::IO io{

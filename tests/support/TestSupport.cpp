@@ -64,7 +64,6 @@ std::vector<std::string> listFolder(const std::filesystem::path& path) {
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input, const std::map<std::string, std::optional<std::string>>& env) {
-    ensurePrivateSessionBus();
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
@@ -164,11 +163,20 @@ PrivateBus& privateBus() {
     return bus;
 }
 
+// The bus address the process started with (from dbus-run-session, say).
+// A test that has set up a bus of its own since then is left alone.
+const std::string initialBusAddress = [] {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return std::string(address ? address : "");
+}();
+
 }  // namespace
 
 bool ensurePrivateSessionBus() {
     PrivateBus& bus = privateBus();
     if (bus.tried) return bus.ok;
+    const char* current = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (current && *current && current != initialBusAddress) return true;
     bus.tried = true;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
 
 #include "app/focus/FocusController.h"
 #include "app/shell/AppServices.h"
-#include "app/shell/Symbols.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {
@@ -14,6 +14,35 @@ namespace brimlet {
 namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+// The item's symbol, a screen with its top third filled, drawn at each size
+// the panels ask for so it stays crisp.
+QIcon makeItemIcon() {
+    QIcon icon;
+    const QColor colour(0xEE, 0xEE, 0xEE);
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        qreal stroke = std::max(1.5, size / 12.0);
+        QRectF frame(size * 0.1 + stroke / 2, size * 0.2 + stroke / 2, size * 0.8 - stroke, size * 0.6 - stroke);
+        qreal radius = size * 0.1;
+        painter.setPen(QPen(colour, stroke));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame, radius, radius);
+        QRectF band = frame.adjusted(stroke * 1.5, stroke * 1.5, -stroke * 1.5, 0);
+        band.setHeight((frame.height() - stroke * 3) / 3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(band, radius / 3, radius / 3);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    // A mask for the desktops that tint status icons themselves.
+    icon.setIsMask(true);
+    return icon;
+}
 
 }  // namespace
 
@@ -32,10 +61,7 @@ void StatusItemController::setVisible(bool visible) {
     menu_ = std::make_unique<QMenu>();
     connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItemController::rebuildMenu);
     item_ = std::make_unique<QSystemTrayIcon>();
-    // Light on the usual dark panels; the icon is a mask for desktops that tint it.
-    QIcon icon = Symbols::icon("rectangle.topthird.inset.filled", QColor(0xEE, 0xEE, 0xEE));
-    icon.setIsMask(true);
-    item_->setIcon(icon);
+    item_->setIcon(makeItemIcon());
     item_->setToolTip(QStringLiteral("BrimletBrimlet"));
     item_->setContextMenu(menu_.get());
     rebuildMenu();

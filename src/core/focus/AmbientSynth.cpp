@@ -6,6 +6,29 @@
 
 namespace brimlet {
 
+namespace {
+
+inline float clampUnit(float value) {
+    return std::clamp(value, -1.0f, 1.0f);
+}
+
+}  // namespace
+
+// tanh in double precision, rounded once to float. Small inputs take the
+// series, where 1 - e^-2x would lose digits.
+float AmbientSynth::softClip(float x) {
+    double a = std::fabs(static_cast<double>(x));
+    double t;
+    if (a < 0x1p-8) {
+        double a2 = a * a;
+        t = a * (1.0 - a2 * (1.0 / 3.0 - a2 * (2.0 / 15.0)));
+    } else {
+        double e = std::exp(-2.0 * a);
+        t = (1.0 - e) / (1.0 + e);
+    }
+    return std::copysign(static_cast<float>(t), x);
+}
+
 AmbientSynth::AmbientSynth(FocusSound sound, double sampleRate, uint64_t seed)
     : sound_(sound),
       sampleRate_(sampleRate),
@@ -50,7 +73,7 @@ inline float AmbientSynth::rain() {
         s += random_.bipolar() * dropLevel_;
         dropLevel_ = dropLevel_ * dropDecay_;
     }
-    return std::tanh(1.2f * s) * 0.8f;
+    return softClip(1.2f * s) * 0.8f;
 }
 
 // Slow waves of brown noise with pink foam on the crests; the first wave
@@ -63,28 +86,65 @@ inline float AmbientSynth::ocean() {
         waveStep_ = 1.0 / (wavePeriod_ * sampleRate_);
     }
     double swell = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * wavePhase_);
-    float body = nextBrown() * static_cast<float>(0.18 + 0.82 * std::pow(swell, 1.6));
-    double swell2 = swell * swell;  // swell⁴ by two squarings: pow() costs as much as the rest of the sample
-    float foam = static_cast<float>(swell2 * swell2) * pink() * 0.35f;
-    return std::tanh(1.1f * (foam + body)) * 0.85f;
+    // Both gains first, so the costly pow() overlaps with the draws below.
+    float bodyGain = static_cast<float>(0.18 + 0.82 * std::pow(swell, 1.6));
+    double swell2 = swell * swell;  // swell⁴ by two squarings, cheaper than a second pow()
+    float foamGain = static_cast<float>(swell2 * swell2);
+    float body = nextBrown() * bodyGain;  // the brown draw comes before the pink one
+    float foam = foamGain * pink() * 0.35f;
+    return softClip(1.1f * (foam + body)) * 0.85f;
 }
 
 float AmbientSynth::next() {
     float value = 0;
     switch (sound_) {
-    case FocusSound::off: value = 0; break;
-    case FocusSound::white: value = random_.bipolar() * 0.3f; break;
-    case FocusSound::pink: value = pink() * 0.9f; break;
-    case FocusSound::brown: value = nextBrown() * 0.9f; break;
-    case FocusSound::rain: value = rain(); break;
-    case FocusSound::ocean: value = ocean(); break;
+        case FocusSound::off:
+            value = 0;
+            break;
+        case FocusSound::white:
+            value = random_.bipolar() * 0.3f;
+            break;
+        case FocusSound::pink:
+            value = pink() * 0.9f;
+            break;
+        case FocusSound::brown:
+            value = nextBrown() * 0.9f;
+            break;
+        case FocusSound::rain:
+            value = rain();
+            break;
+        case FocusSound::ocean:
+            value = ocean();
+            break;
     }
     ++sampleIndex_;
-    return std::clamp(value, -1.0f, 1.0f);
+    return clampUnit(value);
 }
 
+// The same samples as next(), with the sound chosen once per buffer so each
+// loop inlines its generator.
 void AmbientSynth::fill(float* out, size_t count) {
-    for (size_t i = 0; i < count; ++i) out[i] = next();
+    switch (sound_) {
+        case FocusSound::off:
+            std::fill(out, out + count, 0.0f);
+            break;
+        case FocusSound::white:
+            for (size_t i = 0; i < count; ++i) out[i] = clampUnit(random_.bipolar() * 0.3f);
+            break;
+        case FocusSound::pink:
+            for (size_t i = 0; i < count; ++i) out[i] = clampUnit(pink() * 0.9f);
+            break;
+        case FocusSound::brown:
+            for (size_t i = 0; i < count; ++i) out[i] = clampUnit(nextBrown() * 0.9f);
+            break;
+        case FocusSound::rain:
+            for (size_t i = 0; i < count; ++i) out[i] = clampUnit(rain());
+            break;
+        case FocusSound::ocean:
+            for (size_t i = 0; i < count; ++i) out[i] = clampUnit(ocean());
+            break;
+    }
+    sampleIndex_ += static_cast<int64_t>(count);
 }
 
 float AmbientSynth::clampedVolume(double volume) {

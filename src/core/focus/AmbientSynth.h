@@ -22,6 +22,10 @@ public:
     // locks or blocks: it runs inside the audio render callback.
     void fill(float* out, size_t count);
 
+    // tanh, as accurate as the C library's float tanh and about twice as
+    // fast: it runs for every sample of rain and ocean.
+    static float softClip(float x);
+
     // Scales samples by the output volume, clamped to 0...1 (a value that is
     // not a number is silence), so a volume setting above 1 never clips.
     static float clampedVolume(double volume);

@@ -11,7 +11,7 @@ namespace brimlet {
 
 // One day of the insights series. Its identity is its date.
 struct DailyStat {
-    Date date;  // the start of the day in the calendar that was used
+    Date date;                // the start of the day in the calendar that was used
     double focusSeconds = 0;  // summed duration of the sessions that started that day
     int64_t sessions = 0;
     int64_t tasksCompleted = 0;

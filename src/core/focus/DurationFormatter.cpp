@@ -22,7 +22,8 @@ std::string clock(double seconds) {
     int64_t s = wholeSeconds(seconds);
     char buffer[64];
     if (s < 3600)
-        std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>(s / 60),
+                      static_cast<long long>(s % 60));
     else
         std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
                       static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
@@ -35,7 +36,8 @@ std::string shortText(double seconds) {
     if (m < 60)
         std::snprintf(buffer, sizeof buffer, "%lldm", static_cast<long long>(m));
     else
-        std::snprintf(buffer, sizeof buffer, "%lldh %02lldm", static_cast<long long>(m / 60), static_cast<long long>(m % 60));
+        std::snprintf(buffer, sizeof buffer, "%lldh %02lldm", static_cast<long long>(m / 60),
+                      static_cast<long long>(m % 60));
     return buffer;
 }
 

@@ -23,10 +23,6 @@ struct FocusSession {
     friend bool operator==(const FocusSession&, const FocusSession&) = default;
 };
 
-// The canonical upper-case form of a UUID text, or nothing when the text is
-// not one (36 characters, hexadecimal digits and four hyphens).
-std::optional<std::string> canonicalUUIDString(std::string_view text);
-
 template <>
 struct JSONCoding<FocusSession> {
     static JSONValue encode(const FocusSession& s);

@@ -18,14 +18,15 @@ struct FocusStatus {
     FocusTimerEngine::Phase phase = FocusTimerEngine::Phase::idle;
     FocusMode mode = FocusMode::countdown;
     std::optional<std::string> label;
-    double elapsed = 0;                  // running time at updatedAt
-    std::optional<double> remaining;     // countdown only, idle included
-    std::optional<double> target;        // only for a countdown that is running or paused
+    double elapsed = 0;               // running time at updatedAt
+    std::optional<double> remaining;  // countdown only, idle included
+    std::optional<double> target;     // only for a countdown that is running or paused
     Date updatedAt;
     std::optional<std::string> lastHandledCommandID;
 
     FocusStatus() = default;
-    FocusStatus(const FocusTimerEngine& engine, Date now, std::optional<std::string> lastHandledCommandID = std::nullopt);
+    FocusStatus(const FocusTimerEngine& engine, Date now,
+                std::optional<std::string> lastHandledCommandID = std::nullopt);
 
     friend bool operator==(const FocusStatus&, const FocusStatus&) = default;
 };

@@ -54,8 +54,10 @@ void FocusTimerEngine::resume(Date now) {
 }
 
 void FocusTimerEngine::togglePause(Date now) {
-    if (phase == Phase::running) pause(now);
-    else if (phase == Phase::paused) resume(now);
+    if (phase == Phase::running)
+        pause(now);
+    else if (phase == Phase::paused)
+        resume(now);
 }
 
 void FocusTimerEngine::addTime(double seconds) {
@@ -127,7 +129,8 @@ std::optional<FocusTimerEngine> FocusTimerEngine::fromStoredValue(const JSONValu
     engine.target = r.required<double>("target");
     engine.accumulated = r.required<double>("accumulated");
     engine.label = r.optional<std::string>("label");
-    for (auto [key, field] : {std::pair{"startedAt", &engine.startedAt}, std::pair{"segmentStart", &engine.segmentStart}}) {
+    for (auto [key, field] :
+         {std::pair{"startedAt", &engine.startedAt}, std::pair{"segmentStart", &engine.segmentStart}}) {
         const JSONValue* member = value[key];
         if (!member || member->isNull()) continue;
         const double* seconds = member->asNumber();

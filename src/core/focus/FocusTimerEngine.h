@@ -31,11 +31,11 @@ struct FocusTimerEngine {
 
     Phase phase = Phase::idle;
     FocusMode mode = FocusMode::countdown;
-    double target = defaultTarget;            // seconds; at least 60 after a start
-    std::optional<std::string> label;         // trimmed, never empty
-    std::optional<Date> startedAt;            // pauses do not change it
-    double accumulated = 0;                   // running time of the ended segments
-    std::optional<Date> segmentStart;         // set only while running
+    double target = defaultTarget;     // seconds; at least 60 after a start
+    std::optional<std::string> label;  // trimmed, never empty
+    std::optional<Date> startedAt;     // pauses do not change it
+    double accumulated = 0;            // running time of the ended segments
+    std::optional<Date> segmentStart;  // set only while running
 
     // Starts a new session whatever the phase; finishing the old one is the caller's task.
     void start(FocusMode newMode, double duration, std::optional<std::string_view> newLabel, Date now);

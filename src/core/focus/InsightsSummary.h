@@ -19,7 +19,7 @@ struct InsightsSummary {
     int64_t tasksCompletedToday = 0;
     int64_t tasksCompletedThisWeek = 0;
     int64_t openTasks = 0;
-    int64_t streakDays = 0;  // consecutive days with focus; a today without focus yet does not break it
+    int64_t streakDays = 0;            // consecutive days with focus; a today without focus yet does not break it
     double averageSessionSeconds = 0;  // over every session passed in
     std::vector<DailyStat> daily;      // oldest first, the last one today
 

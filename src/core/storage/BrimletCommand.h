@@ -16,6 +16,9 @@ inline constexpr std::string_view current = kBrimletBrimletVersion;
 
 // A new random UUID in its upper-case 36-character text form.
 std::string makeUUIDString();
+// The text as a UUID in that form (hex digits upper-cased), or nothing when
+// it is not a UUID's 8-4-4-4-12 hex form.
+std::optional<std::string> canonicalUUIDString(std::string_view text);
 
 BRIMLET_STRING_ENUM(BrimletCommandAction, focusStart, focusPause, focusResume, focusStop, focusAddFive, openBrimlet,
                     closeBrimlet, toggleBrimlet, reload);

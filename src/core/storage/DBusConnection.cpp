@@ -332,17 +332,12 @@ std::unique_ptr<DBusConnection> DBusConnection::openSession(int timeoutMillis) {
         hex.push_back(kHex[c >> 4]);
         hex.push_back(kHex[c & 0xF]);
     }
-    std::string auth = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\n";
+    // AUTH, BEGIN and Hello go out in one write and the server's OK is read
+    // with the first answer we wait for: one round trip less per process.
+    // EXTERNAL with our own uid is the one mechanism a session bus accepts.
+    std::string auth = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\nBEGIN\r\n";
     if (!writeAll(fd, auth, deadline)) return nullptr;
-    while (connection->input_.find("\r\n") == std::string::npos) {
-        if (!connection->fill(static_cast<int>(deadline - monotonicMillis()))) return nullptr;
-    }
-    if (!connection->input_.starts_with("OK ")) return nullptr;
-    connection->input_.clear();
-    // BEGIN and Hello go out together; the answer to Hello is not awaited
-    // here: the bus handles our messages in order, so the reply to any later
-    // call proves Hello was taken too.
-    if (!writeAll(fd, "BEGIN\r\n", deadline)) return nullptr;
+    connection->authPending_ = true;
     if (!connection->sendMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello",
                                     std::nullopt))
         return nullptr;
@@ -394,10 +389,23 @@ bool DBusConnection::fill(int timeoutMillis) {
     return true;
 }
 
+bool DBusConnection::consumeAuthReply() {
+    if (!authPending_) return true;
+    size_t end = input_.find("\r\n");
+    if (end == std::string::npos) return true;  // not all there yet
+    bool accepted = input_.starts_with("OK ");
+    input_.erase(0, end + 2);
+    authPending_ = false;
+    if (!accepted) close();
+    return accepted;
+}
+
 bool DBusConnection::awaitReply(uint32_t serial, int timeoutMillis) {
     int64_t deadline = monotonicMillis() + timeoutMillis;
     for (;;) {
+        if (!consumeAuthReply()) return false;
         for (;;) {
+            if (authPending_) break;
             auto length = messageLength(input_);
             if (!length) {
                 close();
@@ -468,7 +476,12 @@ std::vector<DBusConnection::Signal> DBusConnection::readSignals() {
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) close();
         break;
     }
+    if (!consumeAuthReply()) {
+        input_.clear();
+        return out;
+    }
     for (;;) {
+        if (authPending_) break;
         auto length = messageLength(input_);
         if (!length) {
             close();

@@ -51,11 +51,14 @@ private:
     uint32_t sendMethodCall(std::string_view destination, std::string_view path, std::string_view interface,
                             std::string_view member, std::optional<std::string_view> stringArgument);
     bool awaitReply(uint32_t serial, int timeoutMillis);
+    // Strips the server's answer to AUTH from the input once it is there.
+    bool consumeAuthReply();
     bool fill(int timeoutMillis);
     void close();
 
     int fd_ = -1;
     uint32_t nextSerial_ = 1;
+    bool authPending_ = false;
     std::string input_;
     std::vector<Signal> pendingSignals_;
 };

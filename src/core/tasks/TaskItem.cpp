@@ -1,5 +1,7 @@
 #include "core/tasks/TaskItem.h"
 
+#include "core/storage/BrimletCommand.h"
+
 #include "core/storage/BrimletDataStore.h"
 #include "core/text/Text.h"
 
@@ -19,7 +21,9 @@ TaskItem::TaskItem(std::string id, std::string title, bool isDone, Date createdA
       deadline(deadline),
       repeatRule(repeatRule),
       reminderID(std::move(reminderID)),
-      modifiedAt(modifiedAt.value_or(createdAt)) {}
+      modifiedAt(modifiedAt.value_or(createdAt)) {
+    if (auto canonical = canonicalID(this->id)) this->id = std::move(*canonical);
+}
 
 std::string TaskItem::shortID() const {
     std::string out = id.substr(0, 8);
@@ -29,18 +33,7 @@ std::string TaskItem::shortID() const {
 }
 
 std::optional<std::string> TaskItem::canonicalID(std::string_view text) {
-    if (text.size() != 36) return std::nullopt;
-    std::string out(text);
-    for (size_t i = 0; i < out.size(); ++i) {
-        char& c = out[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return std::nullopt;
-            continue;
-        }
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-        else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return std::nullopt;
-    }
-    return out;
+    return canonicalUUIDString(text);
 }
 
 JSONValue JSONCoding<TaskItem>::encode(const TaskItem& t) {

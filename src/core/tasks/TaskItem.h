@@ -34,7 +34,8 @@ struct TaskItem {
     std::optional<Date> modifiedAt;
 
     TaskItem() = default;
-    // Every field as given, except that a missing modifiedAt becomes createdAt.
+    // Every field as given, except that a missing modifiedAt becomes createdAt
+    // and a UUID id in lower case is stored in upper case.
     TaskItem(std::string id, std::string title, bool isDone, Date createdAt, std::optional<Date> completedAt = {},
              std::optional<Date> remindAt = {}, std::optional<Date> day = {}, std::optional<Date> deadline = {},
              std::optional<TaskRepeat> repeatRule = {}, std::optional<std::string> reminderID = {},

@@ -4,6 +4,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -52,17 +53,22 @@ struct Calendar::Impl {
     std::unique_ptr<icu::Calendar> calendar;
     std::string zoneID;
     std::string localeID;
-    // The last day looked up: [dayStart, nextDayStart).
-    double cachedStart = NAN;
-    double cachedEnd = NAN;
+    // Recently looked-up days, [start, next day's start), by UTC day number:
+    // list queries ask for the same few dozen days over and over.
+    struct DaySpan {
+        double start = NAN;
+        double end = NAN;
+    };
+    static constexpr size_t kSlots = 64;
+    std::array<DaySpan, kSlots> days{};
+    static size_t slot(double ms) { return static_cast<size_t>(static_cast<int64_t>(std::floor(ms / 86'400'000.0)) & (kSlots - 1)); }
 
     Impl() = default;
     Impl(const Impl& other)
         : calendar(other.calendar ? other.calendar->clone() : nullptr),
           zoneID(other.zoneID),
           localeID(other.localeID),
-          cachedStart(other.cachedStart),
-          cachedEnd(other.cachedEnd) {}
+          days(other.days) {}
 
     icu::Calendar& at(double ms) const {
         UErrorCode status = U_ZERO_ERROR;
@@ -72,7 +78,8 @@ struct Calendar::Impl {
 
     // Start of the day holding `ms`, in milliseconds; NaN on failure.
     double startOfDay(double ms) {
-        if (ms >= cachedStart && ms < cachedEnd) return cachedStart;
+        const DaySpan& cached = days[slot(ms)];
+        if (ms >= cached.start && ms < cached.end) return cached.start;
         UErrorCode status = U_ZERO_ERROR;
         calendar->setTime(ms, status);
         calendar->set(UCAL_HOUR_OF_DAY, 0);
@@ -88,8 +95,9 @@ struct Calendar::Impl {
         double end = calendar->getTime(status);
         if (U_FAILURE(status)) return NAN;
         if (ms >= start && ms < end) {
-            cachedStart = start;
-            cachedEnd = end;
+            days[slot(ms)] = {start, end};
+            days[slot(start)] = {start, end};
+            days[slot(end - 1)] = {start, end};
         }
         return start;
     }
@@ -213,9 +221,8 @@ int64_t Calendar::daysBetween(Date from, Date to) const {
     double start = impl_->startOfDay(toMillis(from).ms);
     double end = impl_->startOfDay(toMillis(to).ms);
     if (std::isnan(start) || std::isnan(end)) return 0;
-    // Days are 23 to 25 hours long around clock changes; rounding the
-    // elapsed time to whole days is exact for spans of starts of days,
-    // except across skipped calendar days, which fieldDifference handles.
+    // Counted in calendar days, not 24-hour spans: days around clock
+    // changes are 23 or 25 hours long.
     UErrorCode status = U_ZERO_ERROR;
     impl_->calendar->setTime(start, status);
     int64_t days = impl_->calendar->fieldDifference(end, UCAL_DATE, status);

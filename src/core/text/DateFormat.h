@@ -22,7 +22,7 @@ public:
     // The time alone in the locale's short style ("6:00 PM", "18:00").
     static DateFormat shortTime(const Calendar& calendar);
     // The short date and time with relative day names where they apply
-    // ("Today at 6:00 PM", "Tomorrow at 9:00 AM", else "3/14/25, 6:00 PM").
+    // ("Today, 6:00 PM", "Tomorrow, 9:00 AM", else "3/14/25, 6:00 PM").
     static DateFormat relativeShortDateTime(const Calendar& calendar);
 
     DateFormat(const DateFormat&);

@@ -1,10 +1,12 @@
 #include "core/text/Text.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <limits>
 #include <memory>
@@ -57,6 +59,75 @@ int32_t offsetAfterClusters(const icu::UnicodeString& text, size_t count, size_t
     return offset;
 }
 
+bool isASCII(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+bool isValidUTF8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+std::string toUTF8String(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+// Marks that carry an accent rather than a choice of glyph: variation
+// selectors are non-spacing too, but dropping them would change emoji.
+bool isDroppedMark(UChar32 c) {
+    return u_charType(c) == U_NON_SPACING_MARK && !u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR);
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string folded(std::string_view text) {
+    // Case folding of ASCII is its lower case, and ASCII has no marks.
+    if (isASCII(text)) return asciiLowercased(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    icu::UnicodeString s = unicode(text);
+    auto caseFoldedOnly = [&] { return toUTF8String(unicode(text).foldCase(U_FOLD_CASE_DEFAULT)); };
+    if (U_FAILURE(status)) return caseFoldedOnly();
+    // Fold first, then decompose: folding brings marks of its own ("İ" folds
+    // to "i" + U+0307). A caseless match would decompose before folding too,
+    // for U+0345; that only moves it among marks that all go, and it folds
+    // to the same iota either way.
+    s.foldCase(U_FOLD_CASE_DEFAULT);
+    s = nfd->normalize(s, status);
+    if (U_FAILURE(status)) return caseFoldedOnly();
+    const char16_t* units = s.getBuffer();
+    const int32_t length = s.length();
+    std::u16string kept;
+    kept.reserve(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U16_NEXT(units, i, length, c);
+        // No mark lies below U+0300.
+        if (c < 0x0300 || !isDroppedMark(c)) kept.append(units + start, units + i);
+    }
+    icu::UnicodeString view(false, kept.data(), static_cast<int32_t>(kept.size()));
+    if (nfc->quickCheck(view, status) == UNORM_YES) return toUTF8(kept);
+    icu::UnicodeString composed = nfc->normalize(view, status);
+    return U_SUCCESS(status) ? toUTF8String(composed) : caseFoldedOnly();
+}
+
 }  // namespace
 
 std::u16string toUTF16(std::string_view utf8) { return toStd(unicode(utf8)); }
@@ -89,6 +160,47 @@ std::string uppercased(std::string_view utf8) {
 bool isWhitespace(char32_t c, TrimSet set) {
     if (set == TrimSet::whitespace) return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
     return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
+bool isDecimalDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
+
+std::vector<std::u16string> words(std::u16string_view text) {
+    std::vector<std::u16string> out;
+    std::u16string current;
+    for (size_t i = 0; i < text.size();) {
+        size_t start = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, text.size(), c);
+        if (u_isUWhiteSpace(c)) {
+            if (!current.empty()) out.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.append(text.substr(start, i - start));
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+std::u16string_view trimmedLetters(std::u16string_view s) {
+    size_t start = 0;
+    size_t end = s.size();
+    while (start < end) {
+        UChar32 c;
+        size_t i = start;
+        U16_NEXT(s.data(), i, end, c);
+        if (!u_isalpha(c)) break;
+        start = i;
+    }
+    while (end > start) {
+        UChar32 c;
+        size_t i = end;
+        U16_PREV(s.data(), start, i, c);
+        if (!u_isalpha(c)) break;
+        end = i;
+    }
+    return s.substr(start, end - start);
 }
 
 std::u16string trimmed(std::u16string_view s, TrimSet set) {
@@ -153,6 +265,78 @@ std::string truncated(std::string_view utf8, size_t cap) {
     std::string out;
     text.tempSubString(0, end).toUTF8String(out);
     return out + "\u2026";
+}
+
+std::string searchFolded(std::string_view text) { return folded(text); }
+
+bool containsIgnoringCaseAndDiacritics(std::string_view haystack, std::string_view needle) {
+    std::string n = folded(needle);
+    if (n.empty()) return true;
+    return folded(haystack).find(n) != std::string::npos;
+}
+
+std::string normalizedNFC(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    icu::UnicodeString s = unicode(text);
+    if (U_FAILURE(status)) return toUTF8String(s);
+    icu::UnicodeString composed = nfc->normalize(s, status);
+    return toUTF8String(U_SUCCESS(status) ? composed : s);
+}
+
+bool isCanonicallyEquivalent(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isASCII(a) && isASCII(b)) return false;
+    // U+FFFD would make different invalid bytes look alike.
+    if (!isValidUTF8(a) || !isValidUTF8(b)) return false;
+    return normalizedNFC(a) == normalizedNFC(b);
+}
+
+std::string lowercasingFirstCharacter(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    unsigned char lead = static_cast<unsigned char>(utf8.front());
+    if (lead < 0x80 && (utf8.size() == 1 || static_cast<unsigned char>(utf8[1]) < 0x80)) {
+        std::string out(utf8);
+        if (lead >= 'A' && lead <= 'Z') out[0] = static_cast<char>(lead - 'A' + 'a');
+        return out;
+    }
+    std::string first = graphemePrefix(utf8, 1);
+    std::string out = lowercased(first);
+    out.append(utf8.substr(first.size()));
+    return out;
+}
+
+std::string replacingInvalidUTF8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < bytes.size()) {
+        unsigned char lead = at(i);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        bool valid = length > 0 && i + length <= bytes.size();
+        uint32_t cp = valid ? (lead & (0x7F >> length)) : 0;
+        for (size_t k = 1; valid && k < length; ++k) {
+            if ((at(i + k) & 0xC0) != 0x80) valid = false;
+            else cp = (cp << 6) | (at(i + k) & 0x3F);
+        }
+        static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+        if (valid) {
+            out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
 }
 
 }  // namespace brimlet::Text

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brimlet {
 
@@ -31,6 +32,14 @@ enum class TrimSet {
 std::string trimmed(std::string_view utf8, TrimSet set = TrimSet::whitespaceAndNewlines);
 std::u16string trimmed(std::u16string_view utf16, TrimSet set = TrimSet::whitespaceAndNewlines);
 bool isWhitespace(char32_t c, TrimSet set = TrimSet::whitespaceAndNewlines);
+bool isLetter(char32_t c);
+// Any decimal digit (Nd), of every script.
+bool isDecimalDigit(char32_t c);
+
+// The words between runs of white space (line breaks included), no empty ones.
+std::vector<std::u16string> words(std::u16string_view text);
+// Letters (of any script) removed from both ends.
+std::u16string_view trimmedLetters(std::u16string_view text);
 
 // The digits 0-9 only, as a non-negative integer; nothing for any other
 // character (also digits of other scripts) or a value above INT64_MAX.
@@ -43,6 +52,29 @@ std::string graphemePrefix(std::string_view utf8, size_t count);
 // The text when it has at most `cap` clusters, else its first cap - 1
 // clusters followed by "…". A cap of 0 gives "".
 std::string truncated(std::string_view utf8, size_t cap);
+
+// The form search compares, with no locale: full case folding ("ß" → "ss"),
+// then the non-spacing marks of the canonical decomposition dropped, so
+// "Café", "CAFE" and "cafe\u0301" all give "cafe". Variation selectors stay,
+// so emoji keep their presentation; letters without a decomposition ("ø",
+// "ł", dotless "ı") stay as they are. The result is in NFC.
+std::string searchFolded(std::string_view utf8);
+// Whether `needle` occurs in `haystack` once both are search-folded. An
+// empty needle occurs everywhere.
+bool containsIgnoringCaseAndDiacritics(std::string_view haystack, std::string_view needle);
+
+// Canonical composition (NFC): "e\u0301" → "é", "\u212B" (angstrom) → "Å".
+std::string normalizedNFC(std::string_view utf8);
+// Whether the texts are the same Unicode text: canonically equivalent forms
+// are equal, case and compatibility forms ("ﬁ", full-width) are not.
+// Invalid UTF-8 is equal only to the same bytes.
+bool isCanonicallyEquivalent(std::string_view a, std::string_view b);
+
+// The text with its first grapheme cluster lower-cased, the rest unchanged.
+std::string lowercasingFirstCharacter(std::string_view utf8);
+
+// Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string replacingInvalidUTF8(std::string_view bytes);
 
 }  // namespace Text
 

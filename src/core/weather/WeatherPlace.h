@@ -15,6 +15,10 @@ struct WeatherPlace {
     double latitude = 0;
     double longitude = 0;
 
+    // Name, region and country, leaving out absent, empty and repeated parts
+    // (exact comparison), joined with ", ".
+    std::string displayName() const;
+
     friend bool operator==(const WeatherPlace&, const WeatherPlace&) = default;
 };
 

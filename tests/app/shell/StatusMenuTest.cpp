@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
 
 #include "app/focus/FocusController.h"
@@ -123,6 +125,26 @@ TEST_F(StatusItemFixture, MenuIsRebuiltWhenItOpensAndItsEntriesAct) {
     Q_EMIT menu->aboutToShow();
     EXPECT_EQ(titleAt(5), "Start 25-Minute Focus");
     EXPECT_EQ(menu->actions().at(11)->shortcut().toString().toStdString(), "Ctrl+Q");
+}
+
+// Renders the open menu of a running timer to a PNG for a look.
+TEST_F(StatusItemFixture, RendersTheMenuOfARunningTimer) {
+    controller.setVisible(true);
+    services.focus->start(25, std::nullopt);
+    QMenu* menu = controller.menu();
+    Q_EMIT menu->aboutToShow();
+    menu->adjustSize();
+    QImage image = menu->grab().toImage();
+    QDir().mkpath(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR));
+    EXPECT_TRUE(image.save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/status-menu.png")));
+    EXPECT_GT(image.height(), 200) << "twelve rows";
+    QImage icon = controller.item()->icon().pixmap(32).toImage();
+    QImage onPanel(64, 64, QImage::Format_RGB32);
+    onPanel.fill(QColor(0x30, 0x30, 0x30));
+    QPainter(&onPanel).drawPixmap(0, 0, controller.item()->icon().pixmap(64));
+    EXPECT_TRUE(onPanel.save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/status-icon.png")));
+    EXPECT_GT(icon.pixelColor(16, 12).alpha(), 200) << "the top third is filled";
+    EXPECT_EQ(icon.pixelColor(16, 20).alpha(), 0) << "the rest is open";
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/Haptics.h"
 #include "app/shell/LaunchAtLogin.h"
+#include "app/shell/ScreenDisplayID.h"
 #include "app/shell/Notifier.h"
 #include "app/shell/SystemSettings.h"
 #include "core/settings/Preferences.h"
@@ -132,6 +135,14 @@ TEST(XDGAutostartLoginItem, AnEntryHiddenByTheUserCountsAsOff) {
     std::filesystem::create_directories(config / "autostart");
     writeFile(config / "autostart/app.brimletbrimlet.desktop", "[Desktop Entry]\nType=Application\nHidden=true\n");
     EXPECT_FALSE(XDGAutostartLoginItem("/usr/bin/brimletbrimlet").isEnabled());
+}
+
+TEST(ScreenDisplayID, IsStableForAScreenAndZeroForNone) {
+    EXPECT_EQ(displayID(nullptr), 0u);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_NE(displayID(screen), 0u);
+    EXPECT_EQ(displayID(screen), displayID(screen));
 }
 
 }  // namespace

@@ -135,6 +135,23 @@ TEST(AmbientSynth, OceanStartsQuietAtTheFootOfTheFirstWave) {
     EXPECT_LT(rms(start.data(), start.size()), rms(crest.data() + 48000 * 4, 48000));
 }
 
+TEST(AmbientSynth, SoftClipIsTanhToWithinOneUlp) {
+    int exact = 0, total = 0;
+    for (double x = 1e-30; x < 30; x *= 1.001) {
+        for (float input : {static_cast<float>(x), -static_cast<float>(x)}) {
+            float expected = static_cast<float>(std::tanh(static_cast<double>(input)));
+            float got = AmbientSynth::softClip(input);
+            ASSERT_LE(std::fabs(got - expected), std::fabs(std::nextafter(expected, 2.0f) - expected)) << input;
+            exact += got == expected;
+            ++total;
+        }
+    }
+    EXPECT_GT(exact, total * 99 / 100);
+    EXPECT_EQ(AmbientSynth::softClip(0.0f), 0.0f);
+    EXPECT_EQ(AmbientSynth::softClip(100.0f), 1.0f);
+    EXPECT_EQ(AmbientSynth::softClip(-100.0f), -1.0f);
+}
+
 TEST(AmbientSynth, VolumeAboveOneIsClampedWhenScaling) {
     EXPECT_EQ(AmbientSynth::clampedVolume(0.5), 0.5f);
     EXPECT_EQ(AmbientSynth::clampedVolume(1.7), 1.0f);

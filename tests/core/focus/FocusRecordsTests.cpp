@@ -76,8 +76,9 @@ TEST(FocusDataFiles, StatusNeedsItsRequiredKeysAndKnownPhases) {
         test::writeFile(dir / "focus-status.json", text);
         EXPECT_EQ(store.loadFocusStatus(), std::nullopt) << text;
     }
-    test::writeFile(dir / "focus-status.json",
-                    R"({"phase":"paused","mode":"stopwatch","elapsed":12.5,"updatedAt":"2026-01-01T00:00:00Z","extra":1})");
+    test::writeFile(
+        dir / "focus-status.json",
+        R"({"phase":"paused","mode":"stopwatch","elapsed":12.5,"updatedAt":"2026-01-01T00:00:00Z","extra":1})");
     auto status = store.loadFocusStatus();
     ASSERT_TRUE(status);
     EXPECT_EQ(status->phase, FocusTimerEngine::Phase::paused);
@@ -88,10 +89,18 @@ TEST(FocusDataFiles, SessionsRoundTripInOrderAndOneBadObjectSpoilsTheFile) {
     TempDir dir;
     BrimletDataStore store{JSONFileStore(dir.path())};
     EXPECT_TRUE(store.loadFocusSessions().empty());
-    FocusSession first{.id = "0F8FAD5B-D9CB-469F-A165-70867728950E", .startedAt = t0, .endedAt = t0.adding(1500),
-                       .duration = 1500, .mode = FocusMode::countdown, .label = "deep work", .completed = true};
-    FocusSession second{.id = "7C9E6679-7425-40DE-944B-E07FC1F90AE7", .startedAt = t0.adding(2000),
-                        .endedAt = t0.adding(2100), .duration = 100, .mode = FocusMode::stopwatch};
+    FocusSession first{.id = "0F8FAD5B-D9CB-469F-A165-70867728950E",
+                       .startedAt = t0,
+                       .endedAt = t0.adding(1500),
+                       .duration = 1500,
+                       .mode = FocusMode::countdown,
+                       .label = "deep work",
+                       .completed = true};
+    FocusSession second{.id = "7C9E6679-7425-40DE-944B-E07FC1F90AE7",
+                        .startedAt = t0.adding(2000),
+                        .endedAt = t0.adding(2100),
+                        .duration = 100,
+                        .mode = FocusMode::stopwatch};
     ASSERT_TRUE(store.saveFocusSessions({first}));
     ASSERT_TRUE(store.appendFocusSession(second));
     EXPECT_EQ(store.loadFocusSessions(), (std::vector<FocusSession>{first, second}));
@@ -99,14 +108,16 @@ TEST(FocusDataFiles, SessionsRoundTripInOrderAndOneBadObjectSpoilsTheFile) {
     auto json = JSONValue::parse(test::readFile(dir / "focus-sessions.json"));
     ASSERT_TRUE(json && json->asArray());
     EXPECT_EQ((*json->asArray())[1].jsonString(), JSONValue::object({{"completed", false},
-                                                        {"duration", 100},
-                                                        {"endedAt", "2026-05-28T21:01:40.250Z"},
-                                                        {"id", "7C9E6679-7425-40DE-944B-E07FC1F90AE7"},
-                                                        {"mode", "stopwatch"},
-                                                        {"startedAt", "2026-05-28T21:00:00.250Z"}}).jsonString());
+                                                                     {"duration", 100},
+                                                                     {"endedAt", "2026-05-28T21:01:40.250Z"},
+                                                                     {"id", "7C9E6679-7425-40DE-944B-E07FC1F90AE7"},
+                                                                     {"mode", "stopwatch"},
+                                                                     {"startedAt", "2026-05-28T21:00:00.250Z"}})
+                                                      .jsonString());
 
-    test::writeFile(dir / "focus-sessions.json",
-                    R"([{"completed":true,"duration":60,"endedAt":"2026-01-01T00:01:00Z","id":"0f8fad5b-d9cb-469f-a165-70867728950e","mode":"countdown","startedAt":"2026-01-01T00:00:00Z"}])");
+    test::writeFile(
+        dir / "focus-sessions.json",
+        R"([{"completed":true,"duration":60,"endedAt":"2026-01-01T00:01:00Z","id":"0f8fad5b-d9cb-469f-a165-70867728950e","mode":"countdown","startedAt":"2026-01-01T00:00:00Z"}])");
     ASSERT_EQ(store.loadFocusSessions().size(), 1u);
     EXPECT_EQ(store.loadFocusSessions()[0].id, "0F8FAD5B-D9CB-469F-A165-70867728950E");
 
@@ -170,15 +181,21 @@ TEST(FocusTimerEngineStorage, DefaultsKeepTheCompactText) {
 }
 
 TEST(DurationFormatter, ClockTexts) {
-    struct Case { double seconds; const char* text; };
-    for (auto [seconds, text] : {Case{1500, "25:00"}, Case{245, "4:05"}, Case{0, "0:00"}, Case{59.9, "0:59"},
-                                 Case{3599, "59:59"}, Case{3600, "1:00:00"}, Case{45296, "12:34:56"},
-                                 Case{-5, "0:00"}, Case{360000, "100:00:00"}})
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (auto [seconds, text] :
+         {Case{1500, "25:00"}, Case{245, "4:05"}, Case{0, "0:00"}, Case{59.9, "0:59"}, Case{3599, "59:59"},
+          Case{3600, "1:00:00"}, Case{45296, "12:34:56"}, Case{-5, "0:00"}, Case{360000, "100:00:00"}})
         EXPECT_EQ(DurationFormatter::clock(seconds), text) << seconds;
 }
 
 TEST(DurationFormatter, ShortTexts) {
-    struct Case { double seconds; const char* text; };
+    struct Case {
+        double seconds;
+        const char* text;
+    };
     for (auto [seconds, text] : {Case{0, "0m"}, Case{1500, "25m"}, Case{3900, "1h 05m"}, Case{59, "0m"},
                                  Case{3599, "59m"}, Case{3600, "1h 00m"}, Case{5400, "1h 30m"}, Case{-60, "0m"}})
         EXPECT_EQ(DurationFormatter::shortText(seconds), text) << seconds;

@@ -7,7 +7,9 @@ namespace {
 
 const Date t0 = Date::fromSecondsSince1970(1'780'000'000);
 
-Date at(double seconds) { return t0.adding(seconds); }
+Date at(double seconds) {
+    return t0.adding(seconds);
+}
 
 FocusTimerEngine started(FocusMode mode, double duration, std::optional<std::string_view> label = std::nullopt) {
     FocusTimerEngine engine;
@@ -16,8 +18,12 @@ FocusTimerEngine started(FocusMode mode, double duration, std::optional<std::str
 }
 
 TEST(FocusTimerEngine, StartGivesEveryTargetAtLeastOneMinute) {
-    struct Case { double duration; double target; };
-    for (auto [duration, target] : {Case{0, 60}, Case{30, 60}, Case{59.9, 60}, Case{60, 60}, Case{90, 90}, Case{-5, 60}}) {
+    struct Case {
+        double duration;
+        double target;
+    };
+    for (auto [duration, target] :
+         {Case{0, 60}, Case{30, 60}, Case{59.9, 60}, Case{60, 60}, Case{90, 90}, Case{-5, 60}}) {
         auto engine = started(FocusMode::countdown, duration);
         EXPECT_EQ(engine.target, target) << duration;
     }

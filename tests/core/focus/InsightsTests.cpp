@@ -12,8 +12,11 @@ Date local(const Calendar& calendar, int y, int m, int d, int h = 12, int min = 
 }
 
 FocusSession session(Date start, double duration, bool completed = true) {
-    return FocusSession{.id = "0F8FAD5B-D9CB-469F-A165-70867728950E", .startedAt = start,
-                        .endedAt = start.adding(duration), .duration = duration, .completed = completed};
+    return FocusSession{.id = "0F8FAD5B-D9CB-469F-A165-70867728950E",
+                        .startedAt = start,
+                        .endedAt = start.adding(duration),
+                        .duration = duration,
+                        .completed = completed};
 }
 
 TaskItem task(bool done, std::optional<Date> completedAt) {
@@ -57,8 +60,7 @@ TEST(Insights, SessionsCountOnTheirStartDayAndAllCountInTheAverage) {
     Date now = local(calendar, 2026, 6, 11, 10);
     std::vector<FocusSession> sessions{
         session(local(calendar, 2026, 6, 10, 23, 50), 3000, false),  // runs past midnight
-        session(local(calendar, 2026, 6, 11, 8), 1500),
-        session(local(calendar, 2026, 6, 11, 9), 600.5, false),
+        session(local(calendar, 2026, 6, 11, 8), 1500), session(local(calendar, 2026, 6, 11, 9), 600.5, false),
         session(local(calendar, 2026, 6, 12, 9), 900),  // after today: the average only
     };
     auto summary = Insights::summarize(sessions, {}, 3, now, calendar);
@@ -77,13 +79,14 @@ TEST(Insights, SessionsCountOnTheirStartDayAndAllCountInTheAverage) {
 TEST(Insights, StreakCountsBackFromTodayOrYesterday) {
     Calendar calendar("Asia/Tokyo", "ja_JP");
     Date now = local(calendar, 2026, 4, 20, 18);
-    struct Case { std::vector<int> daysAgo; int64_t streak; };
+    struct Case {
+        std::vector<int> daysAgo;
+        int64_t streak;
+    };
     Case cases[] = {
-        {{1, 2}, 2},      // none yet today: not broken, not counted
-        {{0, 1, 2}, 3},
-        {{0}, 1},
-        {{2, 3, 4}, 0},   // no focus today or yesterday
-        {{0, 1, 3}, 2},   // a gap stops the walk
+        {{1, 2}, 2},                               // none yet today: not broken, not counted
+        {{0, 1, 2}, 3}, {{0}, 1}, {{2, 3, 4}, 0},  // no focus today or yesterday
+        {{0, 1, 3}, 2},                            // a gap stops the walk
         {{}, 0},
     };
     for (const auto& c : cases) {
@@ -101,7 +104,7 @@ TEST(Insights, TasksCountByCompletionDayWhenDone) {
         task(true, local(calendar, 2026, 2, 4, 9)),
         task(true, local(calendar, 2026, 2, 2, 9)),   // Monday: this week
         task(true, local(calendar, 2026, 2, 1, 9)),   // Sunday: last week in Britain
-        task(true, std::nullopt),                      // done without a date: nowhere
+        task(true, std::nullopt),                     // done without a date: nowhere
         task(false, local(calendar, 2026, 2, 4, 9)),  // open, whatever its date
         task(false, std::nullopt),
     };

@@ -26,6 +26,7 @@ TEST(TaskItem, InitialiserFillsModifiedAtAndEncodesBothKeys) {
     EXPECT_EQ(task.lastChange(), task.createdAt);
     EXPECT_EQ(keysOf(toJSON(task)), (std::vector<std::string>{"createdAt", "id", "isDone", "modifiedAt", "title"}));
     EXPECT_EQ(task.shortID(), "0a1b2c3d");
+    EXPECT_EQ(TaskItem("0a1b2c3d-4e5f-4061-8a7b-9c0d1e2f3a4b", "t", false, task.createdAt).id, kID);
 }
 
 TEST(TaskItem, LegacyRecordEncodesOnlyTheRequiredKeys) {

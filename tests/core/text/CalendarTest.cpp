@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/storage/BrimletDateCoding.h"
+#include "support/TestSupport.h"
+
+#include <ctime>
 
 namespace brimlet {
 namespace {
@@ -25,6 +28,15 @@ TEST(Calendar, StartOfDayAndDayStepsKeepWallTimeAcrossClockChanges) {
     EXPECT_EQ(berlin.daysBetween(at(berlin, 2025, 4, 2), evening), -4);
     EXPECT_TRUE(berlin.isSameDay(at(berlin, 2025, 3, 30, 0, 0), at(berlin, 2025, 3, 30, 23, 59)));
     EXPECT_FALSE(berlin.isSameDay(at(berlin, 2025, 3, 30, 23, 59), at(berlin, 2025, 3, 31)));
+}
+
+TEST(Calendar, ADayWhoseMidnightIsSkippedStartsAtItsFirstMoment) {
+    Calendar santiago("America/Santiago", "es_CL");
+    // On 8 September 2024 clocks went from 00:00 straight to 01:00.
+    Date noon = at(santiago, 2024, 9, 8, 12);
+    EXPECT_EQ(iso(santiago.startOfDay(noon)), "2024-09-08T04:00:00.000Z");
+    EXPECT_EQ(santiago.components(santiago.startOfDay(noon)).hour, 1);
+    EXPECT_EQ(santiago.daysBetween(at(santiago, 2024, 9, 7, 23), noon), 1);
 }
 
 TEST(Calendar, SubMillisecondPartSurvivesDaySteps) {
@@ -100,6 +112,16 @@ TEST(Calendar, DateFromFieldsRollsOverLikeALenientCalendar) {
 }
 
 TEST(Calendar, EmptyZoneFollowsTheProcessZone) {
+    {
+        test::ScopedEnv zone("TZ", "America/Sao_Paulo");
+        test::ScopedEnv locale("LC_ALL", "pt_BR.UTF-8");
+        tzset();
+        Calendar current = Calendar::current();
+        EXPECT_EQ(current.timeZoneID(), "America/Sao_Paulo");
+        EXPECT_EQ(current.localeID(), "pt_BR");
+        EXPECT_EQ(current.firstWeekday(), 1);
+    }
+    tzset();
     Calendar unknown("No/Such_Zone", "en_US");
     EXPECT_EQ(unknown.timeZoneID(), "GMT");
     Calendar copy = Calendar("Asia/Tokyo", "ja_JP");

@@ -46,6 +46,95 @@ TEST(Text, AsciiIntegerReadsOnlyAsciiDigitsThatFit) {
     EXPECT_FALSE(Text::asciiInteger(u"-1"));
 }
 
+TEST(Text, SearchFoldingIgnoresCaseAndDiacriticsWithNoLocale) {
+    // Skin tone, emoji presentation selector, keycap, ZWJ family, flag.
+    const std::string emoji =
+        "\U0001F44D\U0001F3FD \u2764\uFE0F 1\uFE0F\u20E3 \U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1E9\U0001F1EA";
+    struct Case {
+        std::string text;
+        std::string folded;
+    };
+    const Case cases[] = {
+        {"Café", "cafe"},
+        {"CAFÉ", "cafe"},
+        {"cafe\u0301", "cafe"},               // combining sequence, same as precomposed
+        {"Vie\u0323\u0302t", "viet"},          // marks in either order
+        {"Nǐ hǎo", "ni hao"},
+        {"Straße", "strasse"},                 // full case folding
+        {"\u1E9E", "ss"},                      // capital sharp s
+        {"ΟΔΟΣ", "οδοσ"},                      // final sigma folds like any sigma
+        {"οδός", "οδοσ"},
+        {"\u212B\u212A", "ak"},                // angstrom and kelvin signs
+        {"İstanbul", "istanbul"},              // dotted capital I: the dot goes with the accents
+        {"DIYARBAKIR", "diyarbakir"},          // root mapping, not Turkish: I → i
+        {"ılık", "ılık"},                      // dotless i is a letter of its own
+        {"Øre Łódź", "øre łodz"},              // letters without a decomposition stay
+        {"한국어", "한국어"},                  // decomposed for the marks, composed again
+        {emoji, emoji},
+        {"Plain ASCII, 42!", "plain ascii, 42!"},
+        {"\xFF", "\uFFFD"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text::searchFolded(c.text), c.folded) << c.text;
+}
+
+TEST(Text, ContainsIgnoringCaseAndDiacritics) {
+    struct Case {
+        std::string haystack;
+        std::string needle;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Crème brûlée", "BRULEE", true},
+        {"resume.pdf", "Résumé", true},  // an accented query finds the plain word too
+        {"Straße 5", "STRASSE", true},
+        {"strasse", "Straße", true},
+        {"nai\u0308ve", "naïve", true},
+        {"İstanbul", "istanbul", true},
+        {"ıspanak", "ispanak", false},
+        {"family \U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F468\u200D\U0001F469", true},
+        {"한국어", "국", true},
+        {"anything", "", true},
+        {"", "a", false},
+        {"cafe", "café au lait", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text::containsIgnoringCaseAndDiacritics(c.haystack, c.needle), c.found)
+            << c.haystack << " / " << c.needle;
+}
+
+TEST(Text, CanonicalCompositionAndEquivalence) {
+    EXPECT_EQ(Text::normalizedNFC("e\u0301"), "é");
+    EXPECT_EQ(Text::normalizedNFC("a\u0323\u0302"), "\u1EAD");
+    EXPECT_EQ(Text::normalizedNFC("a\u0302\u0323"), "\u1EAD");
+    EXPECT_EQ(Text::normalizedNFC("\u212B"), "\u00C5");
+    EXPECT_EQ(Text::normalizedNFC("\u1112\u1161\u11AB"), "한");
+    EXPECT_EQ(Text::normalizedNFC("\uFB01 \uFF21"), "\uFB01 \uFF21");  // compatibility forms stay
+
+    struct Case {
+        std::string a;
+        std::string b;
+        bool equivalent;
+    };
+    const Case cases[] = {
+        {"Café", "Cafe\u0301", true},
+        {"a\u0323\u0302", "a\u0302\u0323", true},
+        {"\u00C5", "\u212B", true},
+        {"K", "\u212A", true},
+        {"hello", "hello", true},
+        {"Café", "CAFÉ", false},
+        {"\uFB01", "fi", false},
+        {"hello", "hello ", false},
+        {"\xFF", "\xFF", true},
+        {"\xFF", "\xFE", false},  // both read as U+FFFD, yet different bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::isCanonicallyEquivalent(c.a, c.b), c.equivalent) << c.a << " / " << c.b;
+        EXPECT_EQ(Text::isCanonicallyEquivalent(c.b, c.a), c.equivalent) << c.b << " / " << c.a;
+    }
+}
+
 TEST(Regex, MatchesCaseInsensitiveWithUTF16RangesAndGroups) {
     auto regex = Regex::compile(std::string_view(R"(\bat\s+(\d{1,2})(?::(\d{2}))?)"), {.caseInsensitive = true});
     ASSERT_TRUE(regex);
@@ -80,6 +169,23 @@ TEST(Regex, BoundsAreOpaqueAndBadPatternsFailToCompile) {
     // \d matches digits of every script; callers decide what they can read.
     auto digits = Regex::compile(std::string_view(R"(\d+)"));
     EXPECT_TRUE(digits->matches(u"\u0663"));
+}
+
+}  // namespace
+}  // namespace brimlet
+
+namespace brimlet {
+namespace {
+
+TEST(TextFirstCharacterAndRepair, LowercasesOnlyTheFirstClusterAndRepairsBadBytes) {
+    struct Case {
+        const char* input;
+        const char* lowered;
+    } cases[] = {{"Edit main.cpp", "edit main.cpp"}, {"\xC3\x84rger", "\xC3\xA4rger"}, {"", ""}, {"X", "x"}, {"already", "already"}};
+    for (const auto& c : cases) EXPECT_EQ(Text::lowercasingFirstCharacter(c.input), c.lowered) << c.input;
+    EXPECT_EQ(Text::replacingInvalidUTF8("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(Text::replacingInvalidUTF8("ok \xE2\x9C\x93"), "ok \xE2\x9C\x93");
+    EXPECT_EQ(Text::replacingInvalidUTF8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate is not UTF-8
 }
 
 }  // namespace

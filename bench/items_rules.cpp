@@ -1,0 +1,71 @@
+// Times the clipboard rules that run on every copy and every keystroke of the
+// tab's search, and the forecast parser on a full six-day answer.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/items/ClipboardEntry.h"
+#include "core/items/ClipboardHistoryLogic.h"
+#include "core/weather/OpenMeteo.h"
+
+using namespace brimlet;
+
+template <class F>
+double microsecondsPerRun(int runs, F&& body) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        body();
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    return std::chrono::duration<double, std::micro>(elapsed).count() / runs;
+}
+
+int main() {
+    std::vector<ClipboardEntry> history;
+    for (int i = 0; i < 200; ++i) {
+        ClipboardEntry e;
+        e.id = "00000000-0000-0000-0000-" + std::string(12 - std::to_string(i).size(), '0') + std::to_string(i);
+        e.text = "Copied line number " + std::to_string(i) + " with some ordinary words, café and naïve";
+        e.sourceAppName = "Text Editor";
+        e.contentHash = ClipboardEntry::hashOfText(*e.text);
+        history.push_back(e);
+    }
+    ClipboardEntry big;
+    big.text = std::string(100000, 'x');
+    for (size_t i = 80; i < big.text->size(); i += 80)
+        (*big.text)[i] = '\n';
+
+    size_t sink = 0;
+    double insert = microsecondsPerRun(2000, [&] {
+        ClipboardEntry e = history[150];
+        sink += ClipboardHistoryLogic::insert(e, history, 200).entries.size();
+    });
+    double search = microsecondsPerRun(200, [&] { sink += ClipboardHistoryLogic::search("NAIVE 19", history).size(); });
+    double preview = microsecondsPerRun(50, [&] { sink += big.preview().size(); });
+    double hash = microsecondsPerRun(200, [&] { sink += ClipboardEntry::hashOfText(*big.text).size(); });
+
+    std::string times, temps, codes;
+    for (int i = 0; i < 144; ++i) {
+        char t[32];
+        std::snprintf(t, sizeof t, "\"2024-06-%02dT%02d:00\"", 1 + i / 24, i % 24);
+        times += (i ? "," : "") + std::string(t);
+        temps += (i ? "," : "") + std::to_string(20 + i % 7) + ".5";
+        codes += (i ? ",3" : "3");
+    }
+    std::string body =
+        R"({"utc_offset_seconds": 3600, "current": {"temperature_2m": 21.5, "weather_code": 2, "is_day": 1},)"
+        R"("hourly": {"time": [)" +
+        times + "], \"temperature_2m\": [" + temps + "], \"weather_code\": [" + codes +
+        "], \"precipitation_probability\": [" + codes + "]}}";
+    Date now = Date::fromSecondsSince1970(1717236000);
+    double forecast = microsecondsPerRun(500, [&] {
+        sink += OpenMeteo::parseForecast(body, "Lisbon", TemperatureUnit::celsius, now, 12)->hours.size();
+    });
+
+    std::printf("clipboard insert into 200 entries:    %8.2f us\n", insert);
+    std::printf("clipboard search over 200 entries:    %8.2f us\n", search);
+    std::printf("preview of a 100000-character text:   %8.2f us\n", preview);
+    std::printf("content hash of 100000 bytes:         %8.2f us\n", hash);
+    std::printf("forecast parse (144 hours):           %8.2f us\n", forecast);
+    return sink == 0;
+}

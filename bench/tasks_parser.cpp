@@ -1,0 +1,81 @@
+// Times the typed-task parser over typical lines and the planner's queries
+// over a large list. Prints the cost per line and per query.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/storage/BrimletCommand.h"
+#include "core/tasks/TaskDateParser.h"
+#include "core/tasks/TaskPlanner.h"
+
+using namespace brimlet;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double microsecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+size_t sink = 0;  // printed at the end so the work is not optimised away
+
+}  // namespace
+
+int main() {
+    const Calendar calendar("Europe/London", "en_GB");
+    const Date now = calendar.date(2025, 3, 12, 10).value();
+
+    const std::vector<std::string> templates = {
+        "call Mira tomorrow at 5pm",       "pay rent every month by friday", "buy milk",
+        "stand-up every weekday at 9:30",  "report due tomorrow 5pm",        "book flights in 2 weeks",
+        "stretch in half an hour",         "dinner tonight at 7:15",         "renew passport march 3rd",
+        "meet at 10:30 then 5pm",          "email the landlord about the heating and the broken window",
+        "water plants every monday",       "submit report by 9am",           "dentist next friday at 8:45am",
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) lines.push_back(templates[i % templates.size()] + (i % 3 ? "" : " #" + std::to_string(i)));
+
+    // Warm the compiled patterns once, as the entry field does on its first key press.
+    sink += TaskDateParser::parse(lines[0], now, calendar).title.size();
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        auto start = Clock::now();
+        for (const std::string& line : lines) sink += TaskDateParser::parse(line, now, calendar).title.size();
+        best = std::min(best, microsecondsSince(start));
+    }
+    std::printf("TaskDateParser.parse: %zu lines, %.2f us per line (best of 5 rounds)\n", lines.size(),
+                best / static_cast<double>(lines.size()));
+
+    std::vector<TaskItem> tasks;
+    tasks.reserve(10'000);
+    for (int i = 0; i < 10'000; ++i) {
+        TaskItem task(makeUUIDString(), "Task " + std::to_string(i), i % 7 == 0, now.adding(-86400.0 * (i % 90)));
+        int offset = i % 40 - 20;
+        if (i % 5 != 0) task.day = calendar.addingDays(offset, calendar.startOfDay(now));
+        if (i % 3 == 0) task.remindAt = now.adding(3600.0 * (i % 200 - 100));
+        if (i % 11 == 0) task.deadline = now.adding(86400.0 * (i % 9 - 4));
+        if (task.isDone) task.completedAt = now.adding(-600.0 * (i % 300));
+        tasks.push_back(std::move(task));
+    }
+
+    auto timeQuery = [&](const char* name, auto&& query) {
+        double bestQuery = 1e300;
+        for (int round = 0; round < 20; ++round) {
+            auto start = Clock::now();
+            sink += query();
+            bestQuery = std::min(bestQuery, microsecondsSince(start));
+        }
+        std::printf("TaskPlanner.%s over %zu tasks: %.0f us per query\n", name, tasks.size(), bestQuery);
+    };
+    timeQuery("today", [&] { return TaskPlanner::today(tasks, now, calendar).size(); });
+    timeQuery("inbox", [&] { return TaskPlanner::inbox(tasks, calendar).size(); });
+    timeQuery("tasksOn (one day)", [&] { return TaskPlanner::tasksOn(now, tasks, now, calendar).size(); });
+    timeQuery("isOverdue (every task)", [&] {
+        size_t n = 0;
+        for (const TaskItem& task : tasks) n += TaskPlanner::isOverdue(task, now, calendar);
+        return n;
+    });
+    std::printf("(checksum %zu)\n", sink);
+    return 0;
+}

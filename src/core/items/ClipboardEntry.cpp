@@ -1,0 +1,156 @@
+#include "core/items/ClipboardEntry.h"
+
+#include "core/items/ItemID.h"
+#include "core/items/ItemPath.h"
+#include "core/items/StableHash.h"
+#include "core/storage/BrimletDataStore.h"
+#include "core/text/Text.h"
+
+namespace brimlet {
+
+namespace {
+
+constexpr size_t kPreviewLength = 300;
+
+// Splits at LF, VT, FF, CR, NEL, LS and PS, dropping empty pieces.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    size_t i = 0;
+    auto cut = [&](size_t end, size_t width) {
+        if (end > start) out.push_back(text.substr(start, end - start));
+        i = end + width;
+        start = i;
+    };
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+            cut(i, 1);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+            cut(i, 2);
+        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            cut(i, 3);
+        } else {
+            ++i;
+        }
+    }
+    if (text.size() > start) out.push_back(text.substr(start));
+    return out;
+}
+
+std::string textPreview(std::string_view text) {
+    std::string joined;
+    for (std::string_view line : lines(text)) {
+        std::string piece = Text::trimmed(line, Text::TrimSet::whitespace);
+        if (piece.empty()) continue;
+        if (!joined.empty()) joined += " \u23CE ";
+        joined += piece;
+        // Past the cut the rest cannot change the preview; a copied text
+        // may be 100000 characters long.
+        if (joined.size() > kPreviewLength && Text::graphemeCount(joined) > kPreviewLength) break;
+    }
+    if (joined.size() <= kPreviewLength || Text::graphemeCount(joined) <= kPreviewLength) return joined;
+    return Text::graphemePrefix(joined, kPreviewLength) + "\u2026";
+}
+
+}  // namespace
+
+std::string ClipboardEntry::preview() const {
+    switch (kind) {
+    case ClipboardKind::files: {
+        const std::vector<std::string> none;
+        const auto& paths = filePaths ? *filePaths : none;
+        if (paths.empty()) return "Files";
+        std::string first = ItemPath::lastComponent(paths.front());
+        if (paths.size() == 1) return first;
+        return first + " + " + std::to_string(paths.size() - 1) + " more";
+    }
+    case ClipboardKind::image: return "Image";
+    case ClipboardKind::text:
+    case ClipboardKind::url:
+    case ClipboardKind::color: return textPreview(text.value_or(""));
+    }
+    return {};
+}
+
+std::string ClipboardEntry::searchableText() const {
+    std::string out;
+    auto add = [&](std::string_view part) {
+        if (!out.empty()) out.push_back(' ');
+        out.append(part);
+    };
+    if (text) add(*text);
+    if (filePaths) {
+        std::string joined;
+        for (size_t i = 0; i < filePaths->size(); ++i) {
+            if (i > 0) joined.push_back(' ');
+            joined += (*filePaths)[i];
+        }
+        add(joined);
+    }
+    if (sourceAppName) add(*sourceAppName);
+    return out;
+}
+
+std::string ClipboardEntry::hashOfText(std::string_view text) {
+    std::string bytes = "text:";
+    bytes.append(text);
+    return StableHash::fnv1a(bytes);
+}
+
+std::string ClipboardEntry::hashOfFiles(const std::vector<std::string>& paths) {
+    std::string bytes = "files:";
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0) bytes.push_back('\n');
+        bytes += paths[i];
+    }
+    return StableHash::fnv1a(bytes);
+}
+
+std::string ClipboardEntry::hashOfImage(std::string_view bytes) {
+    return StableHash::fnv1a(bytes);
+}
+
+JSONValue JSONCoding<ClipboardEntry>::encode(const ClipboardEntry& e) {
+    return JSONObjectWriter()
+        .set("id", e.id)
+        .set("kind", e.kind)
+        .set("text", e.text)
+        .set("filePaths", e.filePaths)
+        .set("imageFileName", e.imageFileName)
+        .set("sourceAppName", e.sourceAppName)
+        .set("sourceBundleID", e.sourceBundleID)
+        .set("copiedAt", e.copiedAt)
+        .set("isPinned", e.isPinned)
+        .set("contentHash", e.contentHash)
+        .build();
+}
+
+std::expected<ClipboardEntry, std::string> JSONCoding<ClipboardEntry>::decode(const JSONValue& v) {
+    JSONObjectReader r(v);
+    ClipboardEntry e;
+    e.id = ItemID::required(r, "id");
+    e.kind = r.required<ClipboardKind>("kind");
+    e.text = r.optional<std::string>("text");
+    e.filePaths = r.optional<std::vector<std::string>>("filePaths");
+    e.imageFileName = r.optional<std::string>("imageFileName");
+    e.sourceAppName = r.optional<std::string>("sourceAppName");
+    e.sourceBundleID = r.optional<std::string>("sourceBundleID");
+    e.copiedAt = r.required<Date>("copiedAt");
+    e.isPinned = r.required<bool>("isPinned");
+    e.contentHash = r.required<std::string>("contentHash");
+    return r.finish(std::move(e));
+}
+
+std::vector<ClipboardEntry> BrimletDataStore::loadClipboard() const {
+    return files_.load<std::vector<ClipboardEntry>>(BrimletFile::clipboard).value_or(std::vector<ClipboardEntry>{});
+}
+
+std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveClipboard(
+    const std::vector<ClipboardEntry>& entries) const {
+    return files_.save(entries, BrimletFile::clipboard);
+}
+
+}  // namespace brimlet

@@ -1,0 +1,196 @@
+#include "core/mcp/MCPServer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "core/focus/FocusStatus.h"
+#include "core/storage/FileIO.h"
+
+namespace brimlet {
+
+namespace {
+
+bool isLineSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmedLine(std::string_view line) {
+    while (!line.empty() && isLineSpace(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isLineSpace(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+MCPServer::MCPServer(BrimletDataStore store, SendCommand sendCommand, AwaitAcknowledgement awaitAcknowledgement,
+                     Clock now, Calendar calendar)
+    : store_(std::move(store)),
+      sendCommand_(std::move(sendCommand)),
+      awaitAcknowledgement_(std::move(awaitAcknowledgement)),
+      now_(std::move(now)),
+      calendar_(std::move(calendar)) {
+    if (!awaitAcknowledgement_) {
+        std::filesystem::path directory = store_.files().directory();
+        awaitAcknowledgement_ = [directory](const std::string& id) { return pollAcknowledgement(directory, id); };
+    }
+    if (!sendCommand_) sendCommand_ = [](const BrimletCommand&) {};
+    if (!now_) now_ = Date::now;
+}
+
+void MCPServer::run(const ReadLine& readLine, const Write& write) {
+    while (auto line = readLine()) {
+        if (auto reply = handleLine(*line)) write(*reply);
+    }
+}
+
+std::optional<std::string> MCPServer::handleLine(std::string_view line) {
+    std::string_view text = trimmedLine(line);
+    if (text.empty()) return std::nullopt;
+    auto message = JSONValue::parse(text);
+    if (!message) return error(JSONValue(), parseError, "Parse error").jsonString();
+    if (const JSONValue::Array* batch = message->asArray()) {
+        JSONValue::Array replies;
+        for (const JSONValue& element : *batch) {
+            if (auto reply = handleMessage(element)) replies.push_back(std::move(*reply));
+        }
+        if (replies.empty()) return std::nullopt;
+        return JSONValue(std::move(replies)).jsonString();
+    }
+    auto reply = handleMessage(*message);
+    if (!reply) return std::nullopt;
+    return reply->jsonString();
+}
+
+std::optional<JSONValue> MCPServer::handleMessage(const JSONValue& message) {
+    const JSONValue* method = message["method"];
+    std::optional<std::string> methodName = method ? method->stringValue() : std::nullopt;
+    const JSONValue* id = message["id"];
+    if (methodName) {
+        if (!id || id->isNull()) return std::nullopt;  // a notification: not run, not answered
+        const JSONValue* params = message["params"];
+        return dispatch(*methodName, *id, params ? *params : JSONValue(JSONValue::Object{}));
+    }
+    if (id && (message["result"] || message["error"])) return std::nullopt;  // the client's own response
+    return error(id ? *id : JSONValue(), invalidRequest, "Invalid Request");
+}
+
+std::optional<JSONValue> MCPServer::dispatch(const std::string& method, const JSONValue& id, const JSONValue& params) {
+    if (method == "initialize") return result(id, initializeResult(params));
+    if (method == "ping") return result(id, JSONValue(JSONValue::Object{}));
+    if (method == "tools/list") return result(id, JSONValue::object({{"tools", JSONValue(tools())}}));
+    if (method == "tools/call") return callToolRequest(id, params);
+    if (method == "resources/list")
+        return result(id, JSONValue::object({{"resources", JSONValue(JSONValue::Array{})}}));
+    if (method == "prompts/list") return result(id, JSONValue::object({{"prompts", JSONValue(JSONValue::Array{})}}));
+    return error(id, methodNotFound, "Method not found: " + method);
+}
+
+JSONValue MCPServer::initializeResult(const JSONValue& params) const {
+    std::string_view version = supportedProtocolVersions[0];
+    const JSONValue* asked = params["protocolVersion"];
+    if (auto text = asked ? asked->stringValue() : std::nullopt) {
+        for (std::string_view supported : supportedProtocolVersions)
+            if (*text == supported) version = supported;
+    }
+    return JSONValue::object({
+        {"protocolVersion", version},
+        {"capabilities", JSONValue::object({{"tools", JSONValue::object({{"listChanged", false}})}})},
+        {"serverInfo", JSONValue::object({{"name", serverName}, {"title", serverTitle}, {"version", serverVersion}})},
+        {"instructions", instructions},
+    });
+}
+
+std::optional<JSONValue> MCPServer::callToolRequest(const JSONValue& id, const JSONValue& params) {
+    const JSONValue* nameMember = params["name"];
+    std::optional<std::string> name = nameMember ? nameMember->stringValue() : std::nullopt;
+    if (!name) return error(id, invalidParams, "Missing tool name");
+    const JSONValue* arguments = params["arguments"];
+    if (!toolNames().contains(*name)) return error(id, invalidParams, "Unknown tool: " + *name);
+    ToolOutcome outcome = callTool(*name, arguments ? *arguments : JSONValue(JSONValue::Object{}));
+    return result(id,
+                  JSONValue::object({
+                      {"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", outcome.text}})})},
+                      {"isError", outcome.isError},
+                  }));
+}
+
+JSONValue MCPServer::result(const JSONValue& id, JSONValue result) {
+    return JSONValue::object({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+}
+
+JSONValue MCPServer::error(const JSONValue& id, int code, std::string_view message) {
+    return JSONValue::object({
+        {"jsonrpc", "2.0"},
+        {"id", id},
+        {"error", JSONValue::object({{"code", code}, {"message", message}})},
+    });
+}
+
+bool MCPServer::pollAcknowledgement(const std::filesystem::path& directory, std::string_view commandID,
+                                    std::chrono::milliseconds timeout, std::chrono::milliseconds interval) {
+    // The monotonic clock, so a wall-clock change never stretches or cuts the wait.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
+    const auto path = directory / std::string(BrimletFile::focusStatus);
+    while (Clock::now() < deadline) {
+        auto bytes = FileIO::readFile(path);
+        if (bytes && !bytes->empty()) {
+            auto json = JSONValue::parse(*bytes);
+            auto status = json ? fromJSON<FocusStatus>(*json) : std::unexpected(std::string());
+            if (status && status->lastHandledCommandID == commandID) return true;
+        }
+        std::this_thread::sleep_for(interval);
+    }
+    return false;
+}
+
+std::optional<std::string> MCPServer::readStandardInputLine() {
+    // One buffer for the life of the process: the server reads only here.
+    static std::string pending;
+    static size_t scanned = 0;  // bytes of `pending` known to hold no line feed
+    static bool ended = false;
+    for (;;) {
+        size_t newline = pending.find('\n', scanned);
+        if (newline != std::string::npos) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            scanned = 0;
+            return line;
+        }
+        scanned = pending.size();
+        if (ended) {
+            if (pending.empty()) return std::nullopt;
+            std::string line = std::move(pending);
+            pending.clear();
+            scanned = 0;
+            return line;
+        }
+        char buffer[65536];
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ended = true;
+            continue;
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void MCPServer::writeStandardOutputLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 1);
+    out.append(text);
+    out.push_back('\n');
+    std::string_view rest = out;
+    while (!rest.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the client has gone; the loop ends with its input
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+}  // namespace brimlet

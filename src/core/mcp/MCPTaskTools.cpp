@@ -1,0 +1,347 @@
+// The five task tools. They change tasks.json only through the task rules,
+// validate every argument before writing, and tell the application after
+// each successful change.
+#include <cstdio>
+
+#include "core/mcp/MCPArguments.h"
+#include "core/mcp/MCPServer.h"
+#include "core/storage/BrimletDateCoding.h"
+#include "core/storage/BrimletIPC.h"
+#include "core/tasks/TaskDateParser.h"
+#include "core/tasks/TaskItem.h"
+#include "core/tasks/TaskListLogic.h"
+#include "core/tasks/TaskPlanner.h"
+#include "core/tasks/TaskRepeat.h"
+#include "core/text/Text.h"
+
+namespace brimlet {
+
+namespace {
+
+constexpr std::string_view openQuote = "\u201C";
+constexpr std::string_view closeQuote = "\u201D";
+
+std::string inQuotes(std::string_view text) {
+    return std::string(openQuote) + std::string(text) + std::string(closeQuote);
+}
+
+std::string trimmedSpaces(std::string_view text) {
+    return Text::trimmed(text, Text::TrimSet::whitespace);
+}
+
+std::string lowercaseID(std::string id) {
+    for (char& c : id)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return id;
+}
+
+// A decimal integer as a whole field of text (an optional "+", then digits).
+std::optional<long> wholeNumber(std::string_view field) {
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    if (field.empty() || field.size() > 18) return std::nullopt;
+    long value = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string remindAtFailure(std::string_view text) {
+    return "Could not read remind_at " + inQuotes(text) + ". Use ISO-8601.";
+}
+std::string dayFailure(std::string_view text) {
+    return "Could not read day " + inQuotes(text) + ". Use YYYY-MM-DD or a word like tomorrow.";
+}
+std::string deadlineFailure(std::string_view text) {
+    return "Could not read deadline " + inQuotes(text) + ". Use ISO-8601 or YYYY-MM-DD.";
+}
+std::string repeatFailure(std::string_view text) {
+    return "Unknown repeat " + inQuotes(text) + ". Use daily, weekdays, weekly, monthly or yearly.";
+}
+
+}  // namespace
+
+std::string MCPServer::dayString(Date date, const Calendar& calendar) {
+    auto parts = calendar.components(date);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04ld-%02ld-%02ld", static_cast<long>(parts.year),
+                  static_cast<long>(parts.month), static_cast<long>(parts.day));
+    return buffer;
+}
+
+JSONValue MCPServer::describe(const TaskItem& task, Date now, const Calendar& calendar) {
+    std::string id = lowercaseID(task.id);
+    JSONValue::Object members{
+        {"id", JSONValue(id)},
+        {"short_id", JSONValue(id.substr(0, 8))},
+        {"title", JSONValue(task.title)},
+        {"done", JSONValue(task.isDone)},
+        {"created_at", JSONValue(BrimletDateCoding::string(task.createdAt))},
+    };
+    if (auto day = TaskPlanner::plannedDay(task, calendar))
+        members.emplace("day", dayString(*day, calendar));
+    else
+        members.emplace("inbox", true);
+    if (task.remindAt) members.emplace("remind_at", BrimletDateCoding::string(*task.remindAt));
+    if (task.deadline) members.emplace("deadline", BrimletDateCoding::string(*task.deadline));
+    if (task.repeatRule) members.emplace("repeat", std::string(rawValue(*task.repeatRule)));
+    if (TaskPlanner::isOverdue(task, now, calendar)) members.emplace("overdue", true);
+    if (task.completedAt) members.emplace("completed_at", BrimletDateCoding::string(*task.completedAt));
+    return JSONValue(std::move(members));
+}
+
+std::string MCPServer::summary(const TaskItem& task) const {
+    std::string text = " (";
+    if (task.remindAt)
+        text += "reminder " + BrimletDateCoding::string(*task.remindAt);
+    else if (task.day)
+        text += "on " + dayString(*task.day, calendar_);
+    else
+        text += "in the Inbox";
+    if (task.deadline) text += ", due " + BrimletDateCoding::string(*task.deadline);
+    if (task.repeatRule) text += ", " + Text::lowercased(title(*task.repeatRule));
+    return text + ")";
+}
+
+std::optional<Date> MCPServer::dateOnly(std::string_view text) const {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t dash = text.find('-', start);
+        if (dash == std::string_view::npos) dash = text.size();
+        if (dash > start) fields.push_back(text.substr(start, dash - start));
+        start = dash + 1;
+    }
+    if (fields.size() != 3 || fields[0].size() != 4) return std::nullopt;
+    auto year = wholeNumber(fields[0]);
+    auto month = wholeNumber(fields[1]);
+    auto day = wholeNumber(fields[2]);
+    if (!year || !month || !day) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+    // An impossible day rolls over into the next month, as the calendar does.
+    return calendar_.date(static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day));
+}
+
+std::optional<Date> MCPServer::parseDay(std::string_view text, Date now) const {
+    std::string trimmed = trimmedSpaces(text);
+    if (auto date = dateOnly(trimmed)) return calendar_.startOfDay(*date);
+    if (auto date = BrimletDateCoding::date(trimmed)) return calendar_.startOfDay(*date);
+    // A placeholder title lets the parser read every word as a date phrase.
+    auto parsed = TaskDateParser::parse("x " + trimmed, now, calendar_);
+    if (parsed.title != "x") return std::nullopt;
+    if (parsed.day) return parsed.day;
+    if (parsed.remindAt) return calendar_.startOfDay(*parsed.remindAt);
+    return std::nullopt;
+}
+
+std::optional<Date> MCPServer::parseDeadline(std::string_view text, Date now) const {
+    std::string trimmed = trimmedSpaces(text);
+    auto endOfDay = [&](Date day) { return calendar_.settingTime(23, 59, 0, day); };
+    if (auto date = dateOnly(trimmed)) return endOfDay(*date);
+    if (auto date = BrimletDateCoding::date(trimmed)) return date;
+    if (auto day = parseDay(trimmed, now)) return endOfDay(*day);
+    return std::nullopt;
+}
+
+MCPServer::ToolOutcome MCPServer::save(const std::vector<TaskItem>& tasks, std::string successText) {
+    // The store keeps a tasks.json it could not read aside before writing over it.
+    if (auto saved = store_.saveTasks(tasks); !saved)
+        return ToolOutcome::failure("Could not save tasks: " + saved.error());
+    BrimletIPC::postDataChanged("tasks");
+    return ToolOutcome::success(std::move(successText));
+}
+
+MCPServer::ToolOutcome MCPServer::listTasks(const JSONValue& arguments) {
+    MCPArguments args(arguments);
+    bool includeCompleted = args.boolean("include_completed") == true;
+    std::string view = args.text("view") ? Text::lowercased(*args.text("view")) : "all";
+    auto tasks = store_.loadTasks();
+    Date now = now_();
+
+    std::vector<TaskItem> chosen;
+    if (view == "all") {
+        chosen = TaskListLogic::displayOrder(tasks);
+    } else if (view == "today") {
+        chosen = TaskPlanner::today(tasks, now, calendar_);
+    } else if (view == "inbox") {
+        chosen = TaskPlanner::inbox(tasks, calendar_);
+    } else if (view == "week") {
+        for (Date day : TaskPlanner::days(calendar_.startOfDay(now), 7, calendar_)) {
+            auto onDay = TaskPlanner::tasksOn(day, tasks, now, calendar_);
+            chosen.insert(chosen.end(), onDay.begin(), onDay.end());
+        }
+    } else {
+        return ToolOutcome::failure("Unknown view " + inQuotes(view) + ". Use all, today, inbox or week.");
+    }
+    if (!includeCompleted) std::erase_if(chosen, [](const TaskItem& task) { return task.isDone; });
+    if (chosen.empty()) return ToolOutcome::success(includeCompleted ? "No tasks." : "No open tasks.");
+
+    JSONValue::Array described;
+    described.reserve(chosen.size());
+    for (const auto& task : chosen) described.push_back(describe(task, now, calendar_));
+    return ToolOutcome::success(JSONValue(std::move(described)).jsonString(true));
+}
+
+MCPServer::ToolOutcome MCPServer::addTask(const JSONValue& arguments) {
+    MCPArguments args(arguments);
+    auto title = args.text("title");
+    if (!title) return ToolOutcome::failure("Missing title.");
+    Date now = now_();
+
+    ParsedTaskInput pending{.title = *title};
+    if (args.boolean("parse_dates") == true) pending = TaskDateParser::parse(*title, now, calendar_);
+    // The parser may take every word as a date phrase; keep the words then.
+    if (trimmedSpaces(pending.title).empty()) pending.title = *title;
+
+    if (auto text = args.text("remind_at"); text && !text->empty()) {
+        auto moment = BrimletDateCoding::date(*text);
+        if (!moment) return ToolOutcome::failure(remindAtFailure(*text));
+        pending.remindAt = moment;
+        pending.day = calendar_.startOfDay(*moment);
+    }
+    if (auto text = args.text("day"); text && !text->empty()) {
+        auto day = parseDay(*text, now);
+        if (!day) return ToolOutcome::failure(dayFailure(*text));
+        pending.day = day;
+    }
+    if (auto text = args.text("deadline"); text && !text->empty()) {
+        auto deadline = parseDeadline(*text, now);
+        if (!deadline) return ToolOutcome::failure(deadlineFailure(*text));
+        pending.deadline = deadline;
+    }
+    if (auto text = args.text("repeat"); text && !text->empty()) {
+        std::string name = Text::lowercased(*text);
+        if (name != "none") {
+            auto rule = enumFromRaw<TaskRepeat>(name);
+            if (!rule) return ToolOutcome::failure(repeatFailure(*text));
+            pending.repeatRule = rule;
+            if (!pending.day) pending.day = calendar_.startOfDay(now);
+        }
+    }
+
+    auto tasks = store_.loadTasks();
+    auto added = TaskListLogic::add(pending.title, pending.remindAt, pending.day, pending.deadline, pending.repeatRule,
+                                    tasks, now, calendar_);
+    if (!added) return ToolOutcome::failure("The title is empty.");
+    return save(tasks, "Added task " + added->shortID() + ": " + added->title + summary(*added));
+}
+
+MCPServer::ToolOutcome MCPServer::updateTask(const JSONValue& arguments) {
+    MCPArguments args(arguments);
+    auto tasks = store_.loadTasks();
+    auto query = args.text("id");
+    if (!query) return ToolOutcome::failure("Missing id.");
+    auto found = TaskListLogic::find(*query, tasks);
+    if (!found) return ToolOutcome::failure(found.error().description());
+    const std::string id = found->id;
+    Date now = now_();
+
+    // Every change is read and checked before any is applied.
+    std::optional<std::string> newTitle;
+    if (auto text = args.text("title")) {
+        newTitle = TaskListLogic::normalizedTitle(*text);
+        if (newTitle->empty()) return ToolOutcome::failure("The title is empty.");
+    }
+    std::optional<std::optional<Date>> newReminder;
+    if (auto text = args.text("remind_at")) {
+        if (trimmedSpaces(*text).empty()) {
+            newReminder.emplace();
+        } else {
+            auto moment = BrimletDateCoding::date(*text);
+            if (!moment) return ToolOutcome::failure(remindAtFailure(*text));
+            newReminder = moment;
+        }
+    }
+    std::optional<std::optional<Date>> newDay;
+    if (auto text = args.text("day")) {
+        if (trimmedSpaces(*text).empty()) {
+            newDay.emplace();
+        } else {
+            auto day = parseDay(*text, now);
+            if (!day) return ToolOutcome::failure(dayFailure(*text));
+            newDay = day;
+        }
+    }
+    std::optional<std::optional<Date>> newDeadline;
+    if (auto text = args.text("deadline")) {
+        if (trimmedSpaces(*text).empty()) {
+            newDeadline.emplace();
+        } else {
+            auto deadline = parseDeadline(*text, now);
+            if (!deadline) return ToolOutcome::failure(deadlineFailure(*text));
+            newDeadline = deadline;
+        }
+    }
+    std::optional<std::optional<TaskRepeat>> newRepeat;
+    if (auto text = args.text("repeat")) {
+        std::string name = Text::lowercased(trimmedSpaces(*text));
+        if (name.empty() || name == "none") {
+            newRepeat.emplace();
+        } else {
+            auto rule = enumFromRaw<TaskRepeat>(name);
+            if (!rule) return ToolOutcome::failure(repeatFailure(*text));
+            newRepeat = rule;
+        }
+    }
+    std::optional<bool> done = args.boolean("done");
+
+    if (newDay) TaskListLogic::schedule(id, *newDay, tasks, now, calendar_);
+    TaskListLogic::update(id, tasks, now, [&](TaskItem& task) {
+        if (newTitle) task.title = *newTitle;
+        if (newReminder) {
+            task.remindAt = *newReminder;
+            if (*newReminder) task.day = calendar_.startOfDay(**newReminder);
+        }
+        if (newDeadline) task.deadline = *newDeadline;
+        if (newRepeat) {
+            task.repeatRule = *newRepeat;
+            if (*newRepeat && !task.day) task.day = calendar_.startOfDay(now);
+        }
+    });
+    std::optional<TaskItem> next;
+    if (done) next = TaskListLogic::setDone(*done, id, tasks, now, calendar_);
+
+    auto updated = std::find_if(tasks.begin(), tasks.end(), [&](const TaskItem& task) { return task.id == id; });
+    if (updated == tasks.end()) return ToolOutcome::failure(TaskLookupError::notFound(*query).description());
+    std::string text = "Updated task " + updated->shortID() + ": " + updated->title;
+    if (updated->isDone) text += " (done)";
+    text += summary(*updated);
+    if (next) text += "\nNext repeat " + next->shortID() + " planned" + summary(*next);
+    return save(tasks, std::move(text));
+}
+
+MCPServer::ToolOutcome MCPServer::deleteTask(const JSONValue& arguments) {
+    auto tasks = store_.loadTasks();
+    auto query = MCPArguments(arguments).text("id");
+    if (!query) return ToolOutcome::failure("Missing id.");
+    auto found = TaskListLogic::find(*query, tasks);
+    if (!found) return ToolOutcome::failure(found.error().description());
+    TaskListLogic::remove(found->id, tasks);
+    return save(tasks, "Deleted task: " + found->title);
+}
+
+MCPServer::ToolOutcome MCPServer::setReminder(const JSONValue& arguments) {
+    MCPArguments args(arguments);
+    auto title = args.text("title");
+    if (!title) return ToolOutcome::failure("Missing title.");
+    Date now = now_();
+
+    std::optional<Date> moment;
+    if (auto at = args.text("at"); at && !at->empty()) {
+        moment = BrimletDateCoding::date(*at);
+        if (!moment) return ToolOutcome::failure("Could not read at " + inQuotes(*at) + ". Use ISO-8601.");
+    } else if (auto minutes = args.number("in_minutes"); minutes && *minutes > 0) {
+        // An infinite or astronomically large delay names no moment.
+        moment = Date::fromSecondsSince1970Checked(now.secondsSince1970() + *minutes * 60);
+    }
+    if (!moment) return ToolOutcome::failure("Give either at (ISO-8601) or in_minutes.");
+
+    auto tasks = store_.loadTasks();
+    auto added = TaskListLogic::add(*title, moment, std::nullopt, std::nullopt, std::nullopt, tasks, now, calendar_);
+    if (!added) return ToolOutcome::failure("The title is empty.");
+    return save(
+        tasks, "Reminder " + added->shortID() + " set for " + BrimletDateCoding::string(*moment) + ": " + added->title);
+}
+
+}  // namespace brimlet
