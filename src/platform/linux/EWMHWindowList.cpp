@@ -20,7 +20,8 @@ std::unique_ptr<T, decltype(&std::free)> reply(T* r) {
 }
 
 uint32_t internAtom(xcb_connection_t* c, const char* name) {
-    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    auto r =
+        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return r ? r->atom : 0;
 }
 
@@ -85,7 +86,8 @@ void EWMHWindowList::drain() {
             if (notify->window == root_) {
                 if (notify->atom == atoms_.activeWindow) activeChanged = changed = true;
                 if (notify->atom == atoms_.currentDesktop || notify->atom == atoms_.clientListStacking) changed = true;
-            } else if (notify->window == watched_ && (notify->atom == atoms_.wmState || notify->atom == atoms_.opacity)) {
+            } else if (notify->window == watched_ &&
+                       (notify->atom == atoms_.wmState || notify->atom == atoms_.opacity)) {
                 changed = true;
             }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
@@ -106,8 +108,8 @@ void EWMHWindowList::drain() {
 std::vector<uint32_t> EWMHWindowList::cardinals(uint32_t window, uint32_t property, uint32_t type) const {
     std::vector<uint32_t> values;
     if (!connection_ || !property) return values;
-    auto r = reply(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, type, 0, 4096),
-                                          nullptr));
+    auto r = reply(xcb_get_property_reply(connection_,
+                                          xcb_get_property(connection_, 0, window, property, type, 0, 4096), nullptr));
     if (!r || r->format != 32) return values;
     auto* data = static_cast<uint32_t*>(xcb_get_property_value(r.get()));
     int count = xcb_get_property_value_length(r.get()) / 4;
@@ -140,9 +142,12 @@ std::vector<FullScreenDetector::Window> EWMHWindowList::onScreenWindows(int32_t 
         // windows; they never count as a full-screen application.
         auto types = cardinals(window, atoms_.windowType, XCB_ATOM_ATOM);
         int64_t layer = 0;
-        if (contains(types, atoms_.typeDock) || contains(types, atoms_.typeNotification)) layer = 25;
-        else if (contains(types, atoms_.typeDesktop)) layer = -1;
-        else if (contains(state, atoms_.stateAbove)) layer = 3;
+        if (contains(types, atoms_.typeDock) || contains(types, atoms_.typeNotification))
+            layer = 25;
+        else if (contains(types, atoms_.typeDesktop))
+            layer = -1;
+        else if (contains(state, atoms_.stateAbove))
+            layer = 3;
         auto opacity = cardinals(window, atoms_.opacity, XCB_ATOM_CARDINAL);
         double alpha = opacity.empty() ? 1.0 : opacity.front() / 4294967295.0;
         windows.push_back({pid, layer, origin->dst_x / scale, origin->dst_y / scale, geometry->width / scale,

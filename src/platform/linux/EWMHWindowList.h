@@ -34,9 +34,8 @@ private:
     uint32_t root_ = 0;
     uint32_t watched_ = 0;
     struct Atoms {
-        uint32_t activeWindow = 0, currentDesktop = 0, clientListStacking = 0, wmPid = 0, wmState = 0,
-                 stateHidden = 0, stateAbove = 0, windowType = 0, typeDock = 0, typeDesktop = 0,
-                 typeNotification = 0, opacity = 0;
+        uint32_t activeWindow = 0, currentDesktop = 0, clientListStacking = 0, wmPid = 0, wmState = 0, stateHidden = 0,
+                 stateAbove = 0, windowType = 0, typeDock = 0, typeDesktop = 0, typeNotification = 0, opacity = 0;
     } atoms_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

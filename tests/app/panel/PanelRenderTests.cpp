@@ -10,9 +10,9 @@
 #include "app/panel/BrimletClosedView.h"
 #include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletOpenView.h"
+#include "app/panel/BrimletTabButton.h"
 #include "app/panel/BrimletTabContent.h"
 #include "app/panel/HomePane.h"
-#include "app/panel/BrimletTabButton.h"
 
 using namespace brimlet;
 using P = ClosedPresentation;
@@ -25,7 +25,9 @@ QString outputPath(const QString& name) {
     return dir.filePath(name);
 }
 
-bool isBlack(QRgb c) { return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8; }
+bool isBlack(QRgb c) {
+    return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
+}
 
 // The span of black pixels along one row, and down the column through the
 // centre from the top edge: the shape's body width and height.

@@ -3,8 +3,8 @@
 // (so that no other test's panels take it for a full-screen application).
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <xcb/xcb.h>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +33,8 @@ struct FakeWindowManager {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         root = screen->root;
         window = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 100, 100, 300, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
         xcb_map_window(c, window);
         uint32_t pid = 4242;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
@@ -51,7 +51,8 @@ struct FakeWindowManager {
         xcb_disconnect(c);
     }
     void activate() {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                            &window);
         xcb_flush(c);
     }
     void resize(uint32_t width, uint32_t height) {
