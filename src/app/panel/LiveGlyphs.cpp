@@ -112,7 +112,7 @@ void BatteryGlyph::paint(QPainter& p, const QRectF& rect, int level, bool chargi
     p.setPen(QPen(white(0.45), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), H * 0.28, H * 0.28);
-    QRectF charge(body.left(), body.top(), chargeWidth(level, bodyWidth), H);
+    QRectF charge(body.left(), body.top(), chargeWidth(level, rect.width()), H);
     charge.adjust(1.5, 1.5, -1.5, -1.5);
     p.setPen(Qt::NoPen);
     p.setBrush(fillColor(level, charging));

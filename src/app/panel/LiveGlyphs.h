@@ -31,7 +31,7 @@ void paint(QPainter& p, const QRectF& square, const QColor& color, double t);
 
 namespace BatteryGlyph {
 QColor fillColor(int level, bool charging);
-// Width of the charge frame inside a body of width `width`.
+// Width of the charge frame for a glyph of width `width`.
 double chargeWidth(int level, double width);
 void paint(QPainter& p, const QRectF& rect, int level, bool charging);
 }  // namespace BatteryGlyph
