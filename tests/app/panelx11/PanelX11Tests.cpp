@@ -95,6 +95,11 @@ struct X11 {
         return {e->bounding_shape_extents_x, e->bounding_shape_extents_y, e->bounding_shape_extents_width,
                 e->bounding_shape_extents_height};
     }
+    // How many rectangles make up the part of the window that takes the pointer.
+    int inputRectangles(xcb_window_t w) {
+        auto r = reply(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT), nullptr));
+        return r ? static_cast<int>(r->rectangles_len) : -1;
+    }
     void movePointer(int x, int y) {
         xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(x),
                             static_cast<int16_t>(y), 0);
@@ -162,6 +167,10 @@ TEST_F(PanelX11, WindowHangsFromTheTopCentreShapedLikeTheClosedCutOut) {
     EXPECT_TRUE(shapeBecomes(closedWidth, closedHeight)) << x.shape(*window).width << "x" << x.shape(*window).height;
     auto s = x.shape(*window);
     EXPECT_NEAR(g.x + s.x + s.width / 2.0, x.screenWidth() / 2.0, 1);
+    EXPECT_EQ(x.inputRectangles(*window), 0) << "an idle closed panel lets every click through";
+    x.movePointer(x.screenWidth() / 2, 8);
+    EXPECT_TRUE(waitUntil([&] { return x.inputRectangles(*window) > 0; }, std::chrono::milliseconds(2000)))
+        << "hovered, the shape takes clicks";
 }
 
 TEST_F(PanelX11, PointerOnTheCutOutOpensItAndLeavingClosesIt) {
