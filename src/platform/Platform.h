@@ -35,6 +35,10 @@ void setHaptics(std::unique_ptr<HapticPerformer> service);
 void setSounds(std::unique_ptr<SystemSoundPlayer> service);
 void setProcesses(std::unique_ptr<ChildProcessLauncher> service);
 
+// Destroys every backend made so far; the application calls it before its
+// QApplication goes, since the backends use its X connection and objects.
+void reset();
+
 }  // namespace Platform
 
 }  // namespace brimlet

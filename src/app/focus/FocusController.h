@@ -24,6 +24,10 @@ class Preferences;
 // acknowledges the commands the application handles. Main thread only.
 class FocusController : public QObject {
     Q_OBJECT
+    // For views: the clock text and ring move on every tick and change of state.
+    Q_PROPERTY(QString clockText READ clockTextForViews NOTIFY nowChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY nowChanged)
+    Q_PROPERTY(bool active READ isActive NOTIFY nowChanged)
 public:
     using Clock = std::function<Date()>;
     using TaskSource = std::function<std::vector<TaskItem>()>;
@@ -57,7 +61,9 @@ public:
 
     // The timer as clock text at `now()`: a countdown's remaining time, a stopwatch's elapsed time.
     std::string clockText() const;
+    QString clockTextForViews() const { return QString::fromStdString(clockText()); }
     double progress() const;
+    bool isActive() const { return engine_.isActive(); }
     InsightsSummary insights() const;
 
     // Called with each countdown that reached its end.

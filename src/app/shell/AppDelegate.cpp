@@ -26,6 +26,10 @@ AppDelegate::AppDelegate(AppServices& services, HotKeyCenter& hotKeys, QObject* 
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // The channel opens first: commands posted while the rest starts wait in
+    // the socket and are handled on a later turn, after the start-up, instead
+    // of being lost.
+    listenForCommands();
     services_.start();
     startPanels();
 
@@ -58,7 +62,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     cancellables_.push_back(prefs.hotkeyFocusChanged().subscribe(reRegister));
     cancellables_.push_back(prefs.hotkeyBookmarkChanged().subscribe(reRegister));
 
-    listenForCommands();
     firstLaunch();
 }
 

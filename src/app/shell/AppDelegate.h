@@ -29,7 +29,8 @@ public:
     AppDelegate(AppServices& services, HotKeyCenter& hotKeys, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // In order: the services, the status icon, the hot keys, the channel, the greeting.
+    // In order: the command channel (handled from the next turn on), the
+    // services, the status icon, the hot keys, the greeting.
     void applicationDidFinishLaunching();
     // A second launch while this one runs.
     void applicationShouldHandleReopen();

@@ -11,6 +11,7 @@
 #include "app/shell/HotKeyCenter.h"
 #include "app/shell/InstanceGuard.h"
 #include "app/shell/UnixSignalWatcher.h"
+#include "platform/Platform.h"
 
 namespace brimlet::BrimletApplication {
 
@@ -61,6 +62,8 @@ int run(int argc, char** argv) {
 
     int status = QApplication::exec();
     delegate.applicationWillTerminate();
+    // The backends hold Qt objects and the X connection: they go first.
+    Platform::reset();
     return status;
 }
 

@@ -48,4 +48,15 @@ BRIMLET_PLATFORM_ACCESSORS(ChildProcessLauncher, PosixChildProcessLauncher, proc
 
 #undef BRIMLET_PLATFORM_ACCESSORS
 
+void reset() {
+    setHotKeys(nullptr);
+    setNotifications(nullptr);
+    setSyntheticInput(nullptr);
+    setLoginItem(nullptr);
+    setSettingsPanels(nullptr);
+    setHaptics(nullptr);
+    setSounds(nullptr);
+    setProcesses(nullptr);
+}
+
 }  // namespace brimlet::Platform

@@ -27,6 +27,8 @@ X11HotKeyService::X11HotKeyService() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return;
     connection_ = x11->connection();
+    usesQtConnection_ = true;
+    qtApplication_ = qGuiApp;
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
     if (screens.rem > 0) root_ = screens.data->root;
@@ -37,8 +39,8 @@ X11HotKeyService::X11HotKeyService() {
 X11HotKeyService::X11HotKeyService(xcb_connection_t* connection, uint32_t root) : connection_(connection), root_(root) {}
 
 X11HotKeyService::~X11HotKeyService() {
-    if (filterInstalled_ && qGuiApp) qGuiApp->removeNativeEventFilter(this);
-    if (!connection_) return;
+    if (filterInstalled_ && qtApplication_) qtApplication_->removeNativeEventFilter(this);
+    if (!connectionUsable()) return;
     for (const auto& [id, grab] : grabs_) ungrab(grab);
     xcb_flush(connection_);
 }
@@ -72,10 +74,14 @@ uint16_t X11HotKeyService::numLockMask() const {
 
 int X11HotKeyService::registerHotKey(uint32_t id, const KeyCombo& combo) {
     unregisterHotKey(id);
-    if (!connection_ || !root_) return kNoSuchKey;
+    if (!connectionUsable() || !root_) return kNoSuchKey;
+    return grab(id, combo);
+}
+
+int X11HotKeyService::grab(uint32_t id, const KeyCombo& combo) {
     auto keySym = MacKeyCodes::keySym(combo.keyCode);
     if (!keySym) return kNoSuchKey;
-    Grab grab{keyCodesFor(*keySym), MacKeyCodes::x11Modifiers(combo.modifiers)};
+    Grab grab{combo, keyCodesFor(*keySym), MacKeyCodes::x11Modifiers(combo.modifiers)};
     if (grab.keyCodes.empty()) return kNoSuchKey;
 
     const uint16_t numLock = numLockMask();
@@ -102,6 +108,17 @@ int X11HotKeyService::registerHotKey(uint32_t id, const KeyCombo& combo) {
     return 0;
 }
 
+void X11HotKeyService::regrabAll() {
+    if (!connectionUsable()) return;
+    std::map<uint32_t, Grab> old = std::move(grabs_);
+    grabs_.clear();
+    // Whatever the lock masks were: every grab of ours on those key codes goes.
+    for (const auto& [id, previous] : old)
+        for (uint8_t code : previous.keyCodes) xcb_ungrab_key(connection_, code, root_, XCB_MOD_MASK_ANY);
+    for (const auto& [id, previous] : old) grab(id, previous.combo);
+    xcb_flush(connection_);
+}
+
 void X11HotKeyService::ungrab(const Grab& grab) {
     const uint16_t numLock = numLockMask();
     const uint16_t variants[] = {0, LockMask, numLock, static_cast<uint16_t>(LockMask | numLock)};
@@ -112,7 +129,7 @@ void X11HotKeyService::ungrab(const Grab& grab) {
 void X11HotKeyService::unregisterHotKey(uint32_t id) {
     auto found = grabs_.find(id);
     if (found == grabs_.end()) return;
-    if (connection_) {
+    if (connectionUsable()) {
         ungrab(found->second);
         xcb_flush(connection_);
     }
@@ -121,7 +138,14 @@ void X11HotKeyService::unregisterHotKey(uint32_t id) {
 
 bool X11HotKeyService::handleEvent(const void* xcbEvent) {
     auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS) return false;
+    uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_MAPPING_NOTIFY) {
+        auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
+        // Not consumed: Qt updates its own keymap from the same event.
+        if (mapping->request != XCB_MAPPING_POINTER) regrabAll();
+        return false;
+    }
+    if (type != XCB_KEY_PRESS) return false;
     auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
     if (press->event != root_) return false;
     uint16_t modifiers = press->state & kRelevantModifiers;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QPointer>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -30,16 +32,27 @@ public:
 
 private:
     struct Grab {
+        KeyCombo combo;
         std::vector<uint8_t> keyCodes;
         uint16_t modifiers = 0;
     };
+
+    // 0 or the X error code; on success the grab is stored under the id.
+    int grab(uint32_t id, const KeyCombo& combo);
+    // After a keyboard mapping change the keys may sit on other key codes.
+    void regrabAll();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     std::vector<uint8_t> keyCodesFor(uint32_t keySym) const;
     uint16_t numLockMask() const;
     void ungrab(const Grab& grab);
 
+    bool connectionUsable() const { return connection_ && (!usesQtConnection_ || qtApplication_); }
+
     xcb_connection_t* connection_ = nullptr;
+    // Qt's connection closes with its application; a grab ends with it.
+    bool usesQtConnection_ = false;
+    QPointer<QGuiApplication> qtApplication_;
     uint32_t root_ = 0;
     bool filterInstalled_ = false;
     std::map<uint32_t, Grab> grabs_;

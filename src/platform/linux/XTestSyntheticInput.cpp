@@ -24,14 +24,23 @@ xcb_keycode_t firstKeyCode(xcb_key_symbols_t* symbols, xcb_keysym_t sym) {
 
 XTestSyntheticInput::XTestSyntheticInput() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11) connection_ = x11->connection();
+    if (!x11) return;
+    connection_ = x11->connection();
+    usesQtConnection_ = true;
+    qtApplication_ = qGuiApp;
+}
+
+xcb_connection_t* XTestSyntheticInput::connection() const {
+    if (usesQtConnection_ && !qtApplication_) return nullptr;
+    return connection_;
 }
 
 XTestSyntheticInput::XTestSyntheticInput(xcb_connection_t* connection) : connection_(connection) {}
 
 bool XTestSyntheticInput::isTrusted() {
-    if (!connection_) return false;
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_test_id);
+    xcb_connection_t* c = connection();
+    if (!c) return false;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_test_id);
     return extension && extension->present;
 }
 

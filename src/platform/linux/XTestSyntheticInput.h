@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QGuiApplication>
+#include <QPointer>
+
 #include "platform/SyntheticInput.h"
 
 struct xcb_connection_t;
@@ -18,7 +21,12 @@ public:
     void postPaste() override;
 
 private:
+    xcb_connection_t* connection() const;
+
     xcb_connection_t* connection_ = nullptr;
+    // Qt's connection closes with its application.
+    bool usesQtConnection_ = false;
+    QPointer<QGuiApplication> qtApplication_;
 };
 
 }  // namespace brimlet

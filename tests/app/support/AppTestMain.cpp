@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/settings/Preferences.h"
+#include "platform/Platform.h"
 #include "fakes/MemoryDefaultsStore.h"
 
 #ifndef BRIMLET_TEST_QPA
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         status = RUN_ALL_TESTS();
+        brimlet::Platform::reset();
     }
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);

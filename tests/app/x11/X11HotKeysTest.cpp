@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 
 #include "app/shell/HotKeyCenter.h"
 #include "platform/linux/X11HotKeyService.h"
@@ -61,6 +62,29 @@ public:
         int status = error ? error->error_code : 0;
         free(error);
         return status;
+    }
+    void pressCode(xcb_keycode_t code, bool down) {
+        xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(connection_);
+    }
+    // The keysyms of one key code, and setting them (the server tells every client).
+    std::vector<xcb_keysym_t> mapping(xcb_keycode_t code, uint8_t& perCode) {
+        auto* reply = xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, code, 1), nullptr);
+        std::vector<xcb_keysym_t> syms;
+        if (reply) {
+            perCode = reply->keysyms_per_keycode;
+            xcb_keysym_t* data = xcb_get_keyboard_mapping_keysyms(reply);
+            syms.assign(data, data + reply->keysyms_per_keycode);
+            free(reply);
+        }
+        return syms;
+    }
+    void setMapping(xcb_keycode_t code, uint8_t perCode, const std::vector<xcb_keysym_t>& syms) {
+        xcb_change_keyboard_mapping(connection_, 1, code, perCode, syms.data());
+        xcb_flush(connection_);
+        xcb_key_symbols_free(symbols_);
+        symbols_ = xcb_key_symbols_alloc(connection_);
     }
     uint16_t modifierState() {
         auto* reply = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
@@ -129,6 +153,35 @@ TEST_F(X11Fixture, UnregisteringReleasesEveryLockVariantOfTheGrab) {
     center.unregister(Slot::tray);
     EXPECT_EQ(other.grab(XK_t, ControlMask | ShiftMask), 0);
     EXPECT_EQ(other.grab(XK_t, ControlMask | ShiftMask | LockMask), 0);
+}
+
+TEST_F(X11Fixture, AKeyboardMappingChangeMovesTheGrabWithTheKey) {
+    center.registerSlot(Slot::toggle, KeyCombo::optionN(), [&] { ++fired; });
+    xcb_keycode_t oldCode = other.code(XK_n);
+    uint8_t perCode = 0;
+    std::vector<xcb_keysym_t> nSyms = other.mapping(oldCode, perCode);
+    ASSERT_FALSE(nSyms.empty());
+    // A free key code for the letter's new place.
+    xcb_keycode_t newCode = 0;
+    for (xcb_keycode_t code = 250; code > 200 && !newCode; --code) {
+        uint8_t n = 0;
+        auto syms = other.mapping(code, n);
+        if (std::all_of(syms.begin(), syms.end(), [](xcb_keysym_t s) { return s == XCB_NO_SYMBOL; })) newCode = code;
+    }
+    ASSERT_NE(newCode, 0);
+    std::vector<xcb_keysym_t> none(perCode, XCB_NO_SYMBOL);
+    other.setMapping(newCode, perCode, nSyms);
+    other.setMapping(oldCode, perCode, none);
+    QTest::qWait(200);  // the mapping notification reaches us
+
+    other.key(XK_Alt_L, true);
+    other.pressCode(newCode, true);
+    other.pressCode(newCode, false);
+    other.key(XK_Alt_L, false);
+    bool firedAtNewPlace = QTest::qWaitFor([&] { return fired == 1; }, 3000);
+    other.setMapping(oldCode, perCode, nSyms);
+    other.setMapping(newCode, perCode, none);
+    EXPECT_TRUE(firedAtNewPlace);
 }
 
 TEST_F(X11Fixture, SyntheticPasteTypesCtrlVIntoTheFocusedField) {
