@@ -121,9 +121,12 @@ struct RunningApp {
                {"BRIMLETBRIMLET_DATA_DIR", (home / "data").string()},
                {"DBUS_SESSION_BUS_ADDRESS", bus.address},
                {"QT_QPA_PLATFORM", "xcb"}};
-        // Not the first launch: no welcome peek widening the shape.
+        // Not the first launch: no welcome peek widening the shape. No hot
+        // keys, which would take the combinations from the other tests on
+        // this X server.
         std::filesystem::create_directories(home / "config/BrimletBrimlet");
-        writeFile(home / "config/BrimletBrimlet/app.brimletbrimlet.json", R"({"hasLaunchedBefore": true})");
+        writeFile(home / "config/BrimletBrimlet/app.brimletbrimlet.json",
+                  R"({"hasLaunchedBefore": true, "hotkeyToggle": null, "hotkeyClipboard": null})");
         app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
     }
     ~RunningApp() {
