@@ -21,7 +21,12 @@ public:
     // list is unavailable.
     virtual std::vector<FullScreenDetector::Window> onScreenWindows(int32_t pid) const = 0;
 
-    // The active window or the workspace changed (main thread).
+    // Whether onActiveChange also reports the active window's own changes
+    // (its state and geometry), so that nobody needs to poll the list.
+    virtual bool reportsChanges() const { return false; }
+
+    // The active window, the workspace or the active window's state or
+    // geometry changed (main thread).
     std::function<void()> onActiveChange;
 };
 

@@ -8,8 +8,8 @@
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveGlyphs.h"
 #include "app/panel/PanelStyle.h"
-#include "app/shell/Theme.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
@@ -20,7 +20,9 @@ namespace {
 
 using P = ClosedPresentation;
 
-double nowSinceReferenceDate() { return Date::now().secondsSinceReferenceDate(); }
+double nowSinceReferenceDate() {
+    return Date::now().secondsSinceReferenceDate();
+}
 
 QRectF centred(const QRectF& slot, double width, double height) {
     return {slot.center().x() - width / 2, slot.center().y() - height / 2, width, height};
@@ -85,9 +87,12 @@ int tickInterval(const P& presentation, bool playing) {
     auto consider = [&](const std::optional<P::Side>& side) {
         if (!side) return;
         int ms = 0;
-        if (std::holds_alternative<P::Spinner>(*side)) ms = SpinnerArc::frameIntervalMs;
-        else if (std::holds_alternative<P::Visualizer>(*side)) ms = playing ? VisualizerBars::frameIntervalMs : 0;
-        else if (std::holds_alternative<P::Elapsed>(*side)) ms = 1000;
+        if (std::holds_alternative<P::Spinner>(*side))
+            ms = SpinnerArc::frameIntervalMs;
+        else if (std::holds_alternative<P::Visualizer>(*side))
+            ms = playing ? VisualizerBars::frameIntervalMs : 0;
+        else if (std::holds_alternative<P::Elapsed>(*side))
+            ms = 1000;
         if (ms > 0 && (interval == 0 || ms < interval)) interval = ms;
     };
     consider(presentation.left);
@@ -126,8 +131,8 @@ QString BrimletClosedView::durationText(double seconds) {
 
 void BrimletClosedView::setPresentation(const ClosedPresentation& presentation) {
     if (presentation == presentation_) return updateTicker();
-    bool entering = !sameKind(presentation.left, presentation_.left) || !sameKind(presentation.right, presentation_.right) ||
-                    presentation.caption != presentation_.caption;
+    bool entering = !sameKind(presentation.left, presentation_.left) ||
+                    !sameKind(presentation.right, presentation_.right) || presentation.caption != presentation_.caption;
     previous_ = presentation_;
     presentation_ = presentation;
     updateTicker();
@@ -225,10 +230,14 @@ void BrimletClosedView::paintEvent(QPaintEvent*) {
     }
 }
 
-void BrimletClosedView::showEvent(QShowEvent*) { updateTicker(); }
+void BrimletClosedView::showEvent(QShowEvent*) {
+    updateTicker();
+}
 
 // While the panel is open the closed content is hidden and nothing ticks.
-void BrimletClosedView::hideEvent(QHideEvent*) { updateTicker(); }
+void BrimletClosedView::hideEvent(QHideEvent*) {
+    updateTicker();
+}
 
 void BrimletClosedView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);

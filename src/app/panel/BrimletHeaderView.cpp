@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "app/panel/BrimletTabButton.h"
-#include "app/shell/Theme.h"
 #include "app/panel/PanelStyle.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 
@@ -22,7 +22,9 @@ std::string pinSymbol(bool pinned) {
     return pinned || !Symbols::ligature("pin") ? "pin.fill" : "pin";
 }
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
 }  // namespace
 
 BrimletHeaderView::BrimletHeaderView(BrimletViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
@@ -84,7 +86,9 @@ void BrimletHeaderView::refresh() {
     pin_->setToolTip(pinned ? QStringLiteral("Unpin (close automatically)") : QStringLiteral("Pin open"));
 }
 
-void BrimletHeaderView::resizeEvent(QResizeEvent*) { placeButtons(); }
+void BrimletHeaderView::resizeEvent(QResizeEvent*) {
+    placeButtons();
+}
 
 void BrimletHeaderView::placeButtons() {
     double w = width(), h = height();

@@ -1,12 +1,12 @@
 #include "app/panel/BrimletManager.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <unistd.h>
 
 #include "app/panel/BrimletPanel.h"
 #include "app/panel/BrimletRootView.h"
@@ -23,7 +23,9 @@ namespace brimlet {
 namespace {
 BrimletManager* sharedManager = nullptr;
 
-Rect2D toRect(const QRect& r) { return {double(r.x()), double(r.y()), double(r.width()), double(r.height())}; }
+Rect2D toRect(const QRect& r) {
+    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+}
 }  // namespace
 
 BrimletManager::BrimletManager(PanelServices& services, PanelPlatform& platform, QObject* parent)
@@ -40,7 +42,9 @@ BrimletManager::~BrimletManager() {
     for (auto& controller : controllers_) controller->onStatusChange = nullptr;
 }
 
-BrimletManager* BrimletManager::shared() { return sharedManager; }
+BrimletManager* BrimletManager::shared() {
+    return sharedManager;
+}
 
 void BrimletManager::start() {
     if (started_) return;
@@ -63,11 +67,12 @@ void BrimletManager::start() {
             if (c->panel().isVisible()) c->panel().raise();
         checkFullScreen();
     };
-    fullScreenTimer_.start(1.5, 0.5, false, [this] { checkFullScreen(); });
+    // Where the window list reports the front window's own changes, the
+    // check follows them and nothing polls while nothing changes.
+    if (!platform_.windows->reportsChanges()) fullScreenTimer_.start(1.5, 0.5, false, [this] { checkFullScreen(); });
+    checkFullScreen();
 
-    auto later = [this](auto action) {
-        return [this, action](const auto&) { QTimer::singleShot(0, this, action); };
-    };
+    auto later = [this](auto action) { return [this, action](const auto&) { QTimer::singleShot(0, this, action); }; };
     subscriptions_.push_back(services_.prefs.hideInFullScreenChanged().subscribe(later([this] { checkFullScreen(); })));
     auto rebuildLater = later([this] { scheduleRebuild(); });
     subscriptions_.push_back(services_.prefs.displayModeChanged().subscribe(rebuildLater));
@@ -89,17 +94,18 @@ std::vector<QScreen*> BrimletManager::targetScreens() const {
     auto screens = QGuiApplication::screens();
     if (screens.isEmpty()) return {};
     switch (services_.prefs.displayMode()) {
-    case DisplayMode::brimletedOrPrimary: {
-        std::vector<QScreen*> withCutOut;
-        for (QScreen* s : screens)
-            if (BrimletWindowController::describe(*s).hasHardwareBrimlet()) withCutOut.push_back(s);
-        if (!withCutOut.empty()) return withCutOut;
-        // Linux lists screens in no particular order: the primary comes first.
-        return {QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen() : screens.front()};
-    }
-    case DisplayMode::primary:
-        return {QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen() : screens.front()};
-    case DisplayMode::all: return {screens.begin(), screens.end()};
+        case DisplayMode::brimletedOrPrimary: {
+            std::vector<QScreen*> withCutOut;
+            for (QScreen* s : screens)
+                if (BrimletWindowController::describe(*s).hasHardwareBrimlet()) withCutOut.push_back(s);
+            if (!withCutOut.empty()) return withCutOut;
+            // Linux lists screens in no particular order: the primary comes first.
+            return {QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen() : screens.front()};
+        }
+        case DisplayMode::primary:
+            return {QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen() : screens.front()};
+        case DisplayMode::all:
+            return {screens.begin(), screens.end()};
     }
     return {};
 }
@@ -112,8 +118,8 @@ void BrimletManager::rebuild() {
     }
     controllers_.clear();
     for (QScreen* screen : targetScreens()) {
-        auto controller = std::make_unique<BrimletWindowController>(screen, services_, *platform_.pointer,
-                                                                    *platform_.windowSystem);
+        auto controller =
+            std::make_unique<BrimletWindowController>(screen, services_, *platform_.pointer, *platform_.windowSystem);
         controller->onStatusChange = [this] { statusChanged(); };
         controller->vm().openSettings = [this] {
             if (openSettings) openSettings();
@@ -141,8 +147,10 @@ bool BrimletManager::present(BrimletTab tab) {
 void BrimletManager::toggleActive() {
     BrimletWindowController* c = activeController();
     if (!c) return;
-    if (c->vm().isOpen()) c->vm().close();
-    else c->openAndMakeKey(std::nullopt);
+    if (c->vm().isOpen())
+        c->vm().close();
+    else
+        c->openAndMakeKey(std::nullopt);
 }
 
 void BrimletManager::openActive(std::optional<BrimletTab> tab) {
@@ -154,7 +162,8 @@ void BrimletManager::closeAll() {
 }
 
 void BrimletManager::statusChanged() {
-    bool anyOpen = std::any_of(controllers_.begin(), controllers_.end(), [](const auto& c) { return c->vm().isOpen(); });
+    bool anyOpen =
+        std::any_of(controllers_.begin(), controllers_.end(), [](const auto& c) { return c->vm().isOpen(); });
     services_.live.setAnyBrimletOpen(anyOpen);
     if (!anyOpen) return;
     services_.live.dismissPeek();
@@ -178,33 +187,33 @@ void BrimletManager::handle(const PointerMonitor::Event& event, bool isLocal) {
     using T = PointerMonitor::EventType;
     Point2D p = event.position;
     switch (event.type) {
-    case T::leftMouseDown:
-    case T::rightMouseDown:
-        dragChangeCount_ = platform_.pointer->dragChangeCount();
-        isContentDrag_ = false;
-        if (isLocal) return;
-        for (auto& c : controllers_) {
-            if (!c->vm().isOpen() || c->vm().isPinned()) continue;
-            if (!c->zones().body().grownBy(4).contains(p)) c->vm().close();
-        }
-        return;
-    case T::leftMouseUp:
-        if (!isContentDrag_) return;
-        isContentDrag_ = false;
-        for (auto& c : controllers_)
-            if (c->vm().openedByDrag) c->handleContentDragEnded();
-        return;
-    case T::mouseMoved:
-        for (auto& c : controllers_) c->handleMouseMoved(p);
-        return;
-    case T::leftMouseDragged:
-        if (!isContentDrag_) {
-            if (platform_.pointer->dragChangeCount() == dragChangeCount_) return;
-            if (!platform_.pointer->hasDroppableContent()) return;
-            isContentDrag_ = true;
-        }
-        for (auto& c : controllers_) c->handleContentDrag(p);
-        return;
+        case T::leftMouseDown:
+        case T::rightMouseDown:
+            dragChangeCount_ = platform_.pointer->dragChangeCount();
+            isContentDrag_ = false;
+            if (isLocal) return;
+            for (auto& c : controllers_) {
+                if (!c->vm().isOpen() || c->vm().isPinned()) continue;
+                if (!c->zones().body().grownBy(4).contains(p)) c->vm().close();
+            }
+            return;
+        case T::leftMouseUp:
+            if (!isContentDrag_) return;
+            isContentDrag_ = false;
+            for (auto& c : controllers_)
+                if (c->vm().openedByDrag) c->handleContentDragEnded();
+            return;
+        case T::mouseMoved:
+            for (auto& c : controllers_) c->handleMouseMoved(p);
+            return;
+        case T::leftMouseDragged:
+            if (!isContentDrag_) {
+                if (platform_.pointer->dragChangeCount() == dragChangeCount_) return;
+                if (!platform_.pointer->hasDroppableContent()) return;
+                isContentDrag_ = true;
+            }
+            for (auto& c : controllers_) c->handleContentDrag(p);
+            return;
     }
 }
 
@@ -241,8 +250,10 @@ bool BrimletManager::handleKey(QObject* watched, QKeyEvent& key) {
     if (m & Qt::MetaModifier) modifiers |= KeyModifier::control;
     if (m & Qt::KeypadModifier) modifiers |= KeyModifier::numericPad;
     std::string characters;
-    if (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9) characters = std::to_string(key.key() - Qt::Key_0);
-    else characters = key.text().toStdString();
+    if (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9)
+        characters = std::to_string(key.key() - Qt::Key_0);
+    else
+        characters = key.text().toStdString();
     auto tabs = services_.prefs.visibleTabs();
     auto index = PanelKeyRules::digitShortcutIndex(modifiers, KeyModifier::command, characters, tabs.size());
     if (!index) return false;

@@ -6,8 +6,8 @@
 #include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletTabContent.h"
 #include "app/panel/PanelStyle.h"
-#include "app/shell/Theme.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletViewModel.h"
 
@@ -64,7 +64,9 @@ BrimletOpenView::BrimletOpenView(BrimletViewModel& vm, QWidget* parent) : QWidge
     subscriptions_.push_back(vm_.tabChanged().subscribe([this](const BrimletTab&) { refreshDropHint(); }));
 }
 
-bool BrimletOpenView::isShowingDropHint() const { return !dropHint_->isHidden(); }
+bool BrimletOpenView::isShowingDropHint() const {
+    return !dropHint_->isHidden();
+}
 
 void BrimletOpenView::refreshDropHint() {
     bool show = vm_.isDropTargeted() && vm_.tab() != BrimletTab::tray;

@@ -91,7 +91,9 @@ void BrimletPanel::makeKey() {
     activateWindow();
 }
 
-bool BrimletPanel::isKey() const { return isActiveWindow(); }
+bool BrimletPanel::isKey() const {
+    return isActiveWindow();
+}
 
 void BrimletPanel::resignKey() {
     if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == this) focus->clearFocus();
@@ -102,7 +104,8 @@ void BrimletPanel::fadeTo(double opacity) {
     if (opacity == targetOpacity_) return;
     targetOpacity_ = opacity;
     if (!compositing_) {
-        if (opacity <= 0) hide();
+        if (opacity <= 0)
+            hide();
         else {
             show();
             updateShape();

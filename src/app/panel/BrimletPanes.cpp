@@ -19,37 +19,57 @@ std::map<HomeWidget, Factory>& homeWidgets() {
     return widgets;
 }
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
 
 std::string_view widgetSymbol(HomeWidget widget) {
     switch (widget) {
-    case HomeWidget::media: return "music.note";
-    case HomeWidget::calendar: return "calendar";
-    case HomeWidget::weather: return "sparkles";
-    case HomeWidget::mirror: return "camera.fill";
-    case HomeWidget::focus: return "timer";
-    case HomeWidget::tasks: return "checklist";
-    case HomeWidget::battery: return "battery.25";
+        case HomeWidget::media:
+            return "music.note";
+        case HomeWidget::calendar:
+            return "calendar";
+        case HomeWidget::weather:
+            return "sparkles";
+        case HomeWidget::mirror:
+            return "camera.fill";
+        case HomeWidget::focus:
+            return "timer";
+        case HomeWidget::tasks:
+            return "checklist";
+        case HomeWidget::battery:
+            return "battery.25";
     }
     return "";
 }
 
 std::string_view widgetTitle(HomeWidget widget) {
     switch (widget) {
-    case HomeWidget::media: return "Now Playing";
-    case HomeWidget::calendar: return "Calendar";
-    case HomeWidget::weather: return "Weather";
-    case HomeWidget::mirror: return "Mirror";
-    case HomeWidget::focus: return "Focus";
-    case HomeWidget::tasks: return "Tasks";
-    case HomeWidget::battery: return "Battery";
+        case HomeWidget::media:
+            return "Now Playing";
+        case HomeWidget::calendar:
+            return "Calendar";
+        case HomeWidget::weather:
+            return "Weather";
+        case HomeWidget::mirror:
+            return "Mirror";
+        case HomeWidget::focus:
+            return "Focus";
+        case HomeWidget::tasks:
+            return "Tasks";
+        case HomeWidget::battery:
+            return "Battery";
     }
     return "";
 }
 }  // namespace
 
-void registerTabPane(BrimletTab tab, Factory factory) { tabPanes()[tab] = std::move(factory); }
-void registerHomeWidget(HomeWidget widget, Factory factory) { homeWidgets()[widget] = std::move(factory); }
+void registerTabPane(BrimletTab tab, Factory factory) {
+    tabPanes()[tab] = std::move(factory);
+}
+void registerHomeWidget(HomeWidget widget, Factory factory) {
+    homeWidgets()[widget] = std::move(factory);
+}
 
 QWidget* makeTabPane(BrimletTab tab, BrimletViewModel& vm, QWidget* parent) {
     if (auto it = tabPanes().find(tab); it != tabPanes().end() && it->second) return it->second(vm, parent);

@@ -20,17 +20,27 @@ namespace brimlet {
 
 namespace {
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 QPainterPath toPainterPath(const std::vector<BrimletShape::Element>& elements) {
     using K = BrimletShape::Element::Kind;
     QPainterPath path;
     for (const auto& e : elements) {
         switch (e.kind) {
-        case K::move: path.moveTo(e.to.x, e.to.y); break;
-        case K::line: path.lineTo(e.to.x, e.to.y); break;
-        case K::quad: path.quadTo(e.control.x, e.control.y, e.to.x, e.to.y); break;
-        case K::close: path.closeSubpath(); break;
+            case K::move:
+                path.moveTo(e.to.x, e.to.y);
+                break;
+            case K::line:
+                path.lineTo(e.to.x, e.to.y);
+                break;
+            case K::quad:
+                path.quadTo(e.control.x, e.control.y, e.to.x, e.to.y);
+                break;
+            case K::close:
+                path.closeSubpath();
+                break;
         }
     }
     return path;
@@ -87,9 +97,8 @@ BrimletRootView::BrimletRootView(BrimletViewModel& vm, LiveActivityCenter& live,
     closedContent_.setEndValue(1.0);
     closedContent_.setDuration(180);
     closedContent_.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&closedContent_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        closedView_->setContentOpacity(displayed_.opacity * v.toDouble());
-    });
+    connect(&closedContent_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { closedView_->setContentOpacity(displayed_.opacity * v.toDouble()); });
 
     subscriptions_.push_back(vm_.statusChanged().subscribe([this](const auto&) { statusDidChange(); }));
     subscriptions_.push_back(vm_.hoveringChanged().subscribe([this](const bool&) { refresh(Change::hover); }));
@@ -126,7 +135,8 @@ void BrimletRootView::refresh(Change change) {
     closedView_->setPresentation(presentation);
     // The same sides with new values (the focus clock, the artwork) redraw
     // the closed content only; an empty shape redraws nothing.
-    if (sameContent && change == Change::presentation && !presentation.isEmpty() && !vm_.isOpen()) closedView_->update();
+    if (sameContent && change == Change::presentation && !presentation.isEmpty() && !vm_.isOpen())
+        closedView_->update();
     if (target == target_) return;
     from_ = displayed_;
     target_ = target;
@@ -273,7 +283,9 @@ void BrimletRootView::dragEnterEvent(QDragEnterEvent* event) {
     vm_.setDropTargeted(true);
 }
 
-void BrimletRootView::dragLeaveEvent(QDragLeaveEvent*) { vm_.setDropTargeted(false); }
+void BrimletRootView::dragLeaveEvent(QDragLeaveEvent*) {
+    vm_.setDropTargeted(false);
+}
 
 void BrimletRootView::dropEvent(QDropEvent* event) {
     if (event->mimeData() && onDrop) onDrop(*event->mimeData());

@@ -22,7 +22,9 @@ namespace {
 // Scrolls on X11 carry no phases: a gesture ends after this quiet gap.
 constexpr double scrollQuietGap = 0.12;
 
-Rect2D toRect(const QRect& r) { return {double(r.x()), double(r.y()), double(r.width()), double(r.height())}; }
+Rect2D toRect(const QRect& r) {
+    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+}
 }  // namespace
 
 ScreenDescription BrimletWindowController::describe(const QScreen& screen) {
@@ -100,7 +102,8 @@ void BrimletWindowController::handleMouseMoved(Point2D p) {
     if (inZone != vm_->isHovering()) vm_->setHovering(inZone);
     if (panel_->ignoresMouseEvents() == inZone) panel_->setIgnoresMouseEvents(!inZone);
     if (inZone && services_.prefs.openOnHover()) {
-        if (!openDebouncer_.isPending()) openDebouncer_.schedule(services_.prefs.hoverDelay(), [this] { openFromHover(); });
+        if (!openDebouncer_.isPending())
+            openDebouncer_.schedule(services_.prefs.hoverDelay(), [this] { openFromHover(); });
         return;
     }
     openDebouncer_.cancel();
@@ -167,19 +170,27 @@ void BrimletWindowController::onWheel(QWheelEvent& event) {
     using Phase = SwipeDetector::Phase;
     Phase phase = Phase::changed;
     switch (event.phase()) {
-    case Qt::ScrollBegin: phase = Phase::began; break;
-    case Qt::ScrollUpdate: phase = Phase::changed; break;
-    case Qt::ScrollEnd: phase = Phase::ended; break;
-    case Qt::ScrollMomentum: phase = Phase::momentum; break;
-    case Qt::NoScrollPhase:
-        // Synthesised: began on the first event after a quiet gap, ended after one.
-        phase = scrollGesture_ ? Phase::changed : Phase::began;
-        scrollGesture_ = true;
-        scrollEndDebouncer_.schedule(scrollQuietGap, [this, precise] {
-            scrollGesture_ = false;
-            handleScroll(0, 0, SwipeDetector::Phase::ended, precise, pointer_.position());
-        });
-        break;
+        case Qt::ScrollBegin:
+            phase = Phase::began;
+            break;
+        case Qt::ScrollUpdate:
+            phase = Phase::changed;
+            break;
+        case Qt::ScrollEnd:
+            phase = Phase::ended;
+            break;
+        case Qt::ScrollMomentum:
+            phase = Phase::momentum;
+            break;
+        case Qt::NoScrollPhase:
+            // Synthesised: began on the first event after a quiet gap, ended after one.
+            phase = scrollGesture_ ? Phase::changed : Phase::began;
+            scrollGesture_ = true;
+            scrollEndDebouncer_.schedule(scrollQuietGap, [this, precise] {
+                scrollGesture_ = false;
+                handleScroll(0, 0, SwipeDetector::Phase::ended, precise, pointer_.position());
+            });
+            break;
     }
     QPointF global = event.globalPosition();
     handleScroll(dx, dy, phase, precise, {global.x(), global.y()});
@@ -213,8 +224,8 @@ void BrimletWindowController::handleScroll(double dx, double dy, SwipeDetector::
                 if (!back && services_.nextTrack) services_.nextTrack();
                 Peek peek;
                 peek.left = ClosedPresentation::Artwork{};
-                peek.right = ClosedPresentation::Icon{back ? "backward.fill" : "forward.fill",
-                                                      ClosedPresentation::Tint::white};
+                peek.right =
+                    ClosedPresentation::Icon{back ? "backward.fill" : "forward.fill", ClosedPresentation::Tint::white};
                 services_.live.show(peek, 1.2);
                 if (services_.tap) services_.tap();
                 scrollY_ = 0;

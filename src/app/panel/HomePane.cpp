@@ -1,15 +1,15 @@
 #include "app/panel/HomePane.h"
 
 #include <QPainter>
-#include "app/shell/PillButton.h"
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "app/shell/PillButton.h"
 
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/PanelPlaceholderCard.h"
-#include "app/shell/EmptyPaneView.h"
 #include "app/panel/PanelStyle.h"
+#include "app/shell/EmptyPaneView.h"
 #include "app/shell/Symbols.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
@@ -44,9 +44,8 @@ public:
 
 HomePane::HomePane(BrimletViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
     setAttribute(Qt::WA_TranslucentBackground);
-    widgetsSubscription_ = vm_.prefs().homeWidgetsChanged().subscribe([this](const std::vector<HomeWidget>&) {
-        QTimer::singleShot(0, this, [this] { relayout(); });
-    });
+    widgetsSubscription_ = vm_.prefs().homeWidgetsChanged().subscribe(
+        [this](const std::vector<HomeWidget>&) { QTimer::singleShot(0, this, [this] { relayout(); }); });
     relayout();
 }
 
@@ -54,7 +53,9 @@ std::vector<HomePaneLayout::Item> HomePane::layout(const std::vector<HomeWidget>
     return HomePaneLayout::layout(widgets, {pane.width(), pane.height()});
 }
 
-void HomePane::resizeEvent(QResizeEvent*) { relayout(); }
+void HomePane::resizeEvent(QResizeEvent*) {
+    relayout();
+}
 
 void HomePane::relayout() {
     const auto& widgets = vm_.prefs().homeWidgets();

@@ -12,9 +12,10 @@
 namespace brimlet {
 
 namespace {
-QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
+QColor white(double alpha) {
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha));
+}
 const QColor orange = QColor::fromRgbF(1.0f, 0.584f, 0.0f);
-
 
 void drawSymbol(QPainter& p, const QRectF& rect, const char* symbol, double pixelSize, const QColor& color) {
     p.setFont(Symbols::font(pixelSize));
@@ -56,7 +57,8 @@ double VisualizerBars::level(int bar, double t, bool animating) {
     return std::fabs(std::sin(s * t * 0.5 + ph) * std::cos(ph * 0.5 + s * t * 0.23)) * 0.75 + 0.25;
 }
 
-void VisualizerBars::paint(QPainter& p, const QRectF& rect, const QColor& color, bool animating, int barCount, double t) {
+void VisualizerBars::paint(QPainter& p, const QRectF& rect, const QColor& color, bool animating, int barCount,
+                           double t) {
     if (barCount <= 0) return;
     double spacing = rect.width() * 0.12;
     double barWidth = (rect.width() - spacing * (barCount - 1)) / barCount;
@@ -72,7 +74,9 @@ void VisualizerBars::paint(QPainter& p, const QRectF& rect, const QColor& color,
     p.restore();
 }
 
-double SpinnerArc::angle(double t) { return std::fmod(t, 1.1) / 1.1 * 360.0; }
+double SpinnerArc::angle(double t) {
+    return std::fmod(t, 1.1) / 1.1 * 360.0;
+}
 
 void SpinnerArc::paint(QPainter& p, const QRectF& square, const QColor& color, double t) {
     QRectF ring = square.adjusted(1.25, 1.25, -1.25, -1.25);
@@ -108,7 +112,7 @@ void BatteryGlyph::paint(QPainter& p, const QRectF& rect, int level, bool chargi
     p.setPen(QPen(white(0.45), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), H * 0.28, H * 0.28);
-    QRectF charge(body.left(), body.top(), chargeWidth(level, bodyWidth), H);
+    QRectF charge(body.left(), body.top(), chargeWidth(level, rect.width()), H);
     charge.adjust(1.5, 1.5, -1.5, -1.5);
     p.setPen(Qt::NoPen);
     p.setBrush(fillColor(level, charging));

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "app/panel/PanelStyle.h"
-#include "app/shell/Theme.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
 
 namespace brimlet {
 

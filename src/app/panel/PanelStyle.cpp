@@ -9,8 +9,12 @@
 
 namespace brimlet::PanelStyle {
 
-QColor systemOrange() { return QColor::fromRgbF(1.0f, 0.584f, 0.0f); }
-QColor systemYellow() { return QColor::fromRgbF(1.0f, 0.8f, 0.0f); }
+QColor systemOrange() {
+    return QColor::fromRgbF(1.0f, 0.584f, 0.0f);
+}
+QColor systemYellow() {
+    return QColor::fromRgbF(1.0f, 0.8f, 0.0f);
+}
 
 QColor accent(const Preferences& prefs) {
     RGBColor c = AccentChoiceInfo::color(prefs.accent());
@@ -20,16 +24,23 @@ QColor accent(const Preferences& prefs) {
 QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const LiveVisuals& visuals) {
     using T = ClosedPresentation::Tint;
     switch (tint) {
-    case T::accent: return accent(prefs);
-    case T::artwork:
-        if (prefs.tintWithArtwork() && visuals.artworkColor) return *visuals.artworkColor;
-        return accent(prefs);
-    case T::green: return QColor::fromRgbF(0.3f, 0.9f, 0.45f);
-    case T::orange: return systemOrange();
-    case T::red: return QColor::fromRgbF(1.0f, 0.35f, 0.35f);
-    case T::yellow: return systemYellow();
-    case T::white: return Qt::white;
-    case T::blue: return QColor::fromRgbF(0.35f, 0.65f, 1.0f);
+        case T::accent:
+            return accent(prefs);
+        case T::artwork:
+            if (prefs.tintWithArtwork() && visuals.artworkColor) return *visuals.artworkColor;
+            return accent(prefs);
+        case T::green:
+            return QColor::fromRgbF(0.3f, 0.9f, 0.45f);
+        case T::orange:
+            return systemOrange();
+        case T::red:
+            return QColor::fromRgbF(1.0f, 0.35f, 0.35f);
+        case T::yellow:
+            return systemYellow();
+        case T::white:
+            return Qt::white;
+        case T::blue:
+            return QColor::fromRgbF(0.35f, 0.65f, 1.0f);
     }
     return Qt::white;
 }

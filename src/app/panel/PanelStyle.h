@@ -23,8 +23,8 @@ QFont font(double size, QFont::Weight weight = QFont::Normal);
 
 // Draws one line of text in the rectangle, shrinking it down to `minimumScale`
 // of its size when it is too wide, then eliding.
-void drawFittedText(class QPainter& p, const class QRectF& rect, const QString& text, QFont font,
-                    double minimumScale, Qt::Alignment alignment = Qt::AlignCenter);
+void drawFittedText(class QPainter& p, const class QRectF& rect, const QString& text, QFont font, double minimumScale,
+                    Qt::Alignment alignment = Qt::AlignCenter);
 }  // namespace PanelStyle
 
 }  // namespace brimlet

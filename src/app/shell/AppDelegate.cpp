@@ -8,15 +8,15 @@
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/PanelServices.h"
-#include "app/shell/Haptics.h"
-#include "platform/PanelPlatform.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandChannelReceiver.h"
+#include "app/shell/Haptics.h"
 #include "app/shell/HotKeyCenter.h"
 #include "app/shell/Notifier.h"
 #include "app/shell/StatusItemController.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletIPC.h"
+#include "platform/PanelPlatform.h"
 
 namespace brimlet {
 

@@ -14,11 +14,11 @@ namespace brimlet {
 
 class AppServices;
 class BrimletManager;
-struct PanelPlatform;
-struct PanelServices;
 class CommandChannelReceiver;
 class HotKeyCenter;
 class StatusItemController;
+struct PanelPlatform;
+struct PanelServices;
 
 // Runs the application's start-up and shut-down and is the one receiver of
 // the command channel: every command becomes an action on the panels or the

@@ -4,7 +4,9 @@
 
 namespace brimlet {
 
-double BrimletMetrics::sideSlot(double brimletHeight) { return std::max(brimletHeight + 16, 46.0); }
+double BrimletMetrics::sideSlot(double brimletHeight) {
+    return std::max(brimletHeight + 16, 46.0);
+}
 
 Size2D BrimletMetrics::closedBodySize(Size2D brimlet, const ClosedPresentation& presentation, bool hovering) {
     double slot = sideSlot(brimlet.height);
@@ -34,6 +36,8 @@ double BrimletMetrics::idleOpacity(bool open, bool hasHardwareBrimlet, bool show
     return hidden ? 0 : 1;
 }
 
-double BrimletMetrics::headerHeight(double brimletHeight) { return std::max(30.0, brimletHeight); }
+double BrimletMetrics::headerHeight(double brimletHeight) {
+    return std::max(30.0, brimletHeight);
+}
 
 }  // namespace brimlet

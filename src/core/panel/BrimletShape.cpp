@@ -19,14 +19,10 @@ std::vector<BrimletShape::Element> BrimletShape::path(const Rect2D& r) const {
     double b = effectiveBottomRadius(r);
     double x0 = r.left(), x1 = r.right(), y0 = r.top(), y1 = r.bottom();
     return {
-        {K::move, {x0, y0}, {}},
-        {K::quad, {x0 + t, y0 + t}, {x0 + t, y0}},
-        {K::line, {x0 + t, y1 - b}, {}},
-        {K::quad, {x0 + t + b, y1}, {x0 + t, y1}},
-        {K::line, {x1 - t - b, y1}, {}},
-        {K::quad, {x1 - t, y1 - b}, {x1 - t, y1}},
-        {K::line, {x1 - t, y0 + t}, {}},
-        {K::quad, {x1, y0}, {x1 - t, y0}},
+        {K::move, {x0, y0}, {}},         {K::quad, {x0 + t, y0 + t}, {x0 + t, y0}},
+        {K::line, {x0 + t, y1 - b}, {}}, {K::quad, {x0 + t + b, y1}, {x0 + t, y1}},
+        {K::line, {x1 - t - b, y1}, {}}, {K::quad, {x1 - t, y1 - b}, {x1 - t, y1}},
+        {K::line, {x1 - t, y0 + t}, {}}, {K::quad, {x1, y0}, {x1 - t, y0}},
         {K::close, {x0, y0}, {}},
     };
 }

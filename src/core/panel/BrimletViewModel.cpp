@@ -9,9 +9,12 @@ namespace brimlet {
 
 Size2D BrimletViewModel::baseSize(PanelSize size) {
     switch (size) {
-    case PanelSize::compact: return {580, 214};
-    case PanelSize::regular: return {660, 244};
-    case PanelSize::large: return {760, 290};
+        case PanelSize::compact:
+            return {580, 214};
+        case PanelSize::regular:
+            return {660, 244};
+        case PanelSize::large:
+            return {760, 290};
     }
     return {660, 244};
 }

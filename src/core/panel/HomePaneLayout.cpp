@@ -6,26 +6,40 @@ namespace brimlet {
 
 double HomePaneLayout::minimumWidth(HomeWidget widget, double h) {
     switch (widget) {
-    case HomeWidget::media: return 250;
-    case HomeWidget::calendar: return 160;
-    case HomeWidget::weather: return 160;
-    case HomeWidget::mirror: return std::clamp(h, 90.0, 110.0);
-    case HomeWidget::focus: return 130;
-    case HomeWidget::tasks: return 160;
-    case HomeWidget::battery: return 120;
+        case HomeWidget::media:
+            return 250;
+        case HomeWidget::calendar:
+            return 160;
+        case HomeWidget::weather:
+            return 160;
+        case HomeWidget::mirror:
+            return std::clamp(h, 90.0, 110.0);
+        case HomeWidget::focus:
+            return 130;
+        case HomeWidget::tasks:
+            return 160;
+        case HomeWidget::battery:
+            return 120;
     }
     return 0;
 }
 
 double HomePaneLayout::preferredWidth(HomeWidget widget, double h) {
     switch (widget) {
-    case HomeWidget::media: return 300;
-    case HomeWidget::calendar: return 220;
-    case HomeWidget::weather: return 200;
-    case HomeWidget::mirror: return std::clamp(h, 90.0, 170.0);
-    case HomeWidget::focus: return 150;
-    case HomeWidget::tasks: return 220;
-    case HomeWidget::battery: return 140;
+        case HomeWidget::media:
+            return 300;
+        case HomeWidget::calendar:
+            return 220;
+        case HomeWidget::weather:
+            return 200;
+        case HomeWidget::mirror:
+            return std::clamp(h, 90.0, 170.0);
+        case HomeWidget::focus:
+            return 150;
+        case HomeWidget::tasks:
+            return 220;
+        case HomeWidget::battery:
+            return 140;
     }
     return 0;
 }
@@ -59,11 +73,14 @@ std::vector<HomePaneLayout::Item> HomePaneLayout::layout(const std::vector<HomeW
     }
 
     if (leftover > 0.5) {
-        auto media = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.widget == HomeWidget::media; });
+        auto media =
+            std::find_if(items.begin(), items.end(), [](const Item& i) { return i.widget == HomeWidget::media; });
         if (media != items.end()) {
             media->width += leftover;
         } else {
-            auto sharer = [](const Item& i) { return i.widget == HomeWidget::calendar || i.widget == HomeWidget::tasks; };
+            auto sharer = [](const Item& i) {
+                return i.widget == HomeWidget::calendar || i.widget == HomeWidget::tasks;
+            };
             auto count = std::count_if(items.begin(), items.end(), sharer);
             if (count > 0)
                 for (Item& item : items)

@@ -15,7 +15,8 @@ ClosedPresentation LiveActivityRules::presentation(const std::optional<Peek>& pe
     if (prefs.liveAgents() && state.agentWorkingSince)
         return {P::Spinner{P::Tint::accent}, P::Elapsed{*state.agentWorkingSince, P::Tint::accent}, std::nullopt};
     if (prefs.liveMedia() && state.mediaPlaying && !state.mediaTitle.empty()) {
-        P::Side right = prefs.showVisualizer() ? P::Side{P::Visualizer{}} : P::Side{P::Icon{"music.note", P::Tint::artwork}};
+        P::Side right =
+            prefs.showVisualizer() ? P::Side{P::Visualizer{}} : P::Side{P::Icon{"music.note", P::Tint::artwork}};
         return {P::Artwork{}, right, std::nullopt};
     }
     return {};

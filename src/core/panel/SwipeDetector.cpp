@@ -6,23 +6,23 @@ namespace brimlet {
 
 std::optional<SwipeDetector::Direction> SwipeDetector::feed(double deltaX, double deltaY, Phase phase, Date at) {
     switch (phase) {
-    case Phase::began:
-        firedThisGesture_ = false;
-        accumulatedX_ = deltaX;
-        accumulatedY_ = deltaY;
-        return fireTest(at);
-    case Phase::changed:
-        accumulatedX_ += deltaX;
-        accumulatedY_ += deltaY;
-        if (firedThisGesture_) return std::nullopt;
-        return fireTest(at);
-    case Phase::ended:
-        accumulatedX_ = accumulatedY_ = 0;
-        firedThisGesture_ = false;
-        return std::nullopt;
-    case Phase::momentum:
-    case Phase::other:
-        return std::nullopt;
+        case Phase::began:
+            firedThisGesture_ = false;
+            accumulatedX_ = deltaX;
+            accumulatedY_ = deltaY;
+            return fireTest(at);
+        case Phase::changed:
+            accumulatedX_ += deltaX;
+            accumulatedY_ += deltaY;
+            if (firedThisGesture_) return std::nullopt;
+            return fireTest(at);
+        case Phase::ended:
+            accumulatedX_ = accumulatedY_ = 0;
+            firedThisGesture_ = false;
+            return std::nullopt;
+        case Phase::momentum:
+        case Phase::other:
+            return std::nullopt;
     }
     return std::nullopt;
 }

@@ -20,7 +20,8 @@ std::unique_ptr<T, decltype(&std::free)> reply(T* r) {
 }
 
 uint32_t internAtom(xcb_connection_t* c, const char* name) {
-    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    auto r =
+        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return r ? r->atom : 0;
 }
 
@@ -53,8 +54,22 @@ EWMHWindowList::EWMHWindowList() {
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
+    watchActiveWindow();
+    xcb_flush(c);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+}
+
+void EWMHWindowList::watchActiveWindow() {
+    auto active = cardinals(root_, atoms_.activeWindow, XCB_ATOM_WINDOW);
+    uint32_t window = active.empty() ? 0 : active.front();
+    if (window == watched_) return;
+    uint32_t none = 0;
+    if (watched_) xcb_change_window_attributes(connection_, watched_, XCB_CW_EVENT_MASK, &none);
+    watched_ = window;
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (watched_) xcb_change_window_attributes(connection_, watched_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
 }
 
 EWMHWindowList::~EWMHWindowList() {
@@ -63,11 +78,22 @@ EWMHWindowList::~EWMHWindowList() {
 }
 
 void EWMHWindowList::drain() {
-    bool changed = false;
+    bool changed = false, activeChanged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (notify->atom == atoms_.activeWindow || notify->atom == atoms_.currentDesktop) changed = true;
+            if (notify->window == root_) {
+                if (notify->atom == atoms_.activeWindow) activeChanged = changed = true;
+                if (notify->atom == atoms_.currentDesktop || notify->atom == atoms_.clientListStacking) changed = true;
+            } else if (notify->window == watched_ &&
+                       (notify->atom == atoms_.wmState || notify->atom == atoms_.opacity)) {
+                changed = true;
+            }
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            if (reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == watched_) changed = true;
+        } else if (type == XCB_DESTROY_NOTIFY || type == XCB_UNMAP_NOTIFY) {
+            activeChanged = changed = true;
         }
         std::free(event);
     }
@@ -75,14 +101,15 @@ void EWMHWindowList::drain() {
         notifier_.reset();
         return;
     }
+    if (activeChanged) watchActiveWindow();
     if (changed && onActiveChange) onActiveChange();
 }
 
 std::vector<uint32_t> EWMHWindowList::cardinals(uint32_t window, uint32_t property, uint32_t type) const {
     std::vector<uint32_t> values;
     if (!connection_ || !property) return values;
-    auto r = reply(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, type, 0, 4096),
-                                          nullptr));
+    auto r = reply(xcb_get_property_reply(connection_,
+                                          xcb_get_property(connection_, 0, window, property, type, 0, 4096), nullptr));
     if (!r || r->format != 32) return values;
     auto* data = static_cast<uint32_t*>(xcb_get_property_value(r.get()));
     int count = xcb_get_property_value_length(r.get()) / 4;
@@ -115,9 +142,12 @@ std::vector<FullScreenDetector::Window> EWMHWindowList::onScreenWindows(int32_t 
         // windows; they never count as a full-screen application.
         auto types = cardinals(window, atoms_.windowType, XCB_ATOM_ATOM);
         int64_t layer = 0;
-        if (contains(types, atoms_.typeDock) || contains(types, atoms_.typeNotification)) layer = 25;
-        else if (contains(types, atoms_.typeDesktop)) layer = -1;
-        else if (contains(state, atoms_.stateAbove)) layer = 3;
+        if (contains(types, atoms_.typeDock) || contains(types, atoms_.typeNotification))
+            layer = 25;
+        else if (contains(types, atoms_.typeDesktop))
+            layer = -1;
+        else if (contains(state, atoms_.stateAbove))
+            layer = 3;
         auto opacity = cardinals(window, atoms_.opacity, XCB_ATOM_CARDINAL);
         double alpha = opacity.empty() ? 1.0 : opacity.front() / 4294967295.0;
         windows.push_back({pid, layer, origin->dst_x / scale, origin->dst_y / scale, geometry->width / scale,

@@ -22,17 +22,20 @@ public:
 
     std::optional<int32_t> frontmostPID() const override;
     std::vector<FullScreenDetector::Window> onScreenWindows(int32_t pid) const override;
+    bool reportsChanges() const override { return connection_ != nullptr; }
 
 private:
     void drain();
+    // Follows the active window's state and geometry changes.
+    void watchActiveWindow();
     std::vector<uint32_t> cardinals(uint32_t window, uint32_t property, uint32_t type) const;
 
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
+    uint32_t watched_ = 0;
     struct Atoms {
-        uint32_t activeWindow = 0, currentDesktop = 0, clientListStacking = 0, wmPid = 0, wmState = 0,
-                 stateHidden = 0, stateAbove = 0, windowType = 0, typeDock = 0, typeDesktop = 0,
-                 typeNotification = 0, opacity = 0;
+        uint32_t activeWindow = 0, currentDesktop = 0, clientListStacking = 0, wmPid = 0, wmState = 0, stateHidden = 0,
+                 stateAbove = 0, windowType = 0, typeDock = 0, typeDesktop = 0, typeNotification = 0, opacity = 0;
     } atoms_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -26,7 +26,8 @@ Reply<T> reply(T* r) {
 }
 
 uint32_t internAtom(xcb_connection_t* c, const char* name) {
-    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    auto r =
+        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return r ? r->atom : 0;
 }
 
@@ -90,8 +91,8 @@ bool X11PointerMonitor::hasDroppableContent() const {
     // selections never do. What it offers is told to the drop target, so any
     // owner counts as droppable.
     if (!connection_ || !dndSelection_) return false;
-    auto owner = reply(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, dndSelection_),
-                                                     nullptr));
+    auto owner =
+        reply(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, dndSelection_), nullptr));
     return owner && owner->owner != XCB_NONE;
 }
 

@@ -204,7 +204,8 @@ TEST(BrimletManager, TrackSwipesSkipWithATitleAndShowAPeek) {
     c.handleScroll(-80, 0, Phase::changed, true, cut);
     EXPECT_EQ(f.nextTracks, 1) << "once per gesture";
     ASSERT_TRUE(f.live.peek());
-    EXPECT_EQ(f.live.peek()->right, (ClosedPresentation::Side{ClosedPresentation::Icon{"forward.fill", ClosedPresentation::Tint::white}}));
+    EXPECT_EQ(f.live.peek()->right,
+              (ClosedPresentation::Side{ClosedPresentation::Icon{"forward.fill", ClosedPresentation::Tint::white}}));
     EXPECT_FALSE(f.vm().isOpen());
 }
 

@@ -5,14 +5,16 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTest>
+#include <functional>
 
 #include "PanelFixture.h"
 #include "app/panel/BrimletClosedView.h"
 #include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletOpenView.h"
+#include "app/panel/BrimletTabButton.h"
 #include "app/panel/BrimletTabContent.h"
 #include "app/panel/HomePane.h"
-#include "app/panel/BrimletTabButton.h"
+#include "app/panel/LiveGlyphs.h"
 
 using namespace brimlet;
 using P = ClosedPresentation;
@@ -25,7 +27,9 @@ QString outputPath(const QString& name) {
     return dir.filePath(name);
 }
 
-bool isBlack(QRgb c) { return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8; }
+bool isBlack(QRgb c) {
+    return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
+}
 
 // The span of black pixels along one row, and down the column through the
 // centre from the top edge: the shape's body width and height.
@@ -304,4 +308,56 @@ TEST(PanelRender, DurationTexts) {
     EXPECT_EQ(BrimletClosedView::durationText(187), QStringLiteral("3m 07s"));
     EXPECT_EQ(BrimletClosedView::durationText(3900), QStringLiteral("1h 05m"));
     EXPECT_EQ(BrimletClosedView::durationText(std::nan("")), QStringLiteral("0s"));
+}
+
+TEST(PanelRender, LiveGlyphsOnTheClosedShape) {
+    struct Case {
+        const char* name;
+        std::function<void(test::PanelFixture&)> setUp;
+    } cases[] = {
+        {"closed-focus.png",
+         [](test::PanelFixture& f) {
+             f.live.setState({.focusActive = true});
+             f.live.setVisuals({.focusClockText = QStringLiteral("18:42"), .focusProgress = 0.35});
+         }},
+        {"closed-approvals.png", [](test::PanelFixture& f) { f.live.setState({.pendingApprovals = 2}); }},
+        {"closed-charging-peek.png",
+         [](test::PanelFixture& f) {
+             Peek peek;
+             peek.left = P::Battery{64, true};
+             peek.right = P::Text{"64%", P::Tint::green};
+             f.live.show(peek, 3.2);
+         }},
+    };
+    for (const auto& c : cases) {
+        test::PanelFixture f;
+        c.setUp(f);
+        QImage image = f.render();
+        ASSERT_TRUE(image.save(outputPath(c.name)));
+        // Something bright is drawn beside the cut-out, within the shape.
+        bool drawn = false;
+        int left = image.width() / 2 - 95 - 46;
+        for (int y = 2; y < 22 && !drawn; ++y)
+            for (int x = left; x < left + 46; ++x)
+                if (qGray(image.pixel(x, y)) > 90) drawn = true;
+        EXPECT_TRUE(drawn) << c.name;
+    }
+}
+
+TEST(PanelRender, BatteryAndVisualizerRules) {
+    EXPECT_EQ(BatteryGlyph::fillColor(20, false), QColor::fromRgbF(1.0f, 0.35f, 0.35f));
+    EXPECT_EQ(BatteryGlyph::fillColor(21, false), QColor(Qt::white));
+    EXPECT_EQ(BatteryGlyph::fillColor(5, true), QColor::fromRgbF(0.3f, 0.9f, 0.45f));
+    EXPECT_EQ(BatteryGlyph::chargeWidth(0, 24), 3);
+    EXPECT_EQ(BatteryGlyph::chargeWidth(-10, 24), 3);
+    EXPECT_EQ(BatteryGlyph::chargeWidth(150, 24), 21);
+    for (int bar = 0; bar < 8; ++bar) {
+        EXPECT_EQ(VisualizerBars::level(bar, 12.3, false), 0.2);
+        for (double t : {0.0, 0.37, 5.1, 1e6}) {
+            double level = VisualizerBars::level(bar, t, true);
+            EXPECT_GE(level, 0.25);
+            EXPECT_LE(level, 1.0);
+        }
+    }
+    EXPECT_NEAR(SpinnerArc::angle(0.55), 180, 1e-9);
 }

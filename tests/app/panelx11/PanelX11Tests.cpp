@@ -95,6 +95,11 @@ struct X11 {
         return {e->bounding_shape_extents_x, e->bounding_shape_extents_y, e->bounding_shape_extents_width,
                 e->bounding_shape_extents_height};
     }
+    // How many rectangles make up the part of the window that takes the pointer.
+    int inputRectangles(xcb_window_t w) {
+        auto r = reply(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT), nullptr));
+        return r ? static_cast<int>(r->rectangles_len) : -1;
+    }
     void movePointer(int x, int y) {
         xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(x),
                             static_cast<int16_t>(y), 0);
@@ -116,9 +121,12 @@ struct RunningApp {
                {"BRIMLETBRIMLET_DATA_DIR", (home / "data").string()},
                {"DBUS_SESSION_BUS_ADDRESS", bus.address},
                {"QT_QPA_PLATFORM", "xcb"}};
-        // Not the first launch: no welcome peek widening the shape.
+        // Not the first launch: no welcome peek widening the shape. No hot
+        // keys, which would take the combinations from the other tests on
+        // this X server.
         std::filesystem::create_directories(home / "config/BrimletBrimlet");
-        writeFile(home / "config/BrimletBrimlet/app.brimletbrimlet.json", R"({"hasLaunchedBefore": true})");
+        writeFile(home / "config/BrimletBrimlet/app.brimletbrimlet.json",
+                  R"({"hasLaunchedBefore": true, "hotkeyToggle": null, "hotkeyClipboard": null})");
         app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
     }
     ~RunningApp() {
@@ -162,6 +170,10 @@ TEST_F(PanelX11, WindowHangsFromTheTopCentreShapedLikeTheClosedCutOut) {
     EXPECT_TRUE(shapeBecomes(closedWidth, closedHeight)) << x.shape(*window).width << "x" << x.shape(*window).height;
     auto s = x.shape(*window);
     EXPECT_NEAR(g.x + s.x + s.width / 2.0, x.screenWidth() / 2.0, 1);
+    EXPECT_EQ(x.inputRectangles(*window), 0) << "an idle closed panel lets every click through";
+    x.movePointer(x.screenWidth() / 2, 8);
+    EXPECT_TRUE(waitUntil([&] { return x.inputRectangles(*window) > 0; }, std::chrono::milliseconds(2000)))
+        << "hovered, the shape takes clicks";
 }
 
 TEST_F(PanelX11, PointerOnTheCutOutOpensItAndLeavingClosesIt) {

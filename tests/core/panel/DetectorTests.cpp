@@ -8,7 +8,9 @@ using Phase = SwipeDetector::Phase;
 using Dir = SwipeDetector::Direction;
 
 namespace {
-Date at(double seconds) { return Date::fromSecondsSince1970(1'000'000 + seconds); }
+Date at(double seconds) {
+    return Date::fromSecondsSince1970(1'000'000 + seconds);
+}
 }  // namespace
 
 TEST(SwipeDetector, FiresOncePerGestureInTheFingersDirection) {
@@ -56,8 +58,7 @@ TEST(FullScreenDetector, CoverageTable) {
         {"invisible", {42, 0, 1920, 0, 2560, 1440, 0.01}, false},
         {"other screen", {42, 0, 0, 0, 1920, 1080, 1}, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FullScreenDetector::isFullScreen({c.window}, 42, screen), c.full) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(FullScreenDetector::isFullScreen({c.window}, 42, screen), c.full) << c.name;
     EXPECT_FALSE(FullScreenDetector::isFullScreen({}, 42, screen));
     EXPECT_TRUE(FullScreenDetector::isFullScreen({cases[8].window, cases[0].window}, 42, screen));
 }

@@ -74,13 +74,10 @@ TEST(BrimletMetrics, ClosedBodySizeTable) {
         bool hovering;
         Size2D expected;
     } cases[] = {
-        {{200, 32}, nothing, false, {200, 32}},
-        {{200, 32}, oneSide, false, {296, 32}},
-        {{200, 32}, captionOnly, false, {296, 62}},
-        {{200, 32}, everything, true, {308, 65}},
-        {{200, 32}, nothing, true, {212, 35}},
-        {{190, 24}, oneSide, false, {282, 24}},  // slot 46, not 40
-        {{100, 40}, oneSide, false, {212, 40}},  // slot 56
+        {{200, 32}, nothing, false, {200, 32}},     {{200, 32}, oneSide, false, {296, 32}},
+        {{200, 32}, captionOnly, false, {296, 62}}, {{200, 32}, everything, true, {308, 65}},
+        {{200, 32}, nothing, true, {212, 35}},      {{190, 24}, oneSide, false, {282, 24}},  // slot 46, not 40
+        {{100, 40}, oneSide, false, {212, 40}},                                              // slot 56
     };
     for (const auto& c : cases)
         EXPECT_EQ(BrimletMetrics::closedBodySize(c.brimlet, c.presentation, c.hovering), c.expected)

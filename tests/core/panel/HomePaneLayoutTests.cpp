@@ -18,7 +18,8 @@ void expectLayout(const std::vector<HW>& widgets, Size2D pane, const std::vector
 }  // namespace
 
 TEST(HomePaneLayout, GrowsTowardsPreferredThenGivesLeftoverToMedia) {
-    expectLayout({HW::media, HW::calendar, HW::mirror}, {700, 150}, {{HW::media, 306}, {HW::calendar, 220}, {HW::mirror, 150}});
+    expectLayout({HW::media, HW::calendar, HW::mirror}, {700, 150},
+                 {{HW::media, 306}, {HW::calendar, 220}, {HW::mirror, 150}});
     expectLayout({HW::media, HW::calendar, HW::mirror}, {500, 150}, {{HW::media, 285.45}, {HW::calendar, 202.55}});
 }
 
@@ -30,7 +31,8 @@ TEST(HomePaneLayout, LeftoverGoesToCalendarAndTasksOrNobody) {
 TEST(HomePaneLayout, FirstWidgetAlwaysPlacedAndLaterNarrowOnesMayFit) {
     expectLayout({HW::media}, {200, 150}, {{HW::media, 200}});
     expectLayout({HW::battery, HW::media}, {300, 150}, {{HW::battery, 140}});
-    expectLayout({HW::media, HW::weather, HW::battery}, {400, 150}, {{HW::media, 250 + 50 * 18.0 / 70}, {HW::battery, 120 + 20 * 18.0 / 70}});
+    expectLayout({HW::media, HW::weather, HW::battery}, {400, 150},
+                 {{HW::media, 250 + 50 * 18.0 / 70}, {HW::battery, 120 + 20 * 18.0 / 70}});
     expectLayout({HW::media}, {0, 150}, {});
     expectLayout({}, {700, 150}, {});
 }

@@ -1,0 +1,114 @@
+// The application with its panel closed and idle (not the first launch, so
+// no greeting peek; nothing playing, pointer away): CPU time and wake-ups
+// (voluntary context switches of all its threads) over 30 s unless given.
+// Pass another build's executable to compare, for example the shell alone:
+//   dbus-run-session -- xvfb-run -a build/bin/bench_panel_idle [seconds] [executable]
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Voluntary context switches summed over the process's threads: how often it woke.
+long long wakeups(pid_t pid) {
+    long long total = 0;
+    std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atoll(line.c_str() + 24);
+    }
+    return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    std::string program = argc > 2 ? argv[2] : BRIMLET_EXECUTABLE;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::printf("skipped: no X display (run under xvfb-run -a)\n");
+        return 0;
+    }
+    char pattern[] = "/tmp/brimlet-bench-panel-idle-XXXXXX";
+    std::filesystem::path home = ::mkdtemp(pattern);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "share").c_str(), 1);
+    ::setenv("BRIMLETBRIMLET_DATA_DIR", (home / "data").c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    std::filesystem::create_directories(home / "config/BrimletBrimlet");
+    std::ofstream(home / "config/BrimletBrimlet/app.brimletbrimlet.json") << R"({"hasLaunchedBefore": true})";
+    std::filesystem::path status = home / "data/focus-status.json";
+
+    char* arguments[] = {program.data(), nullptr};
+    auto launched = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
+        std::perror("posix_spawn");
+        return 1;
+    }
+    while (!std::filesystem::exists(status)) {
+        if (Clock::now() - launched > std::chrono::seconds(20)) {
+            std::fprintf(stderr, "the application did not start (is there an X server and a session bus?)\n");
+            ::kill(pid, SIGKILL);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // let start-up work settle
+
+    double cpuBefore = cpuSeconds(pid);
+    long long wakeupsBefore = wakeups(pid);
+    auto windowStart = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    double cpu = cpuSeconds(pid) - cpuBefore;
+    long long woke = wakeups(pid) - wakeupsBefore;
+    double window = std::chrono::duration<double>(Clock::now() - windowStart).count();
+
+    ::kill(pid, SIGTERM);
+    int exitStatus = 0;
+    ::waitpid(pid, &exitStatus, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+
+    std::printf("%s\n", program.c_str());
+    std::printf("closed, idle over %.1f s: CPU %.0f ms (%.3f %% of one core), %lld wake-ups (%.2f per second)\n",
+                window, cpu * 1000, 100.0 * cpu / window, woke, static_cast<double>(woke) / window);
+    return 0;
+}

@@ -1,0 +1,100 @@
+// The window manager's view of the desktop, played by the test: it sets the
+// EWMH properties a window manager would set, on a small window of its own
+// (so that no other test's panels take it for a full-screen application).
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/panel/FullScreenDetector.h"
+#include "platform/linux/EWMHWindowList.h"
+
+namespace brimlet {
+namespace {
+
+struct FakeWindowManager {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_window_t root = 0, window = 0;
+
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+    bool ok() const { return !xcb_connection_has_error(c); }
+
+    FakeWindowManager() {
+        if (!ok()) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        root = screen->root;
+        window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        xcb_map_window(c, window);
+        uint32_t pid = 4242;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, 1,
+                            &window);
+        xcb_flush(c);
+    }
+    ~FakeWindowManager() {
+        if (!ok()) return;
+        xcb_delete_property(c, root, atom("_NET_ACTIVE_WINDOW"));
+        xcb_delete_property(c, root, atom("_NET_CLIENT_LIST_STACKING"));
+        xcb_destroy_window(c, window);
+        xcb_flush(c);
+        xcb_disconnect(c);
+    }
+    void activate() {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                            &window);
+        xcb_flush(c);
+    }
+    void resize(uint32_t width, uint32_t height) {
+        uint32_t values[] = {width, height};
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        xcb_flush(c);
+    }
+    void hide() {
+        xcb_atom_t hidden = atom("_NET_WM_STATE_HIDDEN");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &hidden);
+        xcb_flush(c);
+    }
+};
+
+TEST(EWMHWindowList, FollowsTheActiveWindowWithoutPolling) {
+    FakeWindowManager wm;
+    if (!wm.ok()) GTEST_SKIP() << "no X display";
+    EWMHWindowList list;
+    ASSERT_TRUE(list.reportsChanges());
+    int changes = 0;
+    list.onActiveChange = [&] { ++changes; };
+    Rect2D area{100, 100, 300, 200};
+
+    wm.activate();
+    QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 2000);
+    ASSERT_EQ(list.frontmostPID(), 4242);
+    auto windows = list.onScreenWindows(4242);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0], (FullScreenDetector::Window{4242, 0, 100, 100, 300, 200, 1}));
+    EXPECT_TRUE(FullScreenDetector::isFullScreen(windows, 4242, area));
+    EXPECT_TRUE(list.onScreenWindows(77).empty());
+
+    changes = 0;
+    wm.resize(250, 200);  // the active window's own change is reported
+    QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 2000);
+    EXPECT_FALSE(FullScreenDetector::isFullScreen(list.onScreenWindows(4242), 4242, area));
+
+    changes = 0;
+    wm.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 2000);
+    EXPECT_TRUE(list.onScreenWindows(4242).empty()) << "hidden windows are not on screen";
+}
+
+}  // namespace
+}  // namespace brimlet
