@@ -16,14 +16,20 @@ namespace {
 
 std::string assistantLine(int n) {
     return R"({"type":"assistant","isSidechain":false,"sessionId":"bench","message":{"id":"msg_)" + std::to_string(n) +
-           R"(","role":"assistant","model":"m","content":[{"type":"text","text":"Working on it: )" + std::string(600, 'w') +
+           R"(","role":"assistant","model":"m","content":[{"type":"text","text":"Working on it: )" +
+           std::string(600, 'w') +
            R"("}],"usage":{"input_tokens":12,"output_tokens":340,"cache_read_input_tokens":51000,)"
-           R"("cache_creation_input_tokens":800}},"requestId":"req_)" + std::to_string(n) + R"("})" "\n";
+           R"("cache_creation_input_tokens":800}},"requestId":"req_)" +
+           std::to_string(n) +
+           R"("})"
+           "\n";
 }
 
 std::string userLine(int n) {
     return R"({"type":"user","message":{"role":"user","content":[{"type":"tool_result","tool_use_id":"t)" +
-           std::to_string(n) + R"(","content":")" + std::string(1400, 'r') + R"("}]}})" "\n";
+           std::to_string(n) + R"(","content":")" + std::string(1400, 'r') +
+           R"("}]}})"
+           "\n";
 }
 
 double millisecondsOf(auto&& work) {
@@ -51,10 +57,11 @@ void measure(const std::filesystem::path& path, uint64_t targetBytes) {
         std::ofstream(path, std::ios::binary | std::ios::app) << assistantLine(1000000 + i);
         appended += millisecondsOf([&] { reader.readNew(); });
     }
-    std::printf("%6.1f MB transcript: first read %8.1f ms (%.0f MB/s); one appended line %.3f ms (mean of %d); "
-                "output tokens %lld\n",
-                static_cast<double>(size) / 1e6, first, static_cast<double>(size) / 1e6 / (first / 1000.0),
-                appended / appends, appends, static_cast<long long>(reader.usage().outputTokens));
+    std::printf(
+        "%6.1f MB transcript: first read %8.1f ms (%.0f MB/s); one appended line %.3f ms (mean of %d); "
+        "output tokens %lld\n",
+        static_cast<double>(size) / 1e6, first, static_cast<double>(size) / 1e6 / (first / 1000.0), appended / appends,
+        appends, static_cast<long long>(reader.usage().outputTokens));
 }
 
 }  // namespace

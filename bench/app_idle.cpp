@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     std::printf("start-up to the first event-loop turn: %.1f ms\n", startup);
     std::printf("idle CPU over %.1f s: %.3f %% of one core (target < 0.5 %%): %s\n", window, percent,
                 percent < 0.5 ? "met" : "NOT met");
-    std::printf("resident memory: %.1f MB, peak %.1f MB (target < 80 MB): %s\n", rss, peak, rss < 80 ? "met" : "NOT met");
+    std::printf("resident memory: %.1f MB, peak %.1f MB (target < 80 MB): %s\n", rss, peak,
+                rss < 80 ? "met" : "NOT met");
     std::printf("exit after SIGTERM: %d\n", WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1);
     return 0;
 }

@@ -14,8 +14,7 @@ using namespace brimlet;
 template <class F>
 double microsecondsPerRun(int runs, F&& body) {
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i)
-        body();
+    for (int i = 0; i < runs; ++i) body();
     auto elapsed = std::chrono::steady_clock::now() - start;
     return std::chrono::duration<double, std::micro>(elapsed).count() / runs;
 }
@@ -32,8 +31,7 @@ int main() {
     }
     ClipboardEntry big;
     big.text = std::string(100000, 'x');
-    for (size_t i = 80; i < big.text->size(); i += 80)
-        (*big.text)[i] = '\n';
+    for (size_t i = 80; i < big.text->size(); i += 80) (*big.text)[i] = '\n';
 
     size_t sink = 0;
     double insert = microsecondsPerRun(2000, [&] {

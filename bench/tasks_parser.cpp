@@ -27,14 +27,24 @@ int main() {
     const Date now = calendar.date(2025, 3, 12, 10).value();
 
     const std::vector<std::string> templates = {
-        "call Mira tomorrow at 5pm",       "pay rent every month by friday", "buy milk",
-        "stand-up every weekday at 9:30",  "report due tomorrow 5pm",        "book flights in 2 weeks",
-        "stretch in half an hour",         "dinner tonight at 7:15",         "renew passport march 3rd",
-        "meet at 10:30 then 5pm",          "email the landlord about the heating and the broken window",
-        "water plants every monday",       "submit report by 9am",           "dentist next friday at 8:45am",
+        "call Mira tomorrow at 5pm",
+        "pay rent every month by friday",
+        "buy milk",
+        "stand-up every weekday at 9:30",
+        "report due tomorrow 5pm",
+        "book flights in 2 weeks",
+        "stretch in half an hour",
+        "dinner tonight at 7:15",
+        "renew passport march 3rd",
+        "meet at 10:30 then 5pm",
+        "email the landlord about the heating and the broken window",
+        "water plants every monday",
+        "submit report by 9am",
+        "dentist next friday at 8:45am",
     };
     std::vector<std::string> lines;
-    for (int i = 0; i < 3000; ++i) lines.push_back(templates[i % templates.size()] + (i % 3 ? "" : " #" + std::to_string(i)));
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(templates[i % templates.size()] + (i % 3 ? "" : " #" + std::to_string(i)));
 
     // Warm the compiled patterns once, as the entry field does on its first key press.
     sink += TaskDateParser::parse(lines[0], now, calendar).title.size();

@@ -62,7 +62,8 @@ int runAppModule(const char* mode, const char* what, int argc, char** argv) {
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* reason = ::dlerror();
-        writeAll(STDERR_FILENO, std::string("BrimletBrimlet: cannot load ") + path + ": " + (reason ? reason : "unknown") + "\n");
+        writeAll(STDERR_FILENO,
+                 std::string("BrimletBrimlet: cannot load ") + path + ": " + (reason ? reason : "unknown") + "\n");
         return missingMode(what);
     }
     auto entry = reinterpret_cast<BrimletAppEntry>(::dlsym(module, brimletAppEntrySymbol));

@@ -8,7 +8,7 @@
 namespace brimlet {
 
 struct ProcessRequest {
-    std::string executable;  // full path
+    std::string executable;              // full path
     std::vector<std::string> arguments;  // without the program name
     std::optional<std::string> currentDirectory;
     // After this the child (and its process group) is killed.
@@ -16,7 +16,7 @@ struct ProcessRequest {
 };
 
 struct ProcessOutcome {
-    int status = -1;  // exit status; -1 when it could not start or was killed
+    int status = -1;     // exit status; -1 when it could not start or was killed
     std::string output;  // standard output and error together, raw bytes
     bool timedOut = false;
     bool launched = false;

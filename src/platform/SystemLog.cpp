@@ -25,6 +25,8 @@ void write(std::string_view line) {
     [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
-void setSink(std::function<void(std::string_view)> newSink) { sink() = std::move(newSink); }
+void setSink(std::function<void(std::string_view)> newSink) {
+    sink() = std::move(newSink);
+}
 
 }  // namespace brimlet::SystemLog

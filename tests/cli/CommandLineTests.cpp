@@ -21,7 +21,8 @@ const std::string kUsage =
     "  --mcp              Run the Model Context Protocol server on stdio\n"
     "  --agent-hook <agent>  Hook for Claude Code (claude) or Codex (codex); reads the event on stdin\n"
     "  --toggle           Open or close the brimlet of the running app\n"
-    "  --open <tab>       Open a tab: home, tray, calendar, tasks, notes, focus, clipboard, saved, mirror, shortcuts, agents\n"
+    "  --open <tab>       Open a tab: home, tray, calendar, tasks, notes, focus, clipboard, saved, mirror, shortcuts, "
+    "agents\n"
     "  --close            Close the brimlet\n"
     "  --focus [minutes]  Start a focus timer (default 25; 0 = stopwatch)\n"
     "  --stop-focus       Stop the focus timer\n"
@@ -66,25 +67,25 @@ TEST_P(CommandLinePosts, PostsOneCommandAndExitsZero) {
     EXPECT_EQ(command->tab, c.tab);
     EXPECT_EQ(command->minutes, c.minutes);
     EXPECT_FALSE(command->label);
-    EXPECT_TRUE(std::regex_match(command->id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
+    EXPECT_TRUE(std::regex_match(command->id,
+                                 std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, CommandLinePosts,
-    ::testing::Values(PostCase{{"--toggle"}, "toggleBrimlet", {}, {}},
-                      PostCase{{"--close"}, "closeBrimlet", {}, {}},
-                      PostCase{{"--stop-focus"}, "focusStop", {}, {}},
-                      PostCase{{"--open"}, "openBrimlet", "home", {}},
-                      PostCase{{"--open", "tasks"}, "openBrimlet", "tasks", {}},
-                      PostCase{{"--open", "--close"}, "openBrimlet", "home", {}},
-                      PostCase{{"stray", "--open", "agents"}, "openBrimlet", "agents", {}},
-                      PostCase{{"--focus"}, "focusStart", {}, 25.0},
-                      PostCase{{"--focus", "soon"}, "focusStart", {}, 25.0},
-                      PostCase{{"--focus", " 5"}, "focusStart", {}, 25.0},
-                      PostCase{{"--focus", "0"}, "focusStart", {}, 0.0},
-                      PostCase{{"--focus", "12.5"}, "focusStart", {}, 12.5},
-                      PostCase{{"--focus", "-5"}, "focusStart", {}, -5.0},
-                      PostCase{{"--focus", "0x10"}, "focusStart", {}, 16.0}));
+INSTANTIATE_TEST_SUITE_P(Options, CommandLinePosts,
+                         ::testing::Values(PostCase{{"--toggle"}, "toggleBrimlet", {}, {}},
+                                           PostCase{{"--close"}, "closeBrimlet", {}, {}},
+                                           PostCase{{"--stop-focus"}, "focusStop", {}, {}},
+                                           PostCase{{"--open"}, "openBrimlet", "home", {}},
+                                           PostCase{{"--open", "tasks"}, "openBrimlet", "tasks", {}},
+                                           PostCase{{"--open", "--close"}, "openBrimlet", "home", {}},
+                                           PostCase{{"stray", "--open", "agents"}, "openBrimlet", "agents", {}},
+                                           PostCase{{"--focus"}, "focusStart", {}, 25.0},
+                                           PostCase{{"--focus", "soon"}, "focusStart", {}, 25.0},
+                                           PostCase{{"--focus", " 5"}, "focusStart", {}, 25.0},
+                                           PostCase{{"--focus", "0"}, "focusStart", {}, 0.0},
+                                           PostCase{{"--focus", "12.5"}, "focusStart", {}, 12.5},
+                                           PostCase{{"--focus", "-5"}, "focusStart", {}, -5.0},
+                                           PostCase{{"--focus", "0x10"}, "focusStart", {}, 16.0}));
 
 TEST(CommandLine, UnknownTabIsTheOnlyUsageError) {
     test::NotificationRecorder recorder;
@@ -126,9 +127,9 @@ TEST(CommandLine, ModeWordsWinWhereverTheyStand) {
 
 TEST(CommandLine, PostingWithoutASessionBusIsSilent) {
     for (const auto& address : std::vector<std::optional<std::string>>{std::nullopt, "unix:path=/nonexistent/bus"}) {
-        auto result = runProcess(kExecutable, {"--toggle"}, {},
-                                 {{"DBUS_SESSION_BUS_ADDRESS", address}, {"XDG_RUNTIME_DIR", "/nonexistent"},
-                                  {"DISPLAY", std::nullopt}});
+        auto result = runProcess(
+            kExecutable, {"--toggle"}, {},
+            {{"DBUS_SESSION_BUS_ADDRESS", address}, {"XDG_RUNTIME_DIR", "/nonexistent"}, {"DISPLAY", std::nullopt}});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "");

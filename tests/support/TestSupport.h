@@ -57,10 +57,11 @@ public:
     NotificationRecorder();
     bool connected() const { return listener_ != nullptr; }
     // Waits until at least `count` have arrived or the timeout passes.
-    const std::vector<BrimletIPC::Notification>& waitFor(size_t count,
-                                                         std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    const std::vector<BrimletIPC::Notification>& waitFor(
+        size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
     // Gives stragglers a moment, then returns all received.
-    const std::vector<BrimletIPC::Notification>& settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
+    const std::vector<BrimletIPC::Notification>& settle(
+        std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
     const std::vector<BrimletIPC::Notification>& received() const { return received_; }
 
 private:

@@ -63,8 +63,10 @@ void FocusController::resume() {
 }
 
 void FocusController::togglePause() {
-    if (engine_.phase == FocusTimerEngine::Phase::running) pause();
-    else resume();
+    if (engine_.phase == FocusTimerEngine::Phase::running)
+        pause();
+    else
+        resume();
 }
 
 void FocusController::addFiveMinutes() {
@@ -109,8 +111,10 @@ void FocusController::restore() {
     if (stored && stored->isActive()) {
         setEngine(std::move(*stored), false);
         setNow(clock_());
-        if (engine_.isComplete(now_)) finish();
-        else startTicking();
+        if (engine_.isComplete(now_))
+            finish();
+        else
+            startTicking();
     }
     writeStatus();
 }
@@ -135,7 +139,9 @@ std::string FocusController::clockText() const {
     return DurationFormatter::clock(engine_.elapsed(now_));
 }
 
-double FocusController::progress() const { return engine_.progress(now_); }
+double FocusController::progress() const {
+    return engine_.progress(now_);
+}
 
 InsightsSummary FocusController::insights() const {
     std::vector<TaskItem> tasks = tasks_ ? tasks_() : std::vector<TaskItem>{};

@@ -4,9 +4,13 @@
 
 namespace brimlet::AccessibilityPermission {
 
-bool isTrusted() { return Platform::syntheticInput().isTrusted(); }
+bool isTrusted() {
+    return Platform::syntheticInput().isTrusted();
+}
 
-void requestTrust() { Platform::syntheticInput().requestTrust(); }
+void requestTrust() {
+    Platform::syntheticInput().requestTrust();
+}
 
 void paste() {
     SyntheticInput& input = Platform::syntheticInput();

@@ -81,8 +81,10 @@ void AppDelegate::registerHotKeys() {
     hotKeys_.registerSlot(Slot::focus, prefs.hotkeyFocus(), [self] {
         if (!self || !self->services_.focus) return;
         FocusController& focus = *self->services_.focus;
-        if (focus.engine().isActive()) focus.togglePause();
-        else focus.start(static_cast<double>(self->services_.prefs.focusDefaultMinutes()), std::nullopt);
+        if (focus.engine().isActive())
+            focus.togglePause();
+        else
+            focus.start(static_cast<double>(self->services_.prefs.focusDefaultMinutes()), std::nullopt);
     });
     // The bookmark slot saves the front browser page; it is bound once the
     // bookmark store lands, so the combination is not taken from other
@@ -103,41 +105,47 @@ void AppDelegate::listenForCommands() {
     });
 }
 
-bool AppDelegate::isListening() const { return channel_ && channel_->isConnected(); }
+bool AppDelegate::isListening() const {
+    return channel_ && channel_->isConnected();
+}
 
 void AppDelegate::handle(const BrimletCommand& command) {
     using Action = BrimletCommand::Action;
     FocusController* focus = services_.focus.get();
     switch (command.action) {
-    case Action::focusStart:
-        if (focus)
-            focus->start(command.minutes.value_or(static_cast<double>(services_.prefs.focusDefaultMinutes())),
-                         command.label);
-        break;
-    case Action::focusPause:
-        if (focus) focus->pause();
-        break;
-    case Action::focusResume:
-        if (focus) focus->resume();
-        break;
-    case Action::focusStop:
-        if (focus) focus->finish();
-        break;
-    case Action::focusAddFive:
-        if (focus) focus->addFiveMinutes();
-        break;
-    case Action::openBrimlet: {
-        std::optional<BrimletTab> tab;
-        if (command.tab) tab = enumFromRaw<BrimletTab>(*command.tab);
-        openPanel(tab);
-        break;
-    }
-    case Action::closeBrimlet: closeAllPanels(); break;
-    case Action::toggleBrimlet: togglePanel(std::nullopt); break;
-    case Action::reload:
-        // The task store reloads here once it lands.
-        reloadNotes();
-        break;
+        case Action::focusStart:
+            if (focus)
+                focus->start(command.minutes.value_or(static_cast<double>(services_.prefs.focusDefaultMinutes())),
+                             command.label);
+            break;
+        case Action::focusPause:
+            if (focus) focus->pause();
+            break;
+        case Action::focusResume:
+            if (focus) focus->resume();
+            break;
+        case Action::focusStop:
+            if (focus) focus->finish();
+            break;
+        case Action::focusAddFive:
+            if (focus) focus->addFiveMinutes();
+            break;
+        case Action::openBrimlet: {
+            std::optional<BrimletTab> tab;
+            if (command.tab) tab = enumFromRaw<BrimletTab>(*command.tab);
+            openPanel(tab);
+            break;
+        }
+        case Action::closeBrimlet:
+            closeAllPanels();
+            break;
+        case Action::toggleBrimlet:
+            togglePanel(std::nullopt);
+            break;
+        case Action::reload:
+            // The task store reloads here once it lands.
+            reloadNotes();
+            break;
     }
     // Every command is acknowledged, also one that found nothing to do.
     if (focus) focus->acknowledge(command.id);

@@ -26,7 +26,9 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     LiveActivityFeeds::connectFocus(*live, *focus);
 }
 
-AppServices::~AppServices() { *alive_ = false; }
+AppServices::~AppServices() {
+    *alive_ = false;
+}
 
 void AppServices::start() {
     if (started_) return;
@@ -60,7 +62,8 @@ std::string AppServices::completionNotificationBody(const FocusSession& session)
 
 void AppServices::focusSessionCompleted(const FocusSession& session) {
     if (prefs.focusSound()) Platform::sounds().play("Glass");
-    if (prefs.focusNotify()) Notifier::shared().post("Focus session complete", completionNotificationBody(session), false);
+    if (prefs.focusNotify())
+        Notifier::shared().post("Focus session complete", completionNotificationBody(session), false);
     // The completion peek joins with the live-activity centre.
 }
 

@@ -56,7 +56,8 @@ int run(int argc, char** argv) {
 
     AppDelegate delegate(AppServices::shared(), HotKeyCenter::shared());
     guard.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
     // Launching has finished on the first turn of the event loop.
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 

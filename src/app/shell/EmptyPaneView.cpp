@@ -59,6 +59,8 @@ EmptyPaneView::EmptyPaneView(std::string symbol, const QString& title, std::opti
     layout->addStretch(1);
 }
 
-int EmptyPaneView::rowCount() const { return subtitle_ ? 3 : 2; }
+int EmptyPaneView::rowCount() const {
+    return subtitle_ ? 3 : 2;
+}
 
 }  // namespace brimlet

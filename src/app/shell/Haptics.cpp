@@ -14,7 +14,11 @@ void perform(HapticPerformer::Pattern pattern) {
 
 }  // namespace
 
-void tap() { perform(HapticPerformer::Pattern::alignment); }
-void levelChange() { perform(HapticPerformer::Pattern::levelChange); }
+void tap() {
+    perform(HapticPerformer::Pattern::alignment);
+}
+void levelChange() {
+    perform(HapticPerformer::Pattern::levelChange);
+}
 
 }  // namespace brimlet::Haptics

@@ -13,7 +13,9 @@ HoverRowButton::HoverRowButton(qreal radius, QWidget* parent) : QAbstractButton(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-QColor HoverRowButton::fillColor() const { return Theme::white(isDown() ? 0.14 : hovered_ ? 0.08 : 0); }
+QColor HoverRowButton::fillColor() const {
+    return Theme::white(isDown() ? 0.14 : hovered_ ? 0.08 : 0);
+}
 
 QSize HoverRowButton::sizeHint() const {
     if (layout()) return layout()->sizeHint();

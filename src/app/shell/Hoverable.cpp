@@ -13,8 +13,10 @@ Hoverable::Hoverable(QWidget* widget, std::function<void(bool hovering)> onChang
 
 bool Hoverable::eventFilter(QObject* watched, QEvent* event) {
     bool now = hovering_;
-    if (event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter) now = true;
-    else if (event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave) now = false;
+    if (event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter)
+        now = true;
+    else if (event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave)
+        now = false;
     if (now != hovering_) {
         hovering_ = now;
         if (onChange_) onChange_(hovering_);

@@ -19,9 +19,9 @@ InstanceGuard::~InstanceGuard() {
 InstanceGuard::Claim InstanceGuard::claim() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) return Claim::noBus;
-    auto reply = bus.interface()->registerService(QString::fromLatin1(busName),
-                                                  QDBusConnectionInterface::DontQueueService,
-                                                  QDBusConnectionInterface::DontAllowReplacement);
+    auto reply =
+        bus.interface()->registerService(QString::fromLatin1(busName), QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) return Claim::heldElsewhere;
     claimed_ = true;
     bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots);
@@ -29,9 +29,9 @@ InstanceGuard::Claim InstanceGuard::claim() {
 }
 
 bool InstanceGuard::askRunningInstanceToReopen() {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(busName), QString::fromLatin1(objectPath),
-                                                       QStringLiteral("app.brimletbrimlet.Application"),
-                                                       QStringLiteral("Reopen"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(busName), QString::fromLatin1(objectPath),
+                                       QStringLiteral("app.brimletbrimlet.Application"), QStringLiteral("Reopen"));
     call.setAutoStartService(false);
     QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     return reply.type() == QDBusMessage::ReplyMessage;

@@ -10,6 +10,8 @@ void set(bool enabled) {
     if (!changed) SystemLog::write("BrimletBrimlet: launch at login change failed: " + changed.error());
 }
 
-bool isEnabled() { return Platform::loginItem().isEnabled(); }
+bool isEnabled() {
+    return Platform::loginItem().isEnabled();
+}
 
 }  // namespace brimlet::LaunchAtLogin

@@ -12,7 +12,9 @@ Notifier& Notifier::shared() {
     return *notifier;
 }
 
-bool Notifier::isAvailable() const { return Platform::notifications().isAvailable(); }
+bool Notifier::isAvailable() const {
+    return Platform::notifications().isAvailable();
+}
 
 void Notifier::requestAuthorization(std::function<void(bool granted)> completion) {
     if (!isAvailable() || !completion) return;
@@ -22,7 +24,8 @@ void Notifier::requestAuthorization(std::function<void(bool granted)> completion
 void Notifier::authorizationStatus(std::function<void(AuthorizationStatus)> completion) {
     if (!completion) return;
     AuthorizationStatus status = isAvailable() ? AuthorizationStatus::authorized : AuthorizationStatus::notDetermined;
-    QTimer::singleShot(0, QCoreApplication::instance(), [completion = std::move(completion), status] { completion(status); });
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [completion = std::move(completion), status] { completion(status); });
 }
 
 void Notifier::post(const std::string& title, const std::string& body, bool sound) {

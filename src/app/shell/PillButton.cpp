@@ -52,7 +52,9 @@ QColor PillButton::fillColor() const {
     return Theme::white(isDown() ? 0.2 : hovered_ ? 0.15 : 0.09);
 }
 
-QColor PillButton::textColor() const { return prominent_ ? Qt::black : Qt::white; }
+QColor PillButton::textColor() const {
+    return prominent_ ? Qt::black : Qt::white;
+}
 
 void PillButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);

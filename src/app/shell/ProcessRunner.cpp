@@ -39,18 +39,18 @@ void runAsync(const std::string& executable, const std::vector<std::string>& arg
               const std::optional<std::string>& currentDirectory,
               std::function<void(int32_t status, std::string output)> completion, std::chrono::milliseconds timeLimit) {
     ChildProcessLauncher& launcher = Platform::processes();  // chosen on the calling (main) thread
-    QThreadPool::globalInstance()->start([&launcher, executable, arguments, currentDirectory, timeLimit,
-                                          completion = std::move(completion)]() mutable {
-        ProcessResult result = runWith(launcher, executable, arguments, currentDirectory, timeLimit);
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || !completion) return;
-        QMetaObject::invokeMethod(
-            app,
-            [completion = std::move(completion), result = std::move(result)]() mutable {
-                completion(result.status, std::move(result.output));
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [&launcher, executable, arguments, currentDirectory, timeLimit, completion = std::move(completion)]() mutable {
+            ProcessResult result = runWith(launcher, executable, arguments, currentDirectory, timeLimit);
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app || !completion) return;
+            QMetaObject::invokeMethod(
+                app,
+                [completion = std::move(completion), result = std::move(result)]() mutable {
+                    completion(result.status, std::move(result.output));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 }  // namespace brimlet::ProcessRunner

@@ -27,6 +27,8 @@ void RepeatingTimer::stop() {
     timer_.release()->deleteLater();
 }
 
-int RepeatingTimer::intervalMilliseconds() const { return timer_ ? timer_->interval() : 0; }
+int RepeatingTimer::intervalMilliseconds() const {
+    return timer_ ? timer_->interval() : 0;
+}
 
 }  // namespace brimlet

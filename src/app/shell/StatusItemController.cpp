@@ -13,7 +13,9 @@ namespace brimlet {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The item's symbol, a screen with its top third filled, drawn at each size
 // the panels ask for so it stays crisp.
@@ -120,31 +122,41 @@ void StatusItemController::perform(StatusMenuModel::Action action, [[maybe_unuse
         if (targets_.openPanel) targets_.openPanel(tab);
     };
     switch (action) {
-    case openBrimlet: openPanel(std::nullopt); break;
-    case openTray: openPanel(BrimletTab::tray); break;
-    case openClipboard: openPanel(BrimletTab::clipboard); break;
-    case openTasks: openPanel(BrimletTab::tasks); break;
-    case startFocus:
-        if (focus) focus->start(static_cast<double>(services_.prefs.focusDefaultMinutes()), std::nullopt);
-        break;
-    case toggleFocus:
-        if (focus) focus->togglePause();
-        break;
-    case stopFocus:
-        if (focus) focus->finish();
-        break;
-    case keepAwake:
-    case stopKeepAwake:
-        // Acted on by the keep-awake controller once it is among the services
-        // (with keepAwakeChoice(tag) for the duration).
-        break;
-    case openSettings:
-        if (targets_.openSettings) targets_.openSettings();
-        break;
-    case openAbout:
-        if (targets_.openAbout) targets_.openAbout();
-        break;
-    case quit: QCoreApplication::quit(); break;
+        case openBrimlet:
+            openPanel(std::nullopt);
+            break;
+        case openTray:
+            openPanel(BrimletTab::tray);
+            break;
+        case openClipboard:
+            openPanel(BrimletTab::clipboard);
+            break;
+        case openTasks:
+            openPanel(BrimletTab::tasks);
+            break;
+        case startFocus:
+            if (focus) focus->start(static_cast<double>(services_.prefs.focusDefaultMinutes()), std::nullopt);
+            break;
+        case toggleFocus:
+            if (focus) focus->togglePause();
+            break;
+        case stopFocus:
+            if (focus) focus->finish();
+            break;
+        case keepAwake:
+        case stopKeepAwake:
+            // Acted on by the keep-awake controller once it is among the services
+            // (with keepAwakeChoice(tag) for the duration).
+            break;
+        case openSettings:
+            if (targets_.openSettings) targets_.openSettings();
+            break;
+        case openAbout:
+            if (targets_.openAbout) targets_.openAbout();
+            break;
+        case quit:
+            QCoreApplication::quit();
+            break;
     }
 }
 

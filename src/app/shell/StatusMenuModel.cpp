@@ -31,21 +31,23 @@ std::vector<Entry> build(const State& state) {
 
     std::string stopTitle = "Stop Focus (" + state.focusClockText + ")";
     switch (state.focusPhase) {
-    case Phase::running:
-        entries.push_back(item("Pause Focus", Action::toggleFocus));
-        entries.push_back(item(stopTitle, Action::stopFocus));
-        break;
-    case Phase::paused:
-        entries.push_back(item("Resume Focus", Action::toggleFocus));
-        entries.push_back(item(stopTitle, Action::stopFocus));
-        break;
-    case Phase::idle:
-        entries.push_back(item("Start " + std::to_string(state.focusDefaultMinutes) + "-Minute Focus", Action::startFocus));
-        break;
+        case Phase::running:
+            entries.push_back(item("Pause Focus", Action::toggleFocus));
+            entries.push_back(item(stopTitle, Action::stopFocus));
+            break;
+        case Phase::paused:
+            entries.push_back(item("Resume Focus", Action::toggleFocus));
+            entries.push_back(item(stopTitle, Action::stopFocus));
+            break;
+        case Phase::idle:
+            entries.push_back(
+                item("Start " + std::to_string(state.focusDefaultMinutes) + "-Minute Focus", Action::startFocus));
+            break;
     }
 
     Entry keepAwake;
-    keepAwake.title = state.keepAwakeActive ? "Keep Awake: " + removingAll(state.keepAwakeStatusText, "On ") : "Keep Awake";
+    keepAwake.title =
+        state.keepAwakeActive ? "Keep Awake: " + removingAll(state.keepAwakeStatusText, "On ") : "Keep Awake";
     keepAwake.checked = state.keepAwakeActive;
     for (int tag = 0; tag < static_cast<int>(std::size(keepAwakeChoices)); ++tag) {
         Entry choice = item(keepAwakeChoices[tag].title, Action::keepAwake);

@@ -45,8 +45,8 @@ struct KeepAwakeChoice {
 };
 // The five keep-awake choices; an entry's index is its tag.
 inline constexpr KeepAwakeChoice keepAwakeChoices[] = {
-    {"For 30 Minutes", 1800.0}, {"For 1 Hour", 3600.0}, {"For 2 Hours", 7200.0},
-    {"For 4 Hours", 14400.0},   {"Until Turned Off", std::nullopt},
+    {"For 30 Minutes", 1800.0},         {"For 1 Hour", 3600.0}, {"For 2 Hours", 7200.0}, {"For 4 Hours", 14400.0},
+    {"Until Turned Off", std::nullopt},
 };
 std::optional<KeepAwakeChoice> keepAwakeChoice(int tag);
 

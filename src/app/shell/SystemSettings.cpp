@@ -25,6 +25,8 @@ void open(std::string_view anchor) {
     if (auto panel = panelForAnchor(anchor)) Platform::settingsPanels().openPanel(*panel);
 }
 
-void openNotifications() { Platform::settingsPanels().openPanel("notifications"); }
+void openNotifications() {
+    Platform::settingsPanels().openPanel("notifications");
+}
 
 }  // namespace brimlet::SystemSettings

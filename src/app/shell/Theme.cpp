@@ -5,12 +5,24 @@
 
 namespace brimlet::Theme {
 
-QColor white(qreal opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
-QColor cardFill() { return white(0.07); }
-QColor cardFillHover() { return white(0.11); }
-QColor secondary() { return white(0.6); }
-QColor tertiary() { return white(0.38); }
-QColor separator() { return white(0.1); }
+QColor white(qreal opacity) {
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
+}
+QColor cardFill() {
+    return white(0.07);
+}
+QColor cardFillHover() {
+    return white(0.11);
+}
+QColor secondary() {
+    return white(0.6);
+}
+QColor tertiary() {
+    return white(0.38);
+}
+QColor separator() {
+    return white(0.1);
+}
 
 double Spring::value(double t) const {
     if (t <= 0) return 0;
@@ -40,9 +52,12 @@ qreal ease(qreal progress) {
 
 QEasingCurve Spring::easingCurve() const {
     QEasingCurve curve;
-    if (this == &spring) curve.setCustomType(&ease<spring>);
-    else if (this == &quickSpring) curve.setCustomType(&ease<quickSpring>);
-    else curve.setType(QEasingCurve::OutBack);
+    if (this == &spring)
+        curve.setCustomType(&ease<spring>);
+    else if (this == &quickSpring)
+        curve.setCustomType(&ease<quickSpring>);
+    else
+        curve.setType(QEasingCurve::OutBack);
     return curve;
 }
 

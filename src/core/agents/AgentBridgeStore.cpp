@@ -77,7 +77,8 @@ AgentBridgeStore AgentBridgeStore::standard() {
 std::string AgentBridgeStore::fileName(std::string_view id) {
     std::string name;
     for (char c : id) {
-        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!allowed) continue;  // bytes of non-ASCII characters are never allowed, so those drop whole
         name.push_back(c);
         if (name.size() == 80) break;
@@ -95,7 +96,7 @@ std::filesystem::path AgentBridgeStore::decisionPath(std::string_view id) const 
 }
 
 std::expected<void, AgentBridgeStore::Error> AgentBridgeStore::write(const JSONValue& json,
-                                                                    const std::filesystem::path& path) const {
+                                                                     const std::filesystem::path& path) const {
     auto folder = ensurePrivateFolder(path.parent_path(), directory_);
     if (!folder) return folder;
     auto text = JSONWriter::write(json, {.pretty = false, .escapeSlashes = true});
@@ -129,7 +130,8 @@ std::vector<AgentEvent> AgentBridgeStore::loadPending() const {
         if (path.extension() != ".json") continue;
         if (auto event = readRecord<AgentEvent>(path)) events.push_back(std::move(*event));
     }
-    std::stable_sort(events.begin(), events.end(), [](const AgentEvent& a, const AgentEvent& b) { return a.date < b.date; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const AgentEvent& a, const AgentEvent& b) { return a.date < b.date; });
     return events;
 }
 

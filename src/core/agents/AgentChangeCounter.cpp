@@ -65,8 +65,10 @@ std::optional<AgentChange> change(std::string_view toolName, const JSONValue* in
             for (const JSONValue& line : *lines->asArray()) {
                 auto text = line.stringValue();
                 if (!text) continue;
-                if (text->starts_with('+')) ++result.added;
-                else if (text->starts_with('-')) ++result.removed;
+                if (text->starts_with('+'))
+                    ++result.added;
+                else if (text->starts_with('-'))
+                    ++result.removed;
             }
         }
         return result;
@@ -91,7 +93,8 @@ std::optional<AgentChange> change(std::string_view toolName, const JSONValue* in
         return result;
     }
     if (input)
-        if (auto text = AgentToolDescriber::patchText(*input); text && text->find("*** Begin Patch") != std::string::npos)
+        if (auto text = AgentToolDescriber::patchText(*input);
+            text && text->find("*** Begin Patch") != std::string::npos)
             return patchChange(*text);
     return std::nullopt;
 }
@@ -110,7 +113,8 @@ std::pair<int64_t, int64_t> diffCount(std::string_view oldText, std::string_view
     size_t room = std::min(oldLines.size(), newLines.size()) - prefix;
     size_t suffix = 0;
     while (suffix < room && oldLines[oldLines.size() - 1 - suffix] == newLines[newLines.size() - 1 - suffix]) ++suffix;
-    return {static_cast<int64_t>(newLines.size() - prefix - suffix), static_cast<int64_t>(oldLines.size() - prefix - suffix)};
+    return {static_cast<int64_t>(newLines.size() - prefix - suffix),
+            static_cast<int64_t>(oldLines.size() - prefix - suffix)};
 }
 
 AgentChange patchChange(std::string_view patch) {
@@ -119,7 +123,8 @@ AgentChange patchChange(std::string_view patch) {
     size_t start = 0;
     while (start <= patch.size()) {
         size_t end = patch.find('\n', start);
-        std::string_view line = patch.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            patch.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (line.starts_with("*** ")) {
             for (std::string_view prefix : kFilePrefixes) {
                 if (!line.starts_with(prefix)) continue;

@@ -14,14 +14,14 @@ namespace AgentEventKindInfo {
 
 bool capturesTerminal(AgentEventKind kind) {
     switch (kind) {
-    case AgentEventKind::sessionStart:
-    case AgentEventKind::prompt:
-    case AgentEventKind::permissionRequest:
-    case AgentEventKind::notification:
-    case AgentEventKind::stop:
-        return true;
-    default:
-        return false;
+        case AgentEventKind::sessionStart:
+        case AgentEventKind::prompt:
+        case AgentEventKind::permissionRequest:
+        case AgentEventKind::notification:
+        case AgentEventKind::stop:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -61,8 +61,8 @@ std::optional<std::string> capped(std::optional<std::string> text, size_t limit)
 
 }  // namespace
 
-AgentEvent::AgentEvent(std::string id_, AgentKind agent_, Kind kind_, std::string hookEventName_, std::string sessionID_,
-                       Date date_)
+AgentEvent::AgentEvent(std::string id_, AgentKind agent_, Kind kind_, std::string hookEventName_,
+                       std::string sessionID_, Date date_)
     : id(std::move(id_)),
       agent(agent_),
       kind(kind_),
@@ -90,7 +90,8 @@ std::optional<AgentEvent> AgentEvent::parse(const JSONValue& input, AgentKind ag
         AgentToolDescription description = AgentToolDescriber::describe(*toolName, toolInput);
         event.toolSummary = AgentText::truncate(description.activity(), toolSummaryLimit);
         event.toolDetail = capped(description.detail, toolDetailLimit);
-        if (kind == Kind::toolEnd) event.change = AgentChangeCounter::change(*toolName, toolInput, input["tool_response"]);
+        if (kind == Kind::toolEnd)
+            event.change = AgentChangeCounter::change(*toolName, toolInput, input["tool_response"]);
         event.toolName = std::move(toolName);
     }
 

@@ -61,8 +61,8 @@ struct AgentEvent {
     std::optional<int32_t> bridgePID;       // the hook process that sent it
     bool waitsForDecision = false;
     bool canAlwaysAllow = false;
-    std::optional<std::string> requestID;        // permissionResolved only
-    std::optional<AgentDecision> resolution;     // permissionResolved only
+    std::optional<std::string> requestID;     // permissionResolved only
+    std::optional<AgentDecision> resolution;  // permissionResolved only
 
     AgentEvent() = default;
     AgentEvent(std::string id, AgentKind agent, Kind kind, std::string hookEventName, std::string sessionID, Date date);

@@ -43,18 +43,20 @@ JSONValue::Object removingOurs(const JSONValue::Object& hooks) {
 }  // namespace
 
 const std::vector<std::string>& events(AgentKind agent) {
-    static const std::vector<std::string> claude{"SessionStart", "UserPromptSubmit", "PreToolUse", "PostToolUse",
-                                                 "PermissionRequest", "Notification", "Stop", "SessionEnd"};
-    static const std::vector<std::string> codex{"SessionStart", "UserPromptSubmit", "PreToolUse",
-                                                "PostToolUse", "PermissionRequest", "Stop"};
+    static const std::vector<std::string> claude{"SessionStart",      "UserPromptSubmit", "PreToolUse", "PostToolUse",
+                                                 "PermissionRequest", "Notification",     "Stop",       "SessionEnd"};
+    static const std::vector<std::string> codex{"SessionStart", "UserPromptSubmit",  "PreToolUse",
+                                                "PostToolUse",  "PermissionRequest", "Stop"};
     return agent == AgentKind::codex ? codex : claude;
 }
 
 std::string shellQuote(std::string_view text) {
     std::string out = "'";
     for (char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out.push_back(c);
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out.push_back(c);
     }
     return out + "'";
 }
@@ -68,7 +70,9 @@ std::string script(std::string_view appExecutable) {
            "# Installed by BrimletBrimlet: passes Claude Code and Codex hook events to the app.\n"
            "# Remove the hooks in BrimletBrimlet Settings > Coding Agents. If the app is gone,\n"
            "# this does nothing.\n"
-           "APP=" + shellQuote(appExecutable) + "\n"
+           "APP=" +
+           shellQuote(appExecutable) +
+           "\n"
            "if [ -x \"$APP\" ]; then\n"
            "  exec \"$APP\" --agent-hook \"$@\"\n"
            "fi\n"
@@ -92,7 +96,8 @@ JSONValue install(const JSONValue* document, AgentKind agent, std::string_view c
         JSONValue::Array groups;
         if (auto it = hooks.find(event); it != hooks.end() && it->second.asArray()) groups = *it->second.asArray();
         int timeout = event == "PermissionRequest" ? permissionTimeout : eventTimeout;
-        JSONValue handler = JSONValue::object({{"type", "command"}, {"command", std::string(commandText)}, {"timeout", timeout}});
+        JSONValue handler =
+            JSONValue::object({{"type", "command"}, {"command", std::string(commandText)}, {"timeout", timeout}});
         groups.push_back(JSONValue::object({{"hooks", JSONValue::array({handler})}}));
         hooks.insert_or_assign(event, JSONValue(std::move(groups)));
     }

@@ -18,8 +18,8 @@ inline constexpr std::string_view defaultDenyMessage = "The user denied this fro
 // Compact JSON with sorted keys, or nothing for `terminal` (the agent asks
 // in its own terminal). "Always allow" hands Claude Code's own suggestions
 // back; Codex takes no rules, so it gets a plain allow.
-std::optional<std::string> permission(AgentDecision decision, AgentKind agent, const std::optional<std::string>& message,
-                                      const JSONValue* suggestions);
+std::optional<std::string> permission(AgentDecision decision, AgentKind agent,
+                                      const std::optional<std::string>& message, const JSONValue* suggestions);
 
 }  // namespace AgentHookOutput
 

@@ -159,7 +159,9 @@ std::expected<void, SetupError> save(const JSONValue& document, const std::files
         if (!bytes || ::stat(file.c_str(), &info) != 0)
             return failure("Could not back up " + tildePath(file) + ", so BrimletBrimlet left it alone.");
         auto copied = FileIO::writeFileAtomically(backup, *bytes, info.st_mode & 07777, true);
-        if (!copied) return failure("Could not back up " + tildePath(file) + ", so BrimletBrimlet left it alone: " + copied.error());
+        if (!copied)
+            return failure("Could not back up " + tildePath(file) +
+                           ", so BrimletBrimlet left it alone: " + copied.error());
     }
     auto written = FileIO::writeFileAtomically(file, document.jsonString(true) + "\n");
     if (!written) return failure(written.error());

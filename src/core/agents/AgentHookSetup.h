@@ -16,9 +16,9 @@ namespace brimlet {
 namespace AgentHookSetup {
 
 struct Status {
-    bool connected = false;   // every event of the agent carries our entry
-    bool agentFound = false;  // the agent's settings folder exists
-    std::string settingsPath; // for display, the home folder as "~"
+    bool connected = false;    // every event of the agent carries our entry
+    bool agentFound = false;   // the agent's settings folder exists
+    std::string settingsPath;  // for display, the home folder as "~"
 
     friend bool operator==(const Status&, const Status&) = default;
 };
@@ -50,7 +50,8 @@ std::filesystem::path currentExecutable();
 Status status(AgentKind agent);
 bool anyConnected();
 
-std::expected<void, SetupError> connect(AgentKind agent, const std::filesystem::path& appExecutable = currentExecutable());
+std::expected<void, SetupError> connect(AgentKind agent,
+                                        const std::filesystem::path& appExecutable = currentExecutable());
 std::expected<void, SetupError> disconnect(AgentKind agent);
 
 // Writes the script only when its text changed, then sets mode 0755. The

@@ -19,8 +19,7 @@ struct AgentTerminal {
 
     // Reads only the given map: values are trimmed, and empty ones count as
     // unset. The tmux pane is taken only inside tmux (TMUX set).
-    static AgentTerminal capture(const std::map<std::string, std::string>& environment,
-                                 std::optional<std::string> tty);
+    static AgentTerminal capture(const std::map<std::string, std::string>& environment, std::optional<std::string> tty);
 
     // The terminal app's display name ("Terminal", "iTerm", "VS Code" ...):
     // by bundle identifier first, then by TERM_PROGRAM.

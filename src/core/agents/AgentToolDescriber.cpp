@@ -202,12 +202,12 @@ AgentToolDescription describe(std::string_view toolName, const JSONValue* input)
     }
     if (toolName == "Edit") {
         return {"Edit", fileName(input, "file_path"),
-                joined(nonEmptyText(input, "file_path"),
-                       diffPreview(memberText(input, "old_string").value_or(""),
-                                   memberText(input, "new_string").value_or("")))};
+                joined(nonEmptyText(input, "file_path"), diffPreview(memberText(input, "old_string").value_or(""),
+                                                                     memberText(input, "new_string").value_or("")))};
     }
     if (toolName == "MultiEdit")
-        return {"Edit", fileName(input, "file_path"), joined(nonEmptyText(input, "file_path"), multiEditPreview(input))};
+        return {"Edit", fileName(input, "file_path"),
+                joined(nonEmptyText(input, "file_path"), multiEditPreview(input))};
     if (toolName == "Write")
         return {"Write", fileName(input, "file_path"), joined(nonEmptyText(input, "file_path"), writePreview(input))};
     if (toolName == "NotebookEdit")

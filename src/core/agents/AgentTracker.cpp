@@ -30,8 +30,9 @@ void addChange(AgentSession& session, const AgentChange& change) {
         if (std::find(session.files.begin(), session.files.end(), file) == session.files.end())
             session.files.push_back(file);
     if (session.files.size() > AgentTracker::fileLimit)
-        session.files.erase(session.files.begin(),
-                            session.files.begin() + static_cast<std::ptrdiff_t>(session.files.size() - AgentTracker::fileLimit));
+        session.files.erase(
+            session.files.begin(),
+            session.files.begin() + static_cast<std::ptrdiff_t>(session.files.size() - AgentTracker::fileLimit));
 }
 
 bool isAttentionNotification(std::string_view type) {
@@ -41,11 +42,16 @@ bool isAttentionNotification(std::string_view type) {
 
 int statusRank(Status status) {
     switch (status) {
-    case Status::waiting: return 0;
-    case Status::needsInput: return 1;
-    case Status::working: return 2;
-    case Status::idle: return 3;
-    case Status::ended: return 4;
+        case Status::waiting:
+            return 0;
+        case Status::needsInput:
+            return 1;
+        case Status::working:
+            return 2;
+        case Status::idle:
+            return 3;
+        case Status::ended:
+            return 4;
     }
     return 5;
 }
@@ -53,7 +59,8 @@ int statusRank(Status status) {
 }  // namespace
 
 bool AgentTracker::hasPendingApproval(std::string_view sessionID) const {
-    return std::any_of(approvals.begin(), approvals.end(), [&](const AgentApproval& a) { return a.sessionID == sessionID; });
+    return std::any_of(approvals.begin(), approvals.end(),
+                       [&](const AgentApproval& a) { return a.sessionID == sessionID; });
 }
 
 std::vector<AgentEffect> AgentTracker::clearApprovals(std::string_view sessionID) {
@@ -86,97 +93,97 @@ std::vector<AgentEffect> AgentTracker::apply(const AgentEvent& event) {
     };
 
     switch (event.kind) {
-    case Kind::sessionStart:
-        if (isNew) effects.push_back(AgentEffect::sessionStarted(id));
-        break;
-    case Kind::prompt:
-        session.status = Status::working;
-        session.turnStartedAt = event.date;
-        session.lastPrompt = event.prompt;
-        session.activity.reset();
-        session.attention.reset();
-        break;
-    case Kind::toolStart:
-        session.status = hadPending ? Status::waiting : Status::working;
-        session.activity = event.toolSummary;
-        session.attention.reset();
-        session.toolCount = AgentNumbers::saturatingAdd(session.toolCount, 1);
-        if (!session.turnStartedAt) session.turnStartedAt = event.date;
-        break;
-    case Kind::toolEnd:
-        if (!hadPending) session.status = Status::working;
-        session.attention.reset();
-        if (!session.turnStartedAt) session.turnStartedAt = event.date;
-        if (event.change) addChange(session, *event.change);
-        break;
-    case Kind::permissionRequest:
-        if (event.toolSummary) session.activity = event.toolSummary;
-        if (event.waitsForDecision) {
-            session.status = Status::waiting;
-            AgentApproval approval(event, session.project());
-            std::erase_if(approvals, [&](const AgentApproval& a) { return a.id == approval.id; });
-            approvals.push_back(approval);
-            effects.push_back(AgentEffect::approvalRequested(std::move(approval)));
-        } else {
-            session.status = Status::needsInput;
-            std::string attention =
-                "Wants to " + Text::lowercasingFirstCharacter(event.toolSummary.value_or("use a tool"));
-            session.attention = attention;
-            effects.push_back(AgentEffect::needsInput(id, std::move(attention)));
-        }
-        break;
-    case Kind::permissionResolved: {
-        bool inTerminal = !event.resolution || *event.resolution == AgentDecision::terminal;
-        if (event.requestID) {
-            const std::string& requestID = *event.requestID;
-            if (std::erase_if(approvals, [&](const AgentApproval& a) { return a.id == requestID; }) > 0)
-                effects.push_back(AgentEffect::approvalCleared(requestID));
-        }
-        if (inTerminal) {
-            session.status = Status::needsInput;
-            session.attention = std::string(waitingInTerminal);
-            effects.push_back(AgentEffect::needsInput(id, std::string(waitingInTerminal)));
-        } else {
+        case Kind::sessionStart:
+            if (isNew) effects.push_back(AgentEffect::sessionStarted(id));
+            break;
+        case Kind::prompt:
             session.status = Status::working;
+            session.turnStartedAt = event.date;
+            session.lastPrompt = event.prompt;
+            session.activity.reset();
             session.attention.reset();
+            break;
+        case Kind::toolStart:
+            session.status = hadPending ? Status::waiting : Status::working;
+            session.activity = event.toolSummary;
+            session.attention.reset();
+            session.toolCount = AgentNumbers::saturatingAdd(session.toolCount, 1);
+            if (!session.turnStartedAt) session.turnStartedAt = event.date;
+            break;
+        case Kind::toolEnd:
+            if (!hadPending) session.status = Status::working;
+            session.attention.reset();
+            if (!session.turnStartedAt) session.turnStartedAt = event.date;
+            if (event.change) addChange(session, *event.change);
+            break;
+        case Kind::permissionRequest:
+            if (event.toolSummary) session.activity = event.toolSummary;
+            if (event.waitsForDecision) {
+                session.status = Status::waiting;
+                AgentApproval approval(event, session.project());
+                std::erase_if(approvals, [&](const AgentApproval& a) { return a.id == approval.id; });
+                approvals.push_back(approval);
+                effects.push_back(AgentEffect::approvalRequested(std::move(approval)));
+            } else {
+                session.status = Status::needsInput;
+                std::string attention =
+                    "Wants to " + Text::lowercasingFirstCharacter(event.toolSummary.value_or("use a tool"));
+                session.attention = attention;
+                effects.push_back(AgentEffect::needsInput(id, std::move(attention)));
+            }
+            break;
+        case Kind::permissionResolved: {
+            bool inTerminal = !event.resolution || *event.resolution == AgentDecision::terminal;
+            if (event.requestID) {
+                const std::string& requestID = *event.requestID;
+                if (std::erase_if(approvals, [&](const AgentApproval& a) { return a.id == requestID; }) > 0)
+                    effects.push_back(AgentEffect::approvalCleared(requestID));
+            }
+            if (inTerminal) {
+                session.status = Status::needsInput;
+                session.attention = std::string(waitingInTerminal);
+                effects.push_back(AgentEffect::needsInput(id, std::string(waitingInTerminal)));
+            } else {
+                session.status = Status::working;
+                session.attention.reset();
+            }
+            break;
         }
-        break;
-    }
-    case Kind::notification:
-        if (!event.notificationType) break;
-        if (isAttentionNotification(*event.notificationType)) {
-            if (hadPending) break;
-            session.status = Status::needsInput;
-            std::string attention = event.message.value_or(std::string(needsYourInput));
-            session.attention = attention;
-            effects.push_back(AgentEffect::needsInput(id, std::move(attention)));
-        } else if (*event.notificationType == "idle_prompt") {
-            if (hadPending || session.status == Status::needsInput) break;
-            clearTurn(session, event.date);
+        case Kind::notification:
+            if (!event.notificationType) break;
+            if (isAttentionNotification(*event.notificationType)) {
+                if (hadPending) break;
+                session.status = Status::needsInput;
+                std::string attention = event.message.value_or(std::string(needsYourInput));
+                session.attention = attention;
+                effects.push_back(AgentEffect::needsInput(id, std::move(attention)));
+            } else if (*event.notificationType == "idle_prompt") {
+                if (hadPending || session.status == Status::needsInput) break;
+                clearTurn(session, event.date);
+                session.status = Status::idle;
+            }
+            break;
+        case Kind::stop:
             session.status = Status::idle;
-        }
-        break;
-    case Kind::stop:
-        session.status = Status::idle;
-        if (event.message) session.lastMessage = event.message;
-        clearTurn(session, event.date);
-        append(clearApprovals(id));
-        effects.push_back(AgentEffect::turnFinished(id));
-        break;
-    case Kind::interrupt:
-        session.status = Status::idle;
-        clearTurn(session, event.date);
-        append(clearApprovals(id));
-        break;
-    case Kind::sessionEnd:
-        session.status = Status::ended;
-        session.activity.reset();
-        session.attention.reset();
-        session.turnStartedAt.reset();
-        append(clearApprovals(id));
-        break;
-    case Kind::other:
-        break;
+            if (event.message) session.lastMessage = event.message;
+            clearTurn(session, event.date);
+            append(clearApprovals(id));
+            effects.push_back(AgentEffect::turnFinished(id));
+            break;
+        case Kind::interrupt:
+            session.status = Status::idle;
+            clearTurn(session, event.date);
+            append(clearApprovals(id));
+            break;
+        case Kind::sessionEnd:
+            session.status = Status::ended;
+            session.activity.reset();
+            session.attention.reset();
+            session.turnStartedAt.reset();
+            append(clearApprovals(id));
+            break;
+        case Kind::other:
+            break;
     }
 
     sessions.insert_or_assign(id, std::move(session));

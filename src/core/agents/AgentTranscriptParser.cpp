@@ -41,15 +41,19 @@ const JSONValue* objectMember(const JSONValue* value, std::string_view key) {
 int64_t AgentTranscriptParser::integer(const JSONValue* value) {
     if (!value) return 0;
     std::optional<double> number;
-    if (const double* d = value->asNumber()) number = *d;
-    else if (const std::string* text = value->asString()) number = decimalNumber(*text);
+    if (const double* d = value->asNumber())
+        number = *d;
+    else if (const std::string* text = value->asString())
+        number = decimalNumber(*text);
     if (!number || !std::isfinite(*number)) return 0;
     return AgentNumbers::clampedInteger(*number);
 }
 
 void AgentTranscriptParser::consume(std::string_view line) {
-    if (agent == AgentKind::codex) consumeCodex(line);
-    else consumeClaude(line);
+    if (agent == AgentKind::codex)
+        consumeCodex(line);
+    else
+        consumeClaude(line);
 }
 
 void AgentTranscriptParser::consumeClaude(std::string_view line) {
@@ -80,7 +84,8 @@ void AgentTranscriptParser::consumeClaude(std::string_view line) {
 
     usage.inputTokens = saturatingAdd(usage.inputTokens, saturatingSubtract(current.input, previous.input));
     usage.outputTokens = saturatingAdd(usage.outputTokens, saturatingSubtract(current.output, previous.output));
-    usage.cacheReadTokens = saturatingAdd(usage.cacheReadTokens, saturatingSubtract(current.cacheRead, previous.cacheRead));
+    usage.cacheReadTokens =
+        saturatingAdd(usage.cacheReadTokens, saturatingSubtract(current.cacheRead, previous.cacheRead));
     usage.cacheWriteTokens =
         saturatingAdd(usage.cacheWriteTokens, saturatingSubtract(current.cacheWrite, previous.cacheWrite));
 
@@ -112,7 +117,8 @@ void AgentTranscriptParser::consumeCodex(std::string_view line) {
         }
         if (const JSONValue* last = objectMember(info, "last_token_usage")) {
             int64_t context = integer((*last)["total_tokens"]);
-            if (context < 1) context = saturatingAdd(integer((*last)["input_tokens"]), integer((*last)["output_tokens"]));
+            if (context < 1)
+                context = saturatingAdd(integer((*last)["input_tokens"]), integer((*last)["output_tokens"]));
             usage.contextTokens = context;
         }
         if (auto window = finiteNumber((*info)["model_context_window"]); window && *window > 0)

@@ -76,9 +76,12 @@ std::string noPage(std::string_view appName) {
 
 Outcome finish(const BrowserPage::Result& result, std::string_view appName, std::vector<Bookmark>& list, Date now) {
     switch (result.kind) {
-    case BrowserPage::Result::Kind::denied: return {std::nullopt, Messages::denied(appName)};
-    case BrowserPage::Result::Kind::noPage: return {std::nullopt, Messages::noPage(appName)};
-    case BrowserPage::Result::Kind::page: break;
+        case BrowserPage::Result::Kind::denied:
+            return {std::nullopt, Messages::denied(appName)};
+        case BrowserPage::Result::Kind::noPage:
+            return {std::nullopt, Messages::noPage(appName)};
+        case BrowserPage::Result::Kind::page:
+            break;
     }
     auto added = add(result.url, result.title, std::string(appName), list, now);
     if (!added) return {std::nullopt, std::string(Messages::cannotBookmark)};

@@ -59,18 +59,20 @@ std::string textPreview(std::string_view text) {
 
 std::string ClipboardEntry::preview() const {
     switch (kind) {
-    case ClipboardKind::files: {
-        const std::vector<std::string> none;
-        const auto& paths = filePaths ? *filePaths : none;
-        if (paths.empty()) return "Files";
-        std::string first = ItemPath::lastComponent(paths.front());
-        if (paths.size() == 1) return first;
-        return first + " + " + std::to_string(paths.size() - 1) + " more";
-    }
-    case ClipboardKind::image: return "Image";
-    case ClipboardKind::text:
-    case ClipboardKind::url:
-    case ClipboardKind::color: return textPreview(text.value_or(""));
+        case ClipboardKind::files: {
+            const std::vector<std::string> none;
+            const auto& paths = filePaths ? *filePaths : none;
+            if (paths.empty()) return "Files";
+            std::string first = ItemPath::lastComponent(paths.front());
+            if (paths.size() == 1) return first;
+            return first + " + " + std::to_string(paths.size() - 1) + " more";
+        }
+        case ClipboardKind::image:
+            return "Image";
+        case ClipboardKind::text:
+        case ClipboardKind::url:
+        case ClipboardKind::color:
+            return textPreview(text.value_or(""));
     }
     return {};
 }

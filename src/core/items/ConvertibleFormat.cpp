@@ -16,11 +16,16 @@ std::string asciiLowercase(std::string_view text) {
 
 std::string_view title(ConvertibleFormat format) {
     switch (format) {
-    case ConvertibleFormat::png: return "PNG";
-    case ConvertibleFormat::jpeg: return "JPEG";
-    case ConvertibleFormat::heic: return "HEIC";
-    case ConvertibleFormat::tiff: return "TIFF";
-    case ConvertibleFormat::pdf: return "PDF";
+        case ConvertibleFormat::png:
+            return "PNG";
+        case ConvertibleFormat::jpeg:
+            return "JPEG";
+        case ConvertibleFormat::heic:
+            return "HEIC";
+        case ConvertibleFormat::tiff:
+            return "TIFF";
+        case ConvertibleFormat::pdf:
+            return "PDF";
     }
     return {};
 }

@@ -7,8 +7,7 @@ namespace brimlet::ItemPath {
 namespace {
 
 std::string_view withoutTrailingSlashes(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return path;
 }
 
@@ -50,10 +49,8 @@ std::string deletingLastComponent(std::string_view path) {
 
 std::string appending(std::string_view folder, std::string_view name) {
     std::string out(folder);
-    while (!out.empty() && out.back() == '/')
-        out.pop_back();
-    while (!name.empty() && name.front() == '/')
-        name.remove_prefix(1);
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
     out.push_back('/');
     out.append(name);
     return out;

@@ -88,8 +88,7 @@ std::vector<LauncherItem> defaultItems(const PathTest& fileExists, const std::op
 std::optional<std::string> downloadsFolder(std::optional<std::string_view> userDirsText, std::string_view home,
                                            const PathTest& isDirectory) {
     std::string homeFolder(home);
-    while (homeFolder.size() > 1 && homeFolder.back() == '/')
-        homeFolder.pop_back();
+    while (homeFolder.size() > 1 && homeFolder.back() == '/') homeFolder.pop_back();
     if (userDirsText) {
         std::string_view text = *userDirsText;
         std::optional<std::string> found;
@@ -99,8 +98,7 @@ std::optional<std::string> downloadsFolder(std::optional<std::string_view> userD
             std::string_view line =
                 text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
             start = end == std::string_view::npos ? text.size() : end + 1;
-            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-                line.remove_prefix(1);
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
             constexpr std::string_view key = "XDG_DOWNLOAD_DIR=";
             if (!line.starts_with(key)) continue;
             std::string_view value = line.substr(key.size());
@@ -115,8 +113,7 @@ std::optional<std::string> downloadsFolder(std::optional<std::string_view> userD
                 path = std::string(value);
             else
                 continue;
-            while (path.size() > 1 && path.back() == '/')
-                path.pop_back();
+            while (path.size() > 1 && path.back() == '/') path.pop_back();
             found = path;  // the last entry wins, as the file is read in order
         }
         if (found) {

@@ -118,9 +118,7 @@ void Preferences::migrateTabs() {
     std::vector<BrimletTab> enabled = PreferenceCoding<std::vector<BrimletTab>>::read(
         hadEnabled ? storedEnabled : std::nullopt, BrimletTabInfo::defaultEnabled());
 
-    std::vector<BrimletTab> baseline = hadEnabled
-                                           ? BrimletTabInfo::firstReleaseTabs()
-                                           : allTabs();
+    std::vector<BrimletTab> baseline = hadEnabled ? BrimletTabInfo::firstReleaseTabs() : allTabs();
     std::vector<std::string> known =
         PreferenceCoding<std::vector<std::string>>::read(defaults_->object(knownTabsKey), tabNames(baseline));
 
@@ -132,11 +130,11 @@ void Preferences::migrateTabs() {
     enabledTabs_ = std::move(enabled);
 }
 
-#define BRIMLET_PREFERENCE_SETTER(Type, name, Name, fallback)               \
-    void Preferences::set##Name(Type value) {                               \
-        willChange_.emit();                                                 \
-        name##Changed_.emit(value);                                         \
-        name##_ = std::move(value);                                         \
+#define BRIMLET_PREFERENCE_SETTER(Type, name, Name, fallback)                                            \
+    void Preferences::set##Name(Type value) {                                                            \
+        willChange_.emit();                                                                              \
+        name##Changed_.emit(value);                                                                      \
+        name##_ = std::move(value);                                                                      \
         if (auto json = PreferenceCoding<Type>::write(name##_)) defaults_->set(#name, std::move(*json)); \
     }
 BRIMLET_PREFERENCES(BRIMLET_PREFERENCE_SETTER)

@@ -1,6 +1,5 @@
 #include "core/settings/SettingTypes.h"
 
-
 #include "core/text/LocaleInfo.h"
 
 namespace brimlet {
@@ -15,8 +14,9 @@ std::string_view title(BrimletTab tab) {
 
 std::string_view symbol(BrimletTab tab) {
     static constexpr std::array<std::string_view, 11> kSymbols = {
-        "house.fill",  "tray.full.fill",        "calendar",      "checklist",  "note.text",          "timer",
-        "doc.on.clipboard.fill", "bookmark.fill", "camera.fill", "square.grid.2x2.fill", "terminal.fill"};
+        "house.fill",   "tray.full.fill",        "calendar",      "checklist",   "note.text",
+        "timer",        "doc.on.clipboard.fill", "bookmark.fill", "camera.fill", "square.grid.2x2.fill",
+        "terminal.fill"};
     return kSymbols[static_cast<size_t>(tab)];
 }
 
@@ -32,7 +32,8 @@ const std::vector<BrimletTab>& defaultEnabled() {
 
 const std::vector<BrimletTab>& firstReleaseTabs() {
     using enum BrimletTab;
-    static const std::vector<BrimletTab> tabs = {home, tray, calendar, tasks, notes, focus, clipboard, mirror, shortcuts};
+    static const std::vector<BrimletTab> tabs = {home,  tray,      calendar, tasks,    notes,
+                                                 focus, clipboard, mirror,   shortcuts};
     return tabs;
 }
 
@@ -67,9 +68,12 @@ namespace WeatherUnitChoiceInfo {
 
 TemperatureUnit unit(WeatherUnitChoice choice, bool localeUsesUSSystem) {
     switch (choice) {
-    case WeatherUnitChoice::celsius: return TemperatureUnit::celsius;
-    case WeatherUnitChoice::fahrenheit: return TemperatureUnit::fahrenheit;
-    case WeatherUnitChoice::automatic: break;
+        case WeatherUnitChoice::celsius:
+            return TemperatureUnit::celsius;
+        case WeatherUnitChoice::fahrenheit:
+            return TemperatureUnit::fahrenheit;
+        case WeatherUnitChoice::automatic:
+            break;
     }
     return localeUsesUSSystem ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
 }
@@ -101,28 +105,50 @@ uint32_t KeyCombo::carbonModifiers(uint32_t flags) {
 
 std::string KeyCombo::keyLabel(uint32_t keyCode, std::string_view characters) {
     switch (keyCode) {
-    case 36: return "\u21A9";
-    case 48: return "\u21E5";
-    case 49: return "Space";
-    case 51: return "\u232B";
-    case 53: return "\u238B";
-    case 96: return "F5";
-    case 97: return "F6";
-    case 98: return "F7";
-    case 99: return "F3";
-    case 100: return "F8";
-    case 101: return "F9";
-    case 103: return "F11";
-    case 109: return "F10";
-    case 111: return "F12";
-    case 118: return "F4";
-    case 120: return "F2";
-    case 122: return "F1";
-    case 123: return "\u2190";
-    case 124: return "\u2192";
-    case 125: return "\u2193";
-    case 126: return "\u2191";
-    default: break;
+        case 36:
+            return "\u21A9";
+        case 48:
+            return "\u21E5";
+        case 49:
+            return "Space";
+        case 51:
+            return "\u232B";
+        case 53:
+            return "\u238B";
+        case 96:
+            return "F5";
+        case 97:
+            return "F6";
+        case 98:
+            return "F7";
+        case 99:
+            return "F3";
+        case 100:
+            return "F8";
+        case 101:
+            return "F9";
+        case 103:
+            return "F11";
+        case 109:
+            return "F10";
+        case 111:
+            return "F12";
+        case 118:
+            return "F4";
+        case 120:
+            return "F2";
+        case 122:
+            return "F1";
+        case 123:
+            return "\u2190";
+        case 124:
+            return "\u2192";
+        case 125:
+            return "\u2193";
+        case 126:
+            return "\u2191";
+        default:
+            break;
     }
     if (!characters.empty()) {
         // Upper-case ASCII directly; other scripts keep their text (full

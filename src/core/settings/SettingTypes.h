@@ -57,8 +57,8 @@ namespace KeyModifier {
 inline constexpr uint32_t capsLock = 1u << 0;
 inline constexpr uint32_t shift = 1u << 1;
 inline constexpr uint32_t control = 1u << 2;
-inline constexpr uint32_t option = 1u << 3;  // Alt
-inline constexpr uint32_t command = 1u << 4; // Super
+inline constexpr uint32_t option = 1u << 3;   // Alt
+inline constexpr uint32_t command = 1u << 4;  // Super
 inline constexpr uint32_t numericPad = 1u << 5;
 inline constexpr uint32_t function = 1u << 6;
 }  // namespace KeyModifier

@@ -1,8 +1,8 @@
 #include "core/shell/CommandLineInterface.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 #include "core/settings/SettingTypes.h"
 
@@ -17,7 +17,8 @@ constexpr std::string_view kUsageLines =
     "  --mcp              Run the Model Context Protocol server on stdio\n"
     "  --agent-hook <agent>  Hook for Claude Code (claude) or Codex (codex); reads the event on stdin\n"
     "  --toggle           Open or close the brimlet of the running app\n"
-    "  --open <tab>       Open a tab: home, tray, calendar, tasks, notes, focus, clipboard, saved, mirror, shortcuts, agents\n"
+    "  --open <tab>       Open a tab: home, tray, calendar, tasks, notes, focus, clipboard, saved, mirror, shortcuts, "
+    "agents\n"
     "  --close            Close the brimlet\n"
     "  --focus [minutes]  Start a focus timer (default 25; 0 = stopwatch)\n"
     "  --stop-focus       Stop the focus timer\n"
@@ -41,7 +42,8 @@ void postAction(const IO& io, BrimletCommand::Action action) {
 }  // namespace
 
 const std::string& usage() {
-    static const std::string text = "BrimletBrimlet " + std::string(BrimletBrimletVersion::current) + std::string(kUsageLines);
+    static const std::string text =
+        "BrimletBrimlet " + std::string(BrimletBrimletVersion::current) + std::string(kUsageLines);
     return text;
 }
 

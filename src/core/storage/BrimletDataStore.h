@@ -37,7 +37,9 @@ public:
     std::expected<void, Error> saveTasks(const std::vector<TaskItem>& tasks) const;
 
     std::string loadNotes() const { return files_.loadText(BrimletFile::notes); }
-    std::expected<void, Error> saveNotes(std::string_view text) const { return files_.saveText(text, BrimletFile::notes); }
+    std::expected<void, Error> saveNotes(std::string_view text) const {
+        return files_.saveText(text, BrimletFile::notes);
+    }
 
     std::vector<FocusSession> loadFocusSessions() const;
     std::expected<void, Error> saveFocusSessions(const std::vector<FocusSession>& sessions) const;

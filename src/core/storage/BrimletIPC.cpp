@@ -64,16 +64,24 @@ std::unique_ptr<Listener> Listener::connect(Handler handler) {
     impl->handler = std::move(handler);
     impl->bus = DBusConnection::openSession(2000);
     if (!impl->bus) return nullptr;
-    std::string match = std::string("type='signal',path='") + busPath + "',interface='" + busInterface +
-                        "',member='" + busSignal + "'";
+    std::string match =
+        std::string("type='signal',path='") + busPath + "',interface='" + busInterface + "',member='" + busSignal + "'";
     if (!impl->bus->addMatch(match)) return nullptr;
     return std::unique_ptr<Listener>(new Listener(std::move(impl)));
 }
 
-int Listener::fd() const { return impl_->bus->fd(); }
-int Listener::events() const { return POLLIN; }
-uint64_t Listener::timeoutMicros() const { return UINT64_MAX; }
-bool Listener::isConnected() const { return impl_->bus->isOpen(); }
+int Listener::fd() const {
+    return impl_->bus->fd();
+}
+int Listener::events() const {
+    return POLLIN;
+}
+uint64_t Listener::timeoutMicros() const {
+    return UINT64_MAX;
+}
+bool Listener::isConnected() const {
+    return impl_->bus->isOpen();
+}
 
 void Listener::dispatch() {
     for (auto& signal : impl_->bus->readSignals()) {

@@ -18,8 +18,16 @@ namespace {
 constexpr uint32_t kMaxMessageBytes = 8 * 1024 * 1024;
 
 enum MessageType : uint8_t { kMethodCall = 1, kMethodReturn = 2, kError = 3, kSignal = 4 };
-enum HeaderField : uint8_t { kPath = 1, kInterface = 2, kMember = 3, kErrorName = 4, kReplySerial = 5,
-                             kDestination = 6, kSender = 7, kSignature = 8 };
+enum HeaderField : uint8_t {
+    kPath = 1,
+    kInterface = 2,
+    kMember = 3,
+    kErrorName = 4,
+    kReplySerial = 5,
+    kDestination = 6,
+    kSender = 7,
+    kSignature = 8
+};
 
 int64_t monotonicMillis() {
     struct timespec ts {};
@@ -152,9 +160,12 @@ std::optional<Parsed> parseMessage(std::string_view message) {
         if (sig == "s" || sig == "o") {
             std::string value;
             if (!r.string(value)) return std::nullopt;
-            if (code == kPath) p.path = value;
-            else if (code == kInterface) p.interface = value;
-            else if (code == kMember) p.member = value;
+            if (code == kPath)
+                p.path = value;
+            else if (code == kInterface)
+                p.interface = value;
+            else if (code == kMember)
+                p.member = value;
         } else if (sig == "u") {
             uint32_t value = 0;
             if (!r.u32(value)) return std::nullopt;
@@ -216,8 +227,10 @@ std::string header(uint8_t type, uint32_t serial, uint32_t bodyLength,
         w.byte(code);
         const auto& [kind, value] = typed;
         w.signature(std::string(1, kind));
-        if (kind == 'g') w.signature(value);
-        else w.string(value);
+        if (kind == 'g')
+            w.signature(value);
+        else
+            w.string(value);
     }
     w.setU32(lengthAt, static_cast<uint32_t>(w.out.size() - start));
     w.align(8);
@@ -274,7 +287,8 @@ std::optional<sockaddr_un> socketAddress() {
                 std::string out;
                 for (size_t i = 0; i < v.size(); ++i) {
                     if (v[i] == '%' && i + 2 < v.size()) {
-                        out.push_back(static_cast<char>(std::strtol(std::string(v.substr(i + 1, 2)).c_str(), nullptr, 16)));
+                        out.push_back(
+                            static_cast<char>(std::strtol(std::string(v.substr(i + 1, 2)).c_str(), nullptr, 16)));
                         i += 2;
                     } else {
                         out.push_back(v[i]);
@@ -344,16 +358,17 @@ std::unique_ptr<DBusConnection> DBusConnection::openSession(int timeoutMillis) {
     return connection;
 }
 
-DBusConnection::~DBusConnection() { close(); }
+DBusConnection::~DBusConnection() {
+    close();
+}
 
 void DBusConnection::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-uint32_t DBusConnection::sendMethodCall(std::string_view destination, std::string_view path,
-                                        std::string_view interface, std::string_view member,
-                                        std::optional<std::string_view> stringArgument) {
+uint32_t DBusConnection::sendMethodCall(std::string_view destination, std::string_view path, std::string_view interface,
+                                        std::string_view member, std::optional<std::string_view> stringArgument) {
     if (fd_ < 0) return 0;
     Writer body;
     if (stringArgument) body.string(*stringArgument);
@@ -419,8 +434,8 @@ bool DBusConnection::awaitReply(uint32_t serial, int timeoutMillis) {
                 return parsed->type == kMethodReturn;
             if (parsed->type == kSignal) {
                 if (auto strings = readStrings(*parsed))
-                    pendingSignals_.push_back({parsed->path, parsed->interface, parsed->member, parsed->signature,
-                                               std::move(*strings)});
+                    pendingSignals_.push_back(
+                        {parsed->path, parsed->interface, parsed->member, parsed->signature, std::move(*strings)});
             }
         }
         int remaining = static_cast<int>(deadline - monotonicMillis());
@@ -451,14 +466,14 @@ bool DBusConnection::emitSignal(std::string_view path, std::string_view interfac
     }
     // The bus handles a connection's messages in order: once it answers a
     // later call, the signal has been taken and routed.
-    uint32_t ping = sendMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer",
-                                   "Ping", std::nullopt);
+    uint32_t ping = sendMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping",
+                                   std::nullopt);
     return ping && awaitReply(ping, static_cast<int>(deadline - monotonicMillis()));
 }
 
 bool DBusConnection::addMatch(std::string_view rule, int timeoutMillis) {
-    uint32_t serial = sendMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                     "AddMatch", rule);
+    uint32_t serial =
+        sendMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch", rule);
     return serial && awaitReply(serial, timeoutMillis);
 }
 

@@ -31,8 +31,8 @@ public:
 
     // Emits a signal whose body is one string and an array of strings ("sas")
     // and waits (bounded) until the bus has taken it.
-    bool emitSignal(std::string_view path, std::string_view interface, std::string_view member,
-                    std::string_view first, const std::vector<std::string>& rest, int timeoutMillis = 500);
+    bool emitSignal(std::string_view path, std::string_view interface, std::string_view member, std::string_view first,
+                    const std::vector<std::string>& rest, int timeoutMillis = 500);
 
     // Asks the bus to route matching signals to us; waits for its answer.
     bool addMatch(std::string_view rule, int timeoutMillis = 2000);

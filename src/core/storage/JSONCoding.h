@@ -81,8 +81,7 @@ struct JSONCoding<double> {
 // Integers: a JSON number that is whole and fits the type; never an unchecked
 // conversion of a fraction, a huge value or a non-finite one.
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct JSONCoding<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct JSONCoding<I> {
     static JSONValue encode(I v) { return static_cast<double>(v); }
     static std::expected<I, std::string> decode(const JSONValue& v) {
         const double* d = v.asNumber();
@@ -94,7 +93,8 @@ struct JSONCoding<I> {
         if (!std::isfinite(d) || d != std::trunc(d)) return std::nullopt;
         // Compare in double against bounds that are exactly representable.
         constexpr double low = static_cast<double>(std::numeric_limits<I>::min());
-        constexpr double high = std::is_signed_v<I> ? -low : 2.0 * (static_cast<double>(std::numeric_limits<I>::max() / 2) + 1);
+        constexpr double high =
+            std::is_signed_v<I> ? -low : 2.0 * (static_cast<double>(std::numeric_limits<I>::max() / 2) + 1);
         if (d < low || d >= high) return std::nullopt;
         return static_cast<I>(d);
     }

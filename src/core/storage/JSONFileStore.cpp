@@ -28,7 +28,7 @@ bool JSONFileStore::isKnownReadable(std::string_view name, const FileIO::FileSta
 }
 
 std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::string_view name,
-                                                                     std::string_view bytes) const {
+                                                                      std::string_view bytes) const {
     FileIO::FileStamp written;
     auto result = FileIO::writeFileAtomically(url(name), bytes, 0666, false, &written);
     if (result) markReadable(name, written);

@@ -2,10 +2,10 @@
 
 #include <simdjson.h>
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 #include "core/storage/JSONWriter.h"
 
@@ -16,57 +16,57 @@ namespace {
 std::optional<JSONValue> convert(simdjson::dom::element element) {
     using simdjson::dom::element_type;
     switch (element.type()) {
-    case element_type::NULL_VALUE:
-        return JSONValue();
-    case element_type::BOOL: {
-        bool b = false;
-        if (element.get(b)) return std::nullopt;
-        return JSONValue(b);
-    }
-    case element_type::INT64: {
-        int64_t i = 0;
-        if (element.get(i)) return std::nullopt;
-        return JSONValue(static_cast<double>(i));
-    }
-    case element_type::UINT64: {
-        uint64_t u = 0;
-        if (element.get(u)) return std::nullopt;
-        return JSONValue(static_cast<double>(u));
-    }
-    case element_type::DOUBLE: {
-        double d = 0;
-        if (element.get(d)) return std::nullopt;
-        return JSONValue(d);
-    }
-    case element_type::STRING: {
-        std::string_view s;
-        if (element.get(s)) return std::nullopt;
-        return JSONValue(std::string(s));
-    }
-    case element_type::ARRAY: {
-        simdjson::dom::array array;
-        if (element.get(array)) return std::nullopt;
-        JSONValue::Array out;
-        out.reserve(array.size());
-        for (simdjson::dom::element child : array) {
-            auto value = convert(child);
-            if (!value) return std::nullopt;
-            out.push_back(std::move(*value));
+        case element_type::NULL_VALUE:
+            return JSONValue();
+        case element_type::BOOL: {
+            bool b = false;
+            if (element.get(b)) return std::nullopt;
+            return JSONValue(b);
         }
-        return JSONValue(std::move(out));
-    }
-    case element_type::OBJECT: {
-        simdjson::dom::object object;
-        if (element.get(object)) return std::nullopt;
-        JSONValue::Object out;
-        for (auto field : object) {
-            auto value = convert(field.value);
-            if (!value) return std::nullopt;
-            // Duplicate keys: the later member wins, as with most readers.
-            out.insert_or_assign(std::string(field.key), std::move(*value));
+        case element_type::INT64: {
+            int64_t i = 0;
+            if (element.get(i)) return std::nullopt;
+            return JSONValue(static_cast<double>(i));
         }
-        return JSONValue(std::move(out));
-    }
+        case element_type::UINT64: {
+            uint64_t u = 0;
+            if (element.get(u)) return std::nullopt;
+            return JSONValue(static_cast<double>(u));
+        }
+        case element_type::DOUBLE: {
+            double d = 0;
+            if (element.get(d)) return std::nullopt;
+            return JSONValue(d);
+        }
+        case element_type::STRING: {
+            std::string_view s;
+            if (element.get(s)) return std::nullopt;
+            return JSONValue(std::string(s));
+        }
+        case element_type::ARRAY: {
+            simdjson::dom::array array;
+            if (element.get(array)) return std::nullopt;
+            JSONValue::Array out;
+            out.reserve(array.size());
+            for (simdjson::dom::element child : array) {
+                auto value = convert(child);
+                if (!value) return std::nullopt;
+                out.push_back(std::move(*value));
+            }
+            return JSONValue(std::move(out));
+        }
+        case element_type::OBJECT: {
+            simdjson::dom::object object;
+            if (element.get(object)) return std::nullopt;
+            JSONValue::Object out;
+            for (auto field : object) {
+                auto value = convert(field.value);
+                if (!value) return std::nullopt;
+                // Duplicate keys: the later member wins, as with most readers.
+                out.insert_or_assign(std::string(field.key), std::move(*value));
+            }
+            return JSONValue(std::move(out));
+        }
     }
     return std::nullopt;
 }
@@ -83,8 +83,10 @@ std::string widenHugeIntegers(std::string_view text) {
         char c = text[i];
         if (inString) {
             out.push_back(c);
-            if (c == '\\' && i + 1 < text.size()) out.push_back(text[++i]);
-            else if (c == '"') inString = false;
+            if (c == '\\' && i + 1 < text.size())
+                out.push_back(text[++i]);
+            else if (c == '"')
+                inString = false;
             ++i;
             continue;
         }
@@ -164,20 +166,20 @@ const JSONValue* JSONValue::operator[](std::string_view key) const {
 
 std::optional<std::string> JSONValue::stringValue() const {
     switch (kind()) {
-    case Kind::String:
-        return *asString();
-    case Kind::Bool:
-        return *asBool() ? "true" : "false";
-    case Kind::Number: {
-        double value = *asNumber();
-        if (isWhole(value) && std::fabs(value) < 9223372036854775808.0)
-            return std::to_string(static_cast<long long>(value));
-        if (auto text = JSONWriter::numberText(value)) return text;
-        if (std::isnan(value)) return std::string("nan");
-        return std::string(value > 0 ? "inf" : "-inf");
-    }
-    default:
-        return std::nullopt;
+        case Kind::String:
+            return *asString();
+        case Kind::Bool:
+            return *asBool() ? "true" : "false";
+        case Kind::Number: {
+            double value = *asNumber();
+            if (isWhole(value) && std::fabs(value) < 9223372036854775808.0)
+                return std::to_string(static_cast<long long>(value));
+            if (auto text = JSONWriter::numberText(value)) return text;
+            if (std::isnan(value)) return std::string("nan");
+            return std::string(value > 0 ? "inf" : "-inf");
+        }
+        default:
+            return std::nullopt;
     }
 }
 
@@ -212,12 +214,18 @@ std::optional<bool> JSONValue::boolValue() const {
 bool operator==(const JSONValue& a, const JSONValue& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-    case JSONValue::Kind::Bool: return *a.asBool() == *b.asBool();
-    case JSONValue::Kind::Number: return *a.asNumber() == *b.asNumber();
-    case JSONValue::Kind::String: return *a.asString() == *b.asString();
-    case JSONValue::Kind::Array: return *a.asArray() == *b.asArray();
-    case JSONValue::Kind::Object: return *a.asObject() == *b.asObject();
-    case JSONValue::Kind::Null: return true;
+        case JSONValue::Kind::Bool:
+            return *a.asBool() == *b.asBool();
+        case JSONValue::Kind::Number:
+            return *a.asNumber() == *b.asNumber();
+        case JSONValue::Kind::String:
+            return *a.asString() == *b.asString();
+        case JSONValue::Kind::Array:
+            return *a.asArray() == *b.asArray();
+        case JSONValue::Kind::Object:
+            return *a.asObject() == *b.asObject();
+        case JSONValue::Kind::Null:
+            return true;
     }
     return false;
 }

@@ -17,49 +17,59 @@ public:
 
     bool write(const JSONValue& value, int depth) {
         switch (value.kind()) {
-        case JSONValue::Kind::Null: out.append("null"); return true;
-        case JSONValue::Kind::Bool: out.append(*value.asBool() ? "true" : "false"); return true;
-        case JSONValue::Kind::Number: {
-            auto text = numberText(*value.asNumber());
-            if (!text) return false;
-            out.append(*text);
-            return true;
-        }
-        case JSONValue::Kind::String:
-            appendString(out, *value.asString(), options_.escapeSlashes);
-            return true;
-        case JSONValue::Kind::Array: {
-            const auto& elements = *value.asArray();
-            if (elements.empty()) { out.append("[]"); return true; }
-            out.push_back('[');
-            bool first = true;
-            for (const auto& element : elements) {
-                if (!first) out.push_back(',');
-                first = false;
-                newline(depth + 1);
-                if (!write(element, depth + 1)) return false;
+            case JSONValue::Kind::Null:
+                out.append("null");
+                return true;
+            case JSONValue::Kind::Bool:
+                out.append(*value.asBool() ? "true" : "false");
+                return true;
+            case JSONValue::Kind::Number: {
+                auto text = numberText(*value.asNumber());
+                if (!text) return false;
+                out.append(*text);
+                return true;
             }
-            newline(depth);
-            out.push_back(']');
-            return true;
-        }
-        case JSONValue::Kind::Object: {
-            const auto& members = *value.asObject();  // std::map: keys already ascending
-            if (members.empty()) { out.append("{}"); return true; }
-            out.push_back('{');
-            bool first = true;
-            for (const auto& [key, member] : members) {
-                if (!first) out.push_back(',');
-                first = false;
-                newline(depth + 1);
-                appendString(out, key, options_.escapeSlashes);
-                out.append(options_.pretty ? " : " : ":");
-                if (!write(member, depth + 1)) return false;
+            case JSONValue::Kind::String:
+                appendString(out, *value.asString(), options_.escapeSlashes);
+                return true;
+            case JSONValue::Kind::Array: {
+                const auto& elements = *value.asArray();
+                if (elements.empty()) {
+                    out.append("[]");
+                    return true;
+                }
+                out.push_back('[');
+                bool first = true;
+                for (const auto& element : elements) {
+                    if (!first) out.push_back(',');
+                    first = false;
+                    newline(depth + 1);
+                    if (!write(element, depth + 1)) return false;
+                }
+                newline(depth);
+                out.push_back(']');
+                return true;
             }
-            newline(depth);
-            out.push_back('}');
-            return true;
-        }
+            case JSONValue::Kind::Object: {
+                const auto& members = *value.asObject();  // std::map: keys already ascending
+                if (members.empty()) {
+                    out.append("{}");
+                    return true;
+                }
+                out.push_back('{');
+                bool first = true;
+                for (const auto& [key, member] : members) {
+                    if (!first) out.push_back(',');
+                    first = false;
+                    newline(depth + 1);
+                    appendString(out, key, options_.escapeSlashes);
+                    out.append(options_.pretty ? " : " : ":");
+                    if (!write(member, depth + 1)) return false;
+                }
+                newline(depth);
+                out.push_back('}');
+                return true;
+            }
         }
         return false;
     }
@@ -119,18 +129,34 @@ void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
             continue;
         }
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '/': out.append("\\/"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        default:
-            out.append("\\u00");
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '/':
+                out.append("\\/");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            case '\b':
+                out.append("\\b");
+                break;
+            case '\f':
+                out.append("\\f");
+                break;
+            default:
+                out.append("\\u00");
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
         }
         ++i;
     }

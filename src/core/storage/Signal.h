@@ -46,7 +46,8 @@ public:
         state_->slots.emplace_back(id, std::make_shared<Slot>(std::move(slot)));
         std::weak_ptr<State> weak = state_;
         return Subscription([weak, id] {
-            if (auto state = weak.lock()) std::erase_if(state->slots, [id](const auto& entry) { return entry.first == id; });
+            if (auto state = weak.lock())
+                std::erase_if(state->slots, [id](const auto& entry) { return entry.first == id; });
         });
     }
 

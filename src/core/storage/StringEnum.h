@@ -16,7 +16,9 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept StringEnum = requires { EnumNames<E>::names; };
+concept StringEnum = requires {
+    EnumNames<E>::names;
+};
 
 namespace detail {
 
@@ -70,10 +72,11 @@ constexpr auto allCases() {
 
 }  // namespace brimlet
 
-#define BRIMLET_STRING_ENUM(Name, ...)                                                              \
-    enum class Name { __VA_ARGS__ };                                                                \
-    template <>                                                                                     \
-    struct EnumNames<Name> {                                                                        \
-        static constexpr std::string_view list = #__VA_ARGS__;                                      \
-        static constexpr auto names = ::brimlet::detail::splitEnumNames<::brimlet::detail::countEnumNames(list)>(list); \
+#define BRIMLET_STRING_ENUM(Name, ...)                                                        \
+    enum class Name { __VA_ARGS__ };                                                          \
+    template <>                                                                               \
+    struct EnumNames<Name> {                                                                  \
+        static constexpr std::string_view list = #__VA_ARGS__;                                \
+        static constexpr auto names =                                                         \
+            ::brimlet::detail::splitEnumNames<::brimlet::detail::countEnumNames(list)>(list); \
     }

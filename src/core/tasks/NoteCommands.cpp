@@ -9,7 +9,9 @@ namespace brimlet::NoteCommands {
 
 namespace {
 
-bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029'; }
+bool isTerminator(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029';
+}
 
 }  // namespace
 
@@ -25,11 +27,14 @@ std::optional<LineExtraction> extractLine(std::string_view note, int64_t cursor)
     size_t end = position;
     while (end < length && !isTerminator(text[end])) ++end;
     if (end < length) {
-        if (text[end] == u'\r' && end + 1 < length && text[end + 1] == u'\n') end += 2;
-        else end += 1;
+        if (text[end] == u'\r' && end + 1 < length && text[end + 1] == u'\n')
+            end += 2;
+        else
+            end += 1;
     }
 
-    std::string line = TaskListLogic::normalizedTitle(Text::toUTF8(std::u16string_view(text).substr(start, end - start)));
+    std::string line =
+        TaskListLogic::normalizedTitle(Text::toUTF8(std::u16string_view(text).substr(start, end - start)));
     if (line.empty()) return std::nullopt;
     text.erase(start, end - start);
     int64_t newCursor = static_cast<int64_t>(std::min(start, text.size()));

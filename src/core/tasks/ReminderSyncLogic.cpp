@@ -29,7 +29,8 @@ void apply(const ReminderSnapshot& snapshot, TaskItem& task, Date now, const Cal
     task.title = snapshot.title;
     if (snapshot.isCompleted != task.isDone) {
         task.isDone = snapshot.isCompleted;
-        task.completedAt = snapshot.isCompleted ? std::optional<Date>(snapshot.completedAt.value_or(now)) : std::nullopt;
+        task.completedAt =
+            snapshot.isCompleted ? std::optional<Date>(snapshot.completedAt.value_or(now)) : std::nullopt;
     }
     if (!snapshot.due) {
         task.day.reset();

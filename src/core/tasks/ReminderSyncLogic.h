@@ -17,9 +17,9 @@ namespace brimlet {
 namespace ReminderSyncLogic {
 
 struct Plan {
-    std::vector<TaskItem> tasks;       // the new task list
-    std::vector<TaskItem> create;      // open tasks that need a new reminder
-    std::vector<TaskItem> update;      // linked tasks whose reminders are rewritten from the task
+    std::vector<TaskItem> tasks;         // the new task list
+    std::vector<TaskItem> create;        // open tasks that need a new reminder
+    std::vector<TaskItem> update;        // linked tasks whose reminders are rewritten from the task
     std::vector<std::string> deleteIDs;  // reminders to remove, ascending
     friend bool operator==(const Plan&, const Plan&) = default;
 };

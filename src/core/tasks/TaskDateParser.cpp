@@ -25,9 +25,9 @@ std::optional<Regex> compiled(const std::u16string& pattern) {
 }
 
 const std::optional<Regex>& repeatRegex() {
-    static const std::optional<Regex> regex = compiled(u"\\b(?:every\\s+(day|weekday|week|month|year|" + kFullWeekdays +
-                                                       u"|" + kShortWeekdays +
-                                                       u")|(daily|weekdays|weekly|monthly|yearly|annually))\\b");
+    static const std::optional<Regex> regex =
+        compiled(u"\\b(?:every\\s+(day|weekday|week|month|year|" + kFullWeekdays + u"|" + kShortWeekdays +
+                 u")|(daily|weekdays|weekly|monthly|yearly|annually))\\b");
     return regex;
 }
 
@@ -72,7 +72,9 @@ std::optional<Regex::Match> firstMatch(const std::optional<Regex>& regex, std::u
     return regex->firstMatch(text, 0, false);
 }
 
-std::u16string lower(std::u16string_view text) { return Text::lowercased(text); }
+std::u16string lower(std::u16string_view text) {
+    return Text::lowercased(text);
+}
 
 std::vector<std::u16string> splitAtSpaces(std::u16string_view text) {
     std::vector<std::u16string> words;
@@ -86,9 +88,13 @@ std::vector<std::u16string> splitAtSpaces(std::u16string_view text) {
     return words;
 }
 
-std::u16string trimSpaces(std::u16string_view text) { return Text::trimmed(text, Text::TrimSet::whitespace); }
+std::u16string trimSpaces(std::u16string_view text) {
+    return Text::trimmed(text, Text::TrimSet::whitespace);
+}
 
-std::u16string_view trimLetters(std::u16string_view text) { return Text::trimmedLetters(text); }
+std::u16string_view trimLetters(std::u16string_view text) {
+    return Text::trimmedLetters(text);
+}
 
 // A small whole number as written with ASCII digits; nothing when unreadable.
 std::optional<int> smallNumber(std::u16string_view digits) {
@@ -177,7 +183,7 @@ std::optional<int> weekday(std::u16string_view name) {
 
 std::optional<int> monthNumber(std::u16string_view name) {
     static const std::u16string_view names[] = {u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
-                                                 u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
+                                                u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
     std::u16string prefix = lower(name).substr(0, 3);
     for (int i = 0; i < 12; ++i)
         if (prefix == names[i]) return i + 1;
@@ -295,8 +301,8 @@ std::optional<double> number(std::u16string_view word) {
     std::u16string lowered = lower(word);
     if (lowered.starts_with(u"half")) return 0.5;
     static const std::pair<std::u16string_view, double> words[] = {
-        {u"a", 1},   {u"an", 1},    {u"one", 1},  {u"two", 2},   {u"three", 3}, {u"four", 4},
-        {u"five", 5}, {u"six", 6},   {u"seven", 7}, {u"eight", 8}, {u"nine", 9},  {u"ten", 10},
+        {u"a", 1},    {u"an", 1},  {u"one", 1},   {u"two", 2},   {u"three", 3}, {u"four", 4},
+        {u"five", 5}, {u"six", 6}, {u"seven", 7}, {u"eight", 8}, {u"nine", 9},  {u"ten", 10},
     };
     for (const auto& [name, value] : words)
         if (lowered == name) return value;
@@ -306,8 +312,9 @@ std::optional<double> number(std::u16string_view word) {
 std::string cleanTitle(std::u16string_view text) {
     std::vector<std::u16string> words = Text::words(text);
 
-    static const std::u16string_view trailing[] = {u"at",   u"on",   u"by",    u"due", u"in", u"for", u"this", u"next",
-                                                   u"every", u"from", u"@",     u"-",   u"\u2013", u",", u":"};
+    static const std::u16string_view trailing[] = {u"at",  u"on",   u"by",     u"due",   u"in",
+                                                   u"for", u"this", u"next",   u"every", u"from",
+                                                   u"@",   u"-",    u"\u2013", u",",     u":"};
     auto isTrailing = [&](const std::u16string& word) {
         std::u16string lowered = lower(word);
         for (auto t : trailing)
@@ -325,7 +332,8 @@ std::string cleanTitle(std::u16string_view text) {
         if (!joined.empty()) joined.push_back(u' ');
         joined += words[i];
     }
-    while (!joined.empty() && (joined.back() == u',' || joined.back() == u':' || joined.back() == u';' || joined.back() == u'-'))
+    while (!joined.empty() &&
+           (joined.back() == u',' || joined.back() == u':' || joined.back() == u';' || joined.back() == u'-'))
         joined.pop_back();
     return Text::toUTF8(trimSpaces(joined));
 }
@@ -343,11 +351,16 @@ ParsedTaskInput parse(std::string_view input, Date now, const Calendar& calendar
     // 1. Repeat rule.
     if (auto match = firstMatch(repeatRegex(), work)) {
         std::u16string word = lower(match->groups[0] ? *match->groups[0] : match->groups[1].value_or(u""));
-        if (word == u"day" || word == u"daily") rule = TaskRepeat::daily;
-        else if (word == u"weekday" || word == u"weekdays") rule = TaskRepeat::weekdays;
-        else if (word == u"week" || word == u"weekly") rule = TaskRepeat::weekly;
-        else if (word == u"month" || word == u"monthly") rule = TaskRepeat::monthly;
-        else if (word == u"year" || word == u"yearly" || word == u"annually") rule = TaskRepeat::yearly;
+        if (word == u"day" || word == u"daily")
+            rule = TaskRepeat::daily;
+        else if (word == u"weekday" || word == u"weekdays")
+            rule = TaskRepeat::weekdays;
+        else if (word == u"week" || word == u"weekly")
+            rule = TaskRepeat::weekly;
+        else if (word == u"month" || word == u"monthly")
+            rule = TaskRepeat::monthly;
+        else if (word == u"year" || word == u"yearly" || word == u"annually")
+            rule = TaskRepeat::yearly;
         else {
             rule = TaskRepeat::weekly;
             if (auto w = weekday(word)) candidate = upcoming(*w, today, calendar);
@@ -398,14 +411,17 @@ ParsedTaskInput parse(std::string_view input, Date now, const Calendar& calendar
                         reminder = afterSeconds(60);
                     }
                     break;
-                case u'h': reminder = afterSeconds(3600); break;
+                case u'h':
+                    reminder = afterSeconds(3600);
+                    break;
                 case u'd':
                     if (auto n = whole(1)) day = calendar.addingDays(*n, today);
                     break;
                 case u'w':
                     if (auto n = whole(7)) day = calendar.addingDays(*n, today);
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         if (reminder) {
@@ -448,8 +464,8 @@ ParsedTaskInput parse(std::string_view input, Date now, const Calendar& calendar
 
     // 7. A repeating task starts today, or on the next working day.
     if (rule && !candidate) {
-        candidate = (*rule == TaskRepeat::weekdays && calendar.isWeekend(today)) ? nextDate(*rule, today, calendar)
-                                                                                  : today;
+        candidate =
+            (*rule == TaskRepeat::weekdays && calendar.isWeekend(today)) ? nextDate(*rule, today, calendar) : today;
     }
 
     // 8-9. The day, and the title; text made only of phrases is its own title.

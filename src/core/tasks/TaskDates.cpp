@@ -53,9 +53,13 @@ Date endOfWeek(Date now, const Calendar& calendar) {
     return at(18, day(7, now, calendar), calendar);
 }
 
-Date at(int hour, Date date, const Calendar& calendar) { return calendar.settingTime(hour, 0, 0, date).value_or(date); }
+Date at(int hour, Date date, const Calendar& calendar) {
+    return calendar.settingTime(hour, 0, 0, date).value_or(date);
+}
 
-Date endOf(Date date, const Calendar& calendar) { return calendar.settingTime(23, 59, 0, date).value_or(date); }
+Date endOf(Date date, const Calendar& calendar) {
+    return calendar.settingTime(23, 59, 0, date).value_or(date);
+}
 
 Date next(int hour, Date now, const Calendar& calendar) {
     Date today = at(hour, calendar.startOfDay(now), calendar);
@@ -63,19 +67,43 @@ Date next(int hour, Date now, const Calendar& calendar) {
     return at(hour, day(1, now, calendar), calendar);
 }
 
-Date day(int64_t n) { return day(n, Date::now(), Calendar::current()); }
-Date nextWeek() { return nextWeek(Date::now(), Calendar::current()); }
-Date thisWeekend() { return thisWeekend(Date::now(), Calendar::current()); }
-Date endOfWeek() { return endOfWeek(Date::now(), Calendar::current()); }
-Date at(int hour, Date date) { return at(hour, date, Calendar::current()); }
-Date endOf(Date date) { return endOf(date, Calendar::current()); }
-Date next(int hour) { return next(hour, Date::now(), Calendar::current()); }
+Date day(int64_t n) {
+    return day(n, Date::now(), Calendar::current());
+}
+Date nextWeek() {
+    return nextWeek(Date::now(), Calendar::current());
+}
+Date thisWeekend() {
+    return thisWeekend(Date::now(), Calendar::current());
+}
+Date endOfWeek() {
+    return endOfWeek(Date::now(), Calendar::current());
+}
+Date at(int hour, Date date) {
+    return at(hour, date, Calendar::current());
+}
+Date endOf(Date date) {
+    return endOf(date, Calendar::current());
+}
+Date next(int hour) {
+    return next(hour, Date::now(), Calendar::current());
+}
 
-const DateFormat& weekdayFormatter(const Calendar& calendar) { return cachedFormat("EEE", calendar); }
-const DateFormat& longWeekday(const Calendar& calendar) { return cachedFormat("EEEE", calendar); }
-const DateFormat& shortDate(const Calendar& calendar) { return cachedFormat("MMM d", calendar); }
-const DateFormat& columnDate(const Calendar& calendar) { return cachedFormat("EEE d", calendar); }
-const DateFormat& time(const Calendar& calendar) { return cachedFormat("", calendar); }
+const DateFormat& weekdayFormatter(const Calendar& calendar) {
+    return cachedFormat("EEE", calendar);
+}
+const DateFormat& longWeekday(const Calendar& calendar) {
+    return cachedFormat("EEEE", calendar);
+}
+const DateFormat& shortDate(const Calendar& calendar) {
+    return cachedFormat("MMM d", calendar);
+}
+const DateFormat& columnDate(const Calendar& calendar) {
+    return cachedFormat("EEE d", calendar);
+}
+const DateFormat& time(const Calendar& calendar) {
+    return cachedFormat("", calendar);
+}
 
 std::string label(Date date, Date now, const Calendar& calendar) {
     int64_t days = calendar.daysBetween(now, date);
@@ -104,9 +132,17 @@ std::string deadline(Date date, Date now, const Calendar& calendar) {
     return label(date, now, calendar) + " " + time(calendar).format(date);
 }
 
-std::string label(Date date) { return label(date, Date::now(), Calendar::current()); }
-std::string column(Date date) { return column(date, Date::now(), Calendar::current()); }
-std::string reminder(Date date) { return reminder(date, Date::now(), Calendar::current()); }
-std::string deadline(Date date) { return deadline(date, Date::now(), Calendar::current()); }
+std::string label(Date date) {
+    return label(date, Date::now(), Calendar::current());
+}
+std::string column(Date date) {
+    return column(date, Date::now(), Calendar::current());
+}
+std::string reminder(Date date) {
+    return reminder(date, Date::now(), Calendar::current());
+}
+std::string deadline(Date date) {
+    return deadline(date, Date::now(), Calendar::current());
+}
 
 }  // namespace brimlet::TaskDates

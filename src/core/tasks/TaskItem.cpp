@@ -57,8 +57,10 @@ std::expected<TaskItem, std::string> JSONCoding<TaskItem>::decode(const JSONValu
     TaskItem t;
     std::string id = r.required<std::string>("id");
     if (r.ok()) {
-        if (auto canonical = TaskItem::canonicalID(id)) t.id = std::move(*canonical);
-        else r.fail("Invalid UUID string: " + id + " for key \"id\"");
+        if (auto canonical = TaskItem::canonicalID(id))
+            t.id = std::move(*canonical);
+        else
+            r.fail("Invalid UUID string: " + id + " for key \"id\"");
     }
     t.title = r.required<std::string>("title");
     t.isDone = r.required<bool>("isDone");
@@ -88,7 +90,9 @@ template <class T>
 void combine(size_t& seed, const T& value) {
     seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
-void combine(size_t& seed, const brimlet::Date& date) { combine(seed, date.microsecondsSince1970()); }
+void combine(size_t& seed, const brimlet::Date& date) {
+    combine(seed, date.microsecondsSince1970());
+}
 template <class T>
 void combineOptional(size_t& seed, const std::optional<T>& value) {
     combine(seed, value.has_value());

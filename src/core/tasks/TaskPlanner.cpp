@@ -80,7 +80,9 @@ bool isOverdue(const TaskItem& task, Date now, const Calendar& calendar) {
     return planned && *planned < calendar.startOfDay(now);
 }
 
-bool isInInbox(const TaskItem& task, const Calendar& calendar) { return !plannedDay(task, calendar); }
+bool isInInbox(const TaskItem& task, const Calendar& calendar) {
+    return !plannedDay(task, calendar);
+}
 
 TaskItem nextOccurrence(const TaskItem& task, TaskRepeat rule, Date now, const Calendar& calendar) {
     Date anchor = task.day ? *task.day : calendar.startOfDay(task.remindAt.value_or(now));
@@ -101,8 +103,10 @@ TaskItem nextOccurrence(const TaskItem& task, TaskRepeat rule, Date now, const C
 }
 
 std::vector<TaskItem> sortByTime(std::vector<TaskItem> tasks, const Calendar&) {
-    auto timedEnd = std::stable_partition(tasks.begin(), tasks.end(), [](const TaskItem& t) { return t.remindAt.has_value(); });
-    std::stable_sort(tasks.begin(), timedEnd, [](const TaskItem& a, const TaskItem& b) { return *a.remindAt < *b.remindAt; });
+    auto timedEnd =
+        std::stable_partition(tasks.begin(), tasks.end(), [](const TaskItem& t) { return t.remindAt.has_value(); });
+    std::stable_sort(tasks.begin(), timedEnd,
+                     [](const TaskItem& a, const TaskItem& b) { return *a.remindAt < *b.remindAt; });
     return tasks;
 }
 

@@ -17,8 +17,8 @@ namespace {
 constexpr int64_t kMaxStep = std::numeric_limits<int32_t>::max();
 
 struct Millis {
-    double ms;      // whole milliseconds
-    int64_t restUs; // the microseconds below them, 0-999
+    double ms;       // whole milliseconds
+    int64_t restUs;  // the microseconds below them, 0-999
 };
 
 Millis toMillis(Date date) {
@@ -61,7 +61,9 @@ struct Calendar::Impl {
     };
     static constexpr size_t kSlots = 64;
     std::array<DaySpan, kSlots> days{};
-    static size_t slot(double ms) { return static_cast<size_t>(static_cast<int64_t>(std::floor(ms / 86'400'000.0)) & (kSlots - 1)); }
+    static size_t slot(double ms) {
+        return static_cast<size_t>(static_cast<int64_t>(std::floor(ms / 86'400'000.0)) & (kSlots - 1));
+    }
 
     Impl() = default;
     Impl(const Impl& other)
@@ -133,7 +135,8 @@ Calendar::Calendar(std::string_view timeZoneID, std::string_view localeID) : imp
     impl_->calendar.reset(icu::Calendar::createInstance(zone, locale, status));
     if (U_FAILURE(status) || !impl_->calendar) {
         status = U_ZERO_ERROR;
-        impl_->calendar.reset(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), icu::Locale::getRoot(), status));
+        impl_->calendar.reset(
+            icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), icu::Locale::getRoot(), status));
     }
     impl_->calendar->setLenient(true);
     impl_->calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
@@ -145,7 +148,9 @@ Calendar::Calendar(std::string_view timeZoneID, std::string_view localeID) : imp
     }
 }
 
-Calendar Calendar::current() { return Calendar("", ""); }
+Calendar Calendar::current() {
+    return Calendar("", "");
+}
 
 Calendar::Calendar(const Calendar& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
 Calendar& Calendar::operator=(const Calendar& other) {
@@ -156,8 +161,12 @@ Calendar::Calendar(Calendar&&) noexcept = default;
 Calendar& Calendar::operator=(Calendar&&) noexcept = default;
 Calendar::~Calendar() = default;
 
-const std::string& Calendar::timeZoneID() const { return impl_->zoneID; }
-const std::string& Calendar::localeID() const { return impl_->localeID; }
+const std::string& Calendar::timeZoneID() const {
+    return impl_->zoneID;
+}
+const std::string& Calendar::localeID() const {
+    return impl_->localeID;
+}
 
 Date Calendar::startOfDay(Date date) const {
     double start = impl_->startOfDay(toMillis(date).ms);
@@ -165,9 +174,13 @@ Date Calendar::startOfDay(Date date) const {
     return date;
 }
 
-bool Calendar::isSameDay(Date a, Date b) const { return startOfDay(a) == startOfDay(b); }
+bool Calendar::isSameDay(Date a, Date b) const {
+    return startOfDay(a) == startOfDay(b);
+}
 
-std::optional<Date> Calendar::addingDays(int64_t days, Date date) const { return impl_->adding(UCAL_DATE, days, date); }
+std::optional<Date> Calendar::addingDays(int64_t days, Date date) const {
+    return impl_->adding(UCAL_DATE, days, date);
+}
 std::optional<Date> Calendar::addingMonths(int64_t months, Date date) const {
     return impl_->adding(UCAL_MONTH, months, date);
 }
@@ -230,7 +243,9 @@ int64_t Calendar::daysBetween(Date from, Date to) const {
     return days;
 }
 
-int Calendar::firstWeekday() const { return impl_->calendar->getFirstDayOfWeek(); }
+int Calendar::firstWeekday() const {
+    return impl_->calendar->getFirstDayOfWeek();
+}
 
 bool Calendar::isWeekend(Date date) const {
     UErrorCode status = U_ZERO_ERROR;

@@ -51,8 +51,8 @@ Collation Collation::forCurrentLocale(Strength strength) {
 Collation::Collation(const std::string& localeID, Strength strength) {
     auto impl = std::make_shared<Impl>();
     impl->strength = strength;
-    impl->collator = makeCollator(localeID, strength == Strength::full ? icu::Collator::TERTIARY
-                                                                        : icu::Collator::SECONDARY);
+    impl->collator =
+        makeCollator(localeID, strength == Strength::full ? icu::Collator::TERTIARY : icu::Collator::SECONDARY);
     if (strength == Strength::ignoringCase) impl->caseSensitive = makeCollator(localeID, icu::Collator::TERTIARY);
     impl_ = std::move(impl);
 }

@@ -78,7 +78,8 @@ DateFormat DateFormat::fromTemplate(std::string_view skeleton, const Calendar& c
         if (c != ' ') compact.push_back(c);
     icu::Locale locale = gregorianLocale(calendar);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
     icu::UnicodeString pattern = unicode(compact);
     if (U_SUCCESS(status) && generator) {
         icu::UnicodeString best = generator->getBestPattern(unicode(compact), status);
@@ -92,7 +93,8 @@ DateFormat DateFormat::fromPattern(std::string_view pattern, const Calendar& cal
 }
 
 DateFormat DateFormat::shortTime(const Calendar& calendar) {
-    std::unique_ptr<icu::DateFormat> base(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, gregorianLocale(calendar)));
+    std::unique_ptr<icu::DateFormat> base(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, gregorianLocale(calendar)));
     icu::UnicodeString pattern(u"HH:mm");
     if (auto* s = dynamic_cast<icu::SimpleDateFormat*>(base.get())) s->toPattern(pattern);
     return DateFormat(simple(pattern, calendar));
@@ -101,7 +103,8 @@ DateFormat DateFormat::shortTime(const Calendar& calendar) {
 DateFormat DateFormat::relativeShortDateTime(const Calendar& calendar) {
     auto impl = std::make_shared<Impl>();
     auto style = static_cast<icu::DateFormat::EStyle>(icu::DateFormat::kShort | icu::DateFormat::kRelative);
-    impl->formatter.reset(icu::DateFormat::createDateTimeInstance(style, icu::DateFormat::kShort, gregorianLocale(calendar)));
+    impl->formatter.reset(
+        icu::DateFormat::createDateTimeInstance(style, icu::DateFormat::kShort, gregorianLocale(calendar)));
     if (!impl->formatter) return shortTime(calendar);
     UErrorCode status = U_ZERO_ERROR;
     impl->formatter->setContext(UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
@@ -124,6 +127,8 @@ std::string DateFormat::format(Date date) const {
     return utf8(withPlainSpaces(out));
 }
 
-const std::string& DateFormat::pattern() const { return impl_->pattern; }
+const std::string& DateFormat::pattern() const {
+    return impl_->pattern;
+}
 
 }  // namespace brimlet

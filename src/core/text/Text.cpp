@@ -29,7 +29,8 @@ std::u16string toStd(const icu::UnicodeString& s) {
 icu::BreakIterator* characterBreaks() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status)) it.reset();
         return it;
     }();
@@ -121,7 +122,9 @@ std::string folded(std::string_view text) {
 
 }  // namespace
 
-std::u16string toUTF16(std::string_view utf8) { return toStd(unicode(utf8)); }
+std::u16string toUTF16(std::string_view utf8) {
+    return toStd(unicode(utf8));
+}
 
 std::string toUTF8(std::u16string_view utf16) {
     std::string out;
@@ -129,7 +132,9 @@ std::string toUTF8(std::u16string_view utf16) {
     return out;
 }
 
-size_t utf16Length(std::string_view utf8) { return static_cast<size_t>(unicode(utf8).length()); }
+size_t utf16Length(std::string_view utf8) {
+    return static_cast<size_t>(unicode(utf8).length());
+}
 
 std::string lowercased(std::string_view utf8) {
     std::string out;
@@ -153,8 +158,12 @@ bool isWhitespace(char32_t c, TrimSet set) {
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
-bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
-bool isDecimalDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
+bool isLetter(char32_t c) {
+    return u_isalpha(static_cast<UChar32>(c));
+}
+bool isDecimalDigit(char32_t c) {
+    return u_isdigit(static_cast<UChar32>(c));
+}
 
 std::vector<std::u16string> words(std::u16string_view text) {
     std::vector<std::u16string> out;
@@ -214,7 +223,9 @@ std::u16string trimmed(std::u16string_view s, TrimSet set) {
     return std::u16string(s.substr(start, end - start));
 }
 
-std::string trimmed(std::string_view utf8, TrimSet set) { return toUTF8(trimmed(toUTF16(utf8), set)); }
+std::string trimmed(std::string_view utf8, TrimSet set) {
+    return toUTF8(trimmed(toUTF16(utf8), set));
+}
 
 std::optional<int64_t> asciiInteger(std::u16string_view digits) {
     if (digits.empty()) return std::nullopt;
@@ -258,7 +269,9 @@ std::string truncated(std::string_view utf8, size_t cap) {
     return out + "\u2026";
 }
 
-std::string searchFolded(std::string_view text) { return folded(text); }
+std::string searchFolded(std::string_view text) {
+    return folded(text);
+}
 
 bool containsIgnoringCaseAndDiacritics(std::string_view haystack, std::string_view needle) {
     std::string n = folded(needle);

@@ -26,8 +26,8 @@ std::u16string lowercased(std::u16string_view utf16);
 std::string uppercased(std::string_view utf8);
 
 enum class TrimSet {
-    whitespace,               // spaces and tabs (Unicode Zs and U+0009), not line breaks
-    whitespaceAndNewlines,    // every White_Space character, line breaks included
+    whitespace,             // spaces and tabs (Unicode Zs and U+0009), not line breaks
+    whitespaceAndNewlines,  // every White_Space character, line breaks included
 };
 std::string trimmed(std::string_view utf8, TrimSet set = TrimSet::whitespaceAndNewlines);
 std::u16string trimmed(std::u16string_view utf16, TrimSet set = TrimSet::whitespaceAndNewlines);

@@ -33,8 +33,7 @@ std::string decimalText(int64_t value) {
 }
 
 std::string withoutTrailingSlash(std::string_view base) {
-    while (!base.empty() && base.back() == '/')
-        base.remove_suffix(1);
+    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
     return std::string(base);
 }
 
@@ -209,8 +208,7 @@ bool Endpoints::isAcceptableHost(std::string_view address) {
     bool secure = address.starts_with("https://");
     if (!secure && !address.starts_with("http://")) return false;
     std::string_view authority = address.substr(secure ? 8 : 7);
-    while (!authority.empty() && authority.back() == '/')
-        authority.remove_suffix(1);
+    while (!authority.empty() && authority.back() == '/') authority.remove_suffix(1);
     if (authority.empty()) return false;
     for (char c : authority) {
         unsigned char u = static_cast<unsigned char>(c);

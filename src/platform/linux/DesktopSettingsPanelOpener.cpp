@@ -31,7 +31,7 @@ DesktopSettingsPanelOpener::Desktop DesktopSettingsPanelOpener::currentDesktop()
 }
 
 std::optional<DesktopSettingsPanelOpener::Launch> DesktopSettingsPanelOpener::launchFor(Desktop desktop,
-                                                                                         std::string_view panel) {
+                                                                                        std::string_view panel) {
     using Entry = std::pair<std::string_view, std::string_view>;
     static constexpr std::array<Entry, 6> kGnome = {{{"camera", "camera"},
                                                      {"location", "location"},
@@ -49,9 +49,12 @@ std::optional<DesktopSettingsPanelOpener::Launch> DesktopSettingsPanelOpener::la
         return std::nullopt;
     };
     switch (desktop) {
-    case Desktop::gnome: return find(kGnome, "gnome-control-center");
-    case Desktop::kde: return find(kKDE, "systemsettings");
-    case Desktop::other: break;
+        case Desktop::gnome:
+            return find(kGnome, "gnome-control-center");
+        case Desktop::kde:
+            return find(kKDE, "systemsettings");
+        case Desktop::other:
+            break;
     }
     return std::nullopt;
 }

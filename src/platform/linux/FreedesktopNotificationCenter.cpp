@@ -16,14 +16,16 @@ bool FreedesktopNotificationCenter::isAvailable() {
 
 void FreedesktopNotificationCenter::post(const std::string& title, const std::string& body, bool sound) {
     if (!isAvailable()) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
-                                                       QStringLiteral("org.freedesktop.Notifications"),
-                                                       QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call.setAutoStartService(false);
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("app.brimletbrimlet"));
-    if (sound) hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
-    else hints.insert(QStringLiteral("suppress-sound"), true);
+    if (sound)
+        hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    else
+        hints.insert(QStringLiteral("suppress-sound"), true);
     call << QStringLiteral("BrimletBrimlet") << 0u << QString() << QString::fromStdString(title)
          << QString::fromStdString(body) << QStringList() << hints << -1;
     // Delivered at once, without waiting for the daemon's reply.

@@ -26,8 +26,10 @@ std::optional<std::filesystem::path> FreedesktopSoundPlayer::findSoundFile(std::
     std::vector<std::filesystem::path> roots;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome == '/') roots.emplace_back(dataHome);
-    else if (home) roots.push_back(std::filesystem::path(home) / ".local/share");
+    if (dataHome && *dataHome == '/')
+        roots.emplace_back(dataHome);
+    else if (home)
+        roots.push_back(std::filesystem::path(home) / ".local/share");
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     std::stringstream dirs(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share");
     for (std::string dir; std::getline(dirs, dir, ':');)
@@ -57,6 +59,8 @@ void FreedesktopSoundPlayer::play(const std::string& name) {
     player_->play();
 }
 
-void FreedesktopSoundPlayer::beep() { QApplication::beep(); }
+void FreedesktopSoundPlayer::beep() {
+    QApplication::beep();
+}
 
 }  // namespace brimlet

@@ -33,9 +33,13 @@ void set(std::unique_ptr<Interface> service) {
 
 }  // namespace
 
-#define BRIMLET_PLATFORM_ACCESSORS(Interface, Backend, getter, setter)                                \
-    Interface& getter() { return get<Interface, Backend>(); }                                       \
-    void setter(std::unique_ptr<Interface> service) { set<Interface, Backend>(std::move(service)); }
+#define BRIMLET_PLATFORM_ACCESSORS(Interface, Backend, getter, setter) \
+    Interface& getter() {                                              \
+        return get<Interface, Backend>();                              \
+    }                                                                  \
+    void setter(std::unique_ptr<Interface> service) {                  \
+        set<Interface, Backend>(std::move(service));                   \
+    }
 
 BRIMLET_PLATFORM_ACCESSORS(HotKeyService, X11HotKeyService, hotKeys, setHotKeys)
 BRIMLET_PLATFORM_ACCESSORS(NotificationCenter, FreedesktopNotificationCenter, notifications, setNotifications)

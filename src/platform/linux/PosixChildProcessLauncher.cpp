@@ -87,8 +87,10 @@ ProcessOutcome PosixChildProcessLauncher::run(const ProcessRequest& request) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
         ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n > 0) outcome.output.append(buffer, static_cast<size_t>(n));
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN)) open = false;
+        if (n > 0)
+            outcome.output.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            open = false;
     }
     ::close(fds[0]);
 

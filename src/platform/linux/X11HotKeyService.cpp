@@ -36,7 +36,8 @@ X11HotKeyService::X11HotKeyService() {
     filterInstalled_ = true;
 }
 
-X11HotKeyService::X11HotKeyService(xcb_connection_t* connection, uint32_t root) : connection_(connection), root_(root) {}
+X11HotKeyService::X11HotKeyService(xcb_connection_t* connection, uint32_t root)
+    : connection_(connection), root_(root) {}
 
 X11HotKeyService::~X11HotKeyService() {
     if (filterInstalled_ && qtApplication_) qtApplication_->removeNativeEventFilter(this);
@@ -48,7 +49,7 @@ X11HotKeyService::~X11HotKeyService() {
 std::vector<uint8_t> X11HotKeyService::keyCodesFor(uint32_t keySym) const {
     std::vector<uint8_t> codes;
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection_),
-                                                                               &xcb_key_symbols_free);
+                                                                                &xcb_key_symbols_free);
     if (!symbols) return codes;
     std::unique_ptr<xcb_keycode_t, decltype(&std::free)> list(xcb_key_symbols_get_keycode(symbols.get(), keySym),
                                                               &std::free);

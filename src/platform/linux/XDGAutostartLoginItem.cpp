@@ -37,9 +37,12 @@ std::string quotedExec(const std::string& path) {
     quoted += '"';
     std::string escaped;
     for (char c : quoted) {
-        if (c == '\\') escaped += "\\\\";
-        else if (c == '%') escaped += "%%";
-        else escaped += c;
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '%')
+            escaped += "%%";
+        else
+            escaped += c;
     }
     return escaped;
 }
@@ -49,7 +52,9 @@ std::string quotedExec(const std::string& path) {
 XDGAutostartLoginItem::XDGAutostartLoginItem(std::string executable)
     : executable_(executable.empty() ? runningExecutable() : std::move(executable)) {}
 
-std::filesystem::path XDGAutostartLoginItem::entryPath() { return configHome() / "autostart" / "app.brimletbrimlet.desktop"; }
+std::filesystem::path XDGAutostartLoginItem::entryPath() {
+    return configHome() / "autostart" / "app.brimletbrimlet.desktop";
+}
 
 std::string XDGAutostartLoginItem::entryText(const std::string& executable) {
     std::string text;

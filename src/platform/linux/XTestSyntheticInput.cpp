@@ -47,7 +47,7 @@ bool XTestSyntheticInput::isTrusted() {
 void XTestSyntheticInput::postPaste() {
     if (!isTrusted()) return;
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection_),
-                                                                               &xcb_key_symbols_free);
+                                                                                &xcb_key_symbols_free);
     if (!symbols) return;
     xcb_keycode_t control = firstKeyCode(symbols.get(), XK_Control_L);
     xcb_keycode_t v = firstKeyCode(symbols.get(), XK_v);

@@ -29,8 +29,8 @@ struct FocusFixture : ::testing::Test {
     std::vector<FocusSession> completed;
 
     std::unique_ptr<FocusController> makeController() {
-        auto controller = std::make_unique<FocusController>(store, prefs, FocusController::TaskSource{},
-                                                            [this] { return clock; });
+        auto controller =
+            std::make_unique<FocusController>(store, prefs, FocusController::TaskSource{}, [this] { return clock; });
         controller->onSessionCompleted = [this](const FocusSession& s) { completed.push_back(s); };
         return controller;
     }
@@ -49,11 +49,11 @@ TEST_F(FocusFixture, MinutesMapToStopwatchOrCountdownAndAreClampedToADay) {
         double target;
     };
     const double inf = std::numeric_limits<double>::infinity();
-    for (Case c : {Case{25, FocusMode::countdown, 1500}, Case{0, FocusMode::stopwatch, 60},
-                   Case{-3, FocusMode::stopwatch, 60}, Case{0.5, FocusMode::countdown, 60},
-                   Case{1.5, FocusMode::countdown, 90}, Case{1e300, FocusMode::countdown, 86400},
-                   Case{inf, FocusMode::countdown, 86400}, Case{-inf, FocusMode::stopwatch, 60},
-                   Case{std::nan(""), FocusMode::stopwatch, 60}}) {
+    for (Case c :
+         {Case{25, FocusMode::countdown, 1500}, Case{0, FocusMode::stopwatch, 60}, Case{-3, FocusMode::stopwatch, 60},
+          Case{0.5, FocusMode::countdown, 60}, Case{1.5, FocusMode::countdown, 90},
+          Case{1e300, FocusMode::countdown, 86400}, Case{inf, FocusMode::countdown, 86400},
+          Case{-inf, FocusMode::stopwatch, 60}, Case{std::nan(""), FocusMode::stopwatch, 60}}) {
         focus->start(c.minutes, std::nullopt);
         EXPECT_EQ(focus->engine().phase, Phase::running) << c.minutes;
         EXPECT_EQ(focus->engine().mode, c.mode) << c.minutes;

@@ -70,7 +70,8 @@ TEST(FreedesktopNotificationCenter, SendsTitleBodyAndTheSoundHint) {
     EXPECT_EQ(daemon.calls[0].app, QStringLiteral("BrimletBrimlet"));
     EXPECT_EQ(daemon.calls[0].summary, QStringLiteral("Reminder"));
     EXPECT_EQ(daemon.calls[0].body, QStringLiteral("Call Sam"));
-    EXPECT_EQ(daemon.calls[0].hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
+    EXPECT_EQ(daemon.calls[0].hints.value(QStringLiteral("sound-name")).toString(),
+              QStringLiteral("message-new-instant"));
     EXPECT_FALSE(daemon.calls[0].hints.contains(QStringLiteral("suppress-sound")));
 
     EXPECT_EQ(daemon.calls[1].body, QString::fromUtf8("25 min \u00B7 Deep work"));

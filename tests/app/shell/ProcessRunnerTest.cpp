@@ -47,7 +47,8 @@ TEST(ProcessRunner, RunsInTheGivenFolder) {
 // together with the children it started that hold the pipe open.
 TEST(ProcessRunner, HungChildIsKilledAtTheTimeLimit) {
     auto started = std::chrono::steady_clock::now();
-    brimlet::ProcessResult result = ProcessRunner::run("/bin/sh", {"-c", "echo begun; sleep 30 & sleep 30"}, std::nullopt, 300ms);
+    brimlet::ProcessResult result =
+        ProcessRunner::run("/bin/sh", {"-c", "echo begun; sleep 30 & sleep 30"}, std::nullopt, 300ms);
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(result.output, "begun\n");

@@ -30,10 +30,10 @@ TEST(StatusMenuModel, IdleTimerOffersTheDefaultLengthAndTheFixedEntries) {
     StatusMenuModel::State state;
     state.focusDefaultMinutes = 25;
     auto entries = StatusMenuModel::build(state);
-    EXPECT_EQ(titles(entries), (std::vector<std::string>{"Open BrimletBrimlet", "Open Tray", "Clipboard History", "Tasks",
-                                                         "---", "Start 25-Minute Focus", "Keep Awake", "---",
-                                                         "Settings\u2026", "About BrimletBrimlet", "---",
-                                                         "Quit BrimletBrimlet"}));
+    EXPECT_EQ(titles(entries),
+              (std::vector<std::string>{"Open BrimletBrimlet", "Open Tray", "Clipboard History", "Tasks", "---",
+                                        "Start 25-Minute Focus", "Keep Awake", "---", "Settings\u2026",
+                                        "About BrimletBrimlet", "---", "Quit BrimletBrimlet"}));
     EXPECT_EQ(entries[5].action, Action::startFocus);
     EXPECT_EQ(entries[8].shortcutKey, ",");
     EXPECT_EQ(entries[11].shortcutKey, "q");
@@ -83,7 +83,8 @@ struct StatusItemFixture : ::testing::Test {
     Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
     AppServices services{prefs, BrimletDataStore(JSONFileStore(folder.path()))};
     std::vector<std::optional<BrimletTab>> opened;
-    StatusItemController controller{services, {.openPanel = [this](std::optional<BrimletTab> t) { opened.push_back(t); }}};
+    StatusItemController controller{services,
+                                    {.openPanel = [this](std::optional<BrimletTab> t) { opened.push_back(t); }}};
 };
 
 TEST_F(StatusItemFixture, HidingAndShowingMakesANewItemAndRepeatsChangeNothing) {

@@ -148,8 +148,9 @@ TEST(ViewKit, RendersOnBlack) {
     {
         QPainter painter(&strip);
         int x = 0;
-        for (const char* name : {"sparkles", "bolt.fill", "bell.fill", "checklist", "timer", "music.note", "tray.full.fill",
-                                 "calendar", "terminal.fill", "camera.fill", "bookmark.fill", "house.fill"}) {
+        for (const char* name :
+             {"sparkles", "bolt.fill", "bell.fill", "checklist", "timer", "music.note", "tray.full.fill", "calendar",
+              "terminal.fill", "camera.fill", "bookmark.fill", "house.fill"}) {
             painter.drawPixmap(x, 0, Symbols::pixmap(name, 24, Qt::white));
             x += 24;
         }

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/settings/Preferences.h"
-#include "platform/Platform.h"
 #include "fakes/MemoryDefaultsStore.h"
+#include "platform/Platform.h"
 
 #ifndef BRIMLET_TEST_QPA
 #define BRIMLET_TEST_QPA "offscreen"

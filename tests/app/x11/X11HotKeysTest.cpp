@@ -44,8 +44,8 @@ public:
         return first;
     }
     void key(xcb_keysym_t sym, bool down) {
-        xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(sym), XCB_CURRENT_TIME, XCB_NONE, 0,
-                            0, 0);
+        xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(sym), XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
         xcb_flush(connection_);
     }
     void chord(xcb_keysym_t modifier, xcb_keysym_t sym) {
@@ -56,8 +56,8 @@ public:
     }
     // 0 when granted, else the X error code.
     int grab(xcb_keysym_t sym, uint16_t modifiers) {
-        auto cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers, code(sym), XCB_GRAB_MODE_ASYNC,
-                                           XCB_GRAB_MODE_ASYNC);
+        auto cookie =
+            xcb_grab_key_checked(connection_, 0, root_, modifiers, code(sym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
         int status = error ? error->error_code : 0;
         free(error);
@@ -70,7 +70,8 @@ public:
     }
     // The keysyms of one key code, and setting them (the server tells every client).
     std::vector<xcb_keysym_t> mapping(xcb_keycode_t code, uint8_t& perCode) {
-        auto* reply = xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, code, 1), nullptr);
+        auto* reply =
+            xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, code, 1), nullptr);
         std::vector<xcb_keysym_t> syms;
         if (reply) {
             perCode = reply->keysyms_per_keycode;
@@ -194,7 +195,8 @@ TEST_F(X11Fixture, SyntheticPasteTypesCtrlVIntoTheFocusedField) {
     field.setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&field, 3000));
     input.postPaste();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("pasted text"); }, 3000)) << field.text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("pasted text"); }, 3000))
+        << field.text().toStdString();
 }
 
 }  // namespace

@@ -141,8 +141,10 @@ TEST(AgentBridgeStore, StaleDecisionsGo) {
     AgentBridgeStore store(data / "Agents");
     store.removeStaleDecisions(60, kNow);  // no folder yet
     ASSERT_TRUE(store.writeDecision(AgentDecisionRecord("old", AgentDecision::allow, std::nullopt, kNow.adding(-60))));
-    ASSERT_TRUE(store.writeDecision(AgentDecisionRecord("young", AgentDecision::allow, std::nullopt, kNow.adding(-59.9))));
-    ASSERT_TRUE(store.writeDecision(AgentDecisionRecord("future", AgentDecision::allow, std::nullopt, kNow.adding(30))));
+    ASSERT_TRUE(
+        store.writeDecision(AgentDecisionRecord("young", AgentDecision::allow, std::nullopt, kNow.adding(-59.9))));
+    ASSERT_TRUE(
+        store.writeDecision(AgentDecisionRecord("future", AgentDecision::allow, std::nullopt, kNow.adding(30))));
     writeFile(data / "Agents" / "decisions" / "README", "not a record");
     writeFile(data / "Agents" / "decisions" / "empty.json", "");
     store.removeStaleDecisions(60, kNow);

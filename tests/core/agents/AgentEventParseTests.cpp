@@ -119,9 +119,10 @@ TEST(AgentEventParse, CapsCountCharactersAtEachLimit) {
         EXPECT_EQ(*event->toolSummary, nameLength == 140 ? std::string(140, 'T') : std::string(139, 'T') + "\u2026");
     }
     for (size_t contentLength : {2400u, 2401u}) {
-        JSONValue input = JSONValue::object(
-            {{"session_id", "s"}, {"tool_name", "NotebookEdit"},
-             {"tool_input", JSONValue::object({{"new_source", std::string(contentLength, 'x')}})}});
+        JSONValue input =
+            JSONValue::object({{"session_id", "s"},
+                               {"tool_name", "NotebookEdit"},
+                               {"tool_input", JSONValue::object({{"new_source", std::string(contentLength, 'x')}})}});
         auto event = AgentEvent::parse(input, AgentKind::claude, "ID", kDate, std::nullopt, std::nullopt);
         ASSERT_TRUE(event && event->toolDetail);
         EXPECT_EQ(event->toolDetail->size(), contentLength == 2400 ? 2400u : 2399u + 3u);
@@ -136,7 +137,8 @@ TEST(AgentEventParse, MessageFallsBackThroughTheThreeKeys) {
 }
 
 TEST(AgentEventParse, AlwaysAllowOnlyForClaudeWithSuggestions) {
-    const char* one = R"({"session_id":"s","hook_event_name":"PermissionRequest","permission_suggestions":[{"type":"addRules"}]})";
+    const char* one =
+        R"({"session_id":"s","hook_event_name":"PermissionRequest","permission_suggestions":[{"type":"addRules"}]})";
     EXPECT_TRUE(parse(one, AgentKind::claude)->canAlwaysAllow);
     EXPECT_FALSE(parse(one, AgentKind::codex)->canAlwaysAllow);
     EXPECT_FALSE(parse(R"({"session_id":"s","permission_suggestions":[]})")->canAlwaysAllow);

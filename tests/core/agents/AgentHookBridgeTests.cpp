@@ -123,14 +123,17 @@ TEST(AgentHookBridge, DecisionsBecomeTheAgentsReply) {
         const char* input;
         std::optional<std::string> reply;
     };
-    const std::string allow = R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})";
-    const char* emptySuggestions = R"({"session_id":"s1","hook_event_name":"PermissionRequest","permission_suggestions":[]})";
+    const std::string allow =
+        R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})";
+    const char* emptySuggestions =
+        R"({"session_id":"s1","hook_event_name":"PermissionRequest","permission_suggestions":[]})";
     const Case cases[] = {
         {"allow", AgentKind::claude, AgentDecision::allow, "ignored", kPermissionInput, allow},
         {"always, claude", AgentKind::claude, AgentDecision::allowAlways, std::nullopt, kPermissionInput,
          R"({"hookSpecificOutput":{"decision":{"behavior":"allow","updatedPermissions":[{"rules":[{"toolName":"Bash"}],)"
          R"("type":"addRules"},{"mode":"acceptEdits","type":"setMode"}]},"hookEventName":"PermissionRequest"}})"},
-        {"always, no suggestions", AgentKind::claude, AgentDecision::allowAlways, std::nullopt, emptySuggestions, allow},
+        {"always, no suggestions", AgentKind::claude, AgentDecision::allowAlways, std::nullopt, emptySuggestions,
+         allow},
         {"always, codex", AgentKind::codex, AgentDecision::allowAlways, std::nullopt, kPermissionInput, allow},
         {"deny with a reason", AgentKind::claude, AgentDecision::deny, " not now\n", kPermissionInput,
          R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"not now"},"hookEventName":"PermissionRequest"}})"},

@@ -19,7 +19,8 @@ std::string permissionInput(const TempDir& data) {
 }
 
 std::string stopInput(const TempDir& data) {
-    return R"({"session_id":")" + StandInApplication::sessionFor(data.path()) + R"(","hook_event_name":"Stop","cwd":"/p"})";
+    return R"({"session_id":")" + StandInApplication::sessionFor(data.path()) +
+           R"(","hook_event_name":"Stop","cwd":"/p"})";
 }
 
 struct HookRun {
@@ -30,7 +31,8 @@ struct HookRun {
 HookRun runHook(const TempDir& data, const std::vector<std::string>& arguments, const std::string& input) {
     auto start = std::chrono::steady_clock::now();
     HookRun run;
-    run.result = test::runProcess(BRIMLET_EXECUTABLE, arguments, input, {{"BRIMLETBRIMLET_DATA_DIR", data.path().string()}});
+    run.result =
+        test::runProcess(BRIMLET_EXECUTABLE, arguments, input, {{"BRIMLETBRIMLET_DATA_DIR", data.path().string()}});
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
 }
@@ -77,13 +79,16 @@ TEST_F(AgentHookEndToEnd, PrintsThePanelsAnswer) {
     };
     const Case cases[] = {
         {AgentDecision::allow, std::nullopt,
-         R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})" "\n"},
+         R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"
+         "\n"},
         {AgentDecision::allowAlways, std::nullopt,
          R"({"hookSpecificOutput":{"decision":{"behavior":"allow","updatedPermissions":[{"type":"addRules"}]},)"
-         R"("hookEventName":"PermissionRequest"}})" "\n"},
+         R"("hookEventName":"PermissionRequest"}})"
+         "\n"},
         {AgentDecision::deny, " Use the staging target.\n",
          R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Use the staging target."},)"
-         R"("hookEventName":"PermissionRequest"}})" "\n"},
+         R"("hookEventName":"PermissionRequest"}})"
+         "\n"},
         {AgentDecision::terminal, std::nullopt, ""},
     };
     for (const Case& c : cases) {

@@ -80,7 +80,8 @@ TEST(AgentHookInstaller, InstallIntoNothing) {
         EXPECT_EQ(groups.asArray()->front(), JSONValue::object({{"hooks", JSONValue::array({handler})}})) << event;
     }
     EXPECT_TRUE(Installer::isInstalled(&document, AgentKind::claude));
-    EXPECT_EQ(Installer::install(&document, AgentKind::claude, kCommand), document) << "installing twice changes nothing";
+    EXPECT_EQ(Installer::install(&document, AgentKind::claude, kCommand), document)
+        << "installing twice changes nothing";
     JSONValue array = json("[1]");
     EXPECT_EQ(Installer::install(&array, AgentKind::claude, kCommand), document);
 }

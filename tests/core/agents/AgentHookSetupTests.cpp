@@ -92,7 +92,8 @@ TEST_F(AgentHookSetupTest, ConnectKeepsTheUsersSettingsAndBacksUpOnce) {
 
     ASSERT_TRUE(Setup::disconnect(AgentKind::claude));
     JSONValue after = parsedFile(claude);
-    EXPECT_EQ(*after["hooks"], *original["hooks"]) << "the user's hooks, the empty list included, are back as they were";
+    EXPECT_EQ(*after["hooks"], *original["hooks"])
+        << "the user's hooks, the empty list included, are back as they were";
     EXPECT_FALSE(Setup::status(AgentKind::claude).connected);
     EXPECT_TRUE(std::filesystem::exists(Setup::scriptPath())) << "the script stays";
 }
@@ -228,12 +229,13 @@ TEST_F(AgentHookSetupTest, InstalledScriptRunsTheHookForReal) {
                                  R"({"session_id":")" + session + R"(","hook_event_name":"Stop"})");
     EXPECT_EQ(stop.status, 0);
     EXPECT_EQ(stop.out, "");
-    auto permission = test::runProcess("/bin/sh", {"-c", commandFor(codex, "PermissionRequest")},
-                                       R"({"session_id":")" + session +
-                                           R"(","hook_event_name":"PermissionRequest","tool_name":"Bash"})");
+    auto permission = test::runProcess(
+        "/bin/sh", {"-c", commandFor(codex, "PermissionRequest")},
+        R"({"session_id":")" + session + R"(","hook_event_name":"PermissionRequest","tool_name":"Bash"})");
     EXPECT_EQ(permission.status, 0);
     EXPECT_EQ(permission.out,
-              R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})" "\n");
+              R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"
+              "\n");
     auto events = standIn.events(2);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].agent, AgentKind::claude);

@@ -10,14 +10,18 @@
 namespace brimlet {
 namespace {
 
-Date at(double seconds) { return Date::fromSecondsSince1970(seconds); }
+Date at(double seconds) {
+    return Date::fromSecondsSince1970(seconds);
+}
 
 AgentEvent minimalEvent() {
     return AgentEvent("0C8B0B5E-1D2A-4F5B-9E3C-6A7B8C9D0E1F", AgentKind::codex, AgentEventKind::stop, "Stop", "s-1",
                       at(1750000000.25));
 }
 
-std::string compact(const JSONValue& value) { return *JSONWriter::write(value, {.pretty = false}); }
+std::string compact(const JSONValue& value) {
+    return *JSONWriter::write(value, {.pretty = false});
+}
 
 TEST(AgentEventCoding, MinimalEventWritesExactlyTheEightRequiredKeysSorted) {
     JSONValue json = toJSON(minimalEvent());
@@ -25,9 +29,10 @@ TEST(AgentEventCoding, MinimalEventWritesExactlyTheEightRequiredKeysSorted) {
     for (const auto& [key, value] : *json.asObject()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"agent", "canAlwaysAllow", "date", "hookEventName", "id", "kind",
                                               "sessionID", "waitsForDecision"}));
-    EXPECT_EQ(compact(json),
-              R"({"agent":"codex","canAlwaysAllow":false,"date":"2025-06-15T15:06:40.250Z","hookEventName":"Stop",)"
-              R"("id":"0C8B0B5E-1D2A-4F5B-9E3C-6A7B8C9D0E1F","kind":"stop","sessionID":"s-1","waitsForDecision":false})");
+    EXPECT_EQ(
+        compact(json),
+        R"({"agent":"codex","canAlwaysAllow":false,"date":"2025-06-15T15:06:40.250Z","hookEventName":"Stop",)"
+        R"("id":"0C8B0B5E-1D2A-4F5B-9E3C-6A7B8C9D0E1F","kind":"stop","sessionID":"s-1","waitsForDecision":false})");
 }
 
 TEST(AgentEventCoding, FullEventRoundTripsThroughTheNotificationText) {
@@ -70,22 +75,28 @@ TEST(AgentEventCoding, DecodingRules) {
         {"complete", "{" + base + R"(,"waitsForDecision":false,"canAlwaysAllow":false})", true},
         {"without waitsForDecision", "{" + base + R"(,"canAlwaysAllow":false})", false},
         {"without canAlwaysAllow", "{" + base + R"(,"waitsForDecision":true})", false},
-        {"unknown kind", R"({"id":"E","agent":"claude","kind":"Prompt","hookEventName":"","sessionID":"s","date":0,)"
-                         R"("waitsForDecision":false,"canAlwaysAllow":false})", false},
-        {"capitalised agent", R"({"id":"E","agent":"Claude","kind":"prompt","hookEventName":"","sessionID":"s","date":0,)"
-                              R"("waitsForDecision":false,"canAlwaysAllow":false})", false},
+        {"unknown kind",
+         R"({"id":"E","agent":"claude","kind":"Prompt","hookEventName":"","sessionID":"s","date":0,)"
+         R"("waitsForDecision":false,"canAlwaysAllow":false})",
+         false},
+        {"capitalised agent",
+         R"({"id":"E","agent":"Claude","kind":"prompt","hookEventName":"","sessionID":"s","date":0,)"
+         R"("waitsForDecision":false,"canAlwaysAllow":false})",
+         false},
         {"null cwd", "{" + base + R"(,"cwd":null,"waitsForDecision":false,"canAlwaysAllow":false})", true},
         {"numeric cwd", "{" + base + R"(,"cwd":5,"waitsForDecision":false,"canAlwaysAllow":false})", false},
         {"empty terminal", "{" + base + R"(,"terminal":{},"waitsForDecision":false,"canAlwaysAllow":false})", true},
         {"change without files",
          "{" + base + R"(,"change":{"added":1,"removed":0},"waitsForDecision":false,"canAlwaysAllow":false})", false},
-        {"bridgePID beyond 32 bits", "{" + base + R"(,"bridgePID":4294967296,"waitsForDecision":false,"canAlwaysAllow":false})",
-         false},
+        {"bridgePID beyond 32 bits",
+         "{" + base + R"(,"bridgePID":4294967296,"waitsForDecision":false,"canAlwaysAllow":false})", false},
         {"unknown resolution", "{" + base + R"(,"resolution":"later","waitsForDecision":false,"canAlwaysAllow":false})",
          false},
         {"unknown keys ignored", "{" + base + R"(,"extra":[1],"waitsForDecision":false,"canAlwaysAllow":false})", true},
-        {"bad date", "{" + base.substr(0, base.find("\"date\"")) +
-                         R"("date":"yesterday","waitsForDecision":false,"canAlwaysAllow":false})", false},
+        {"bad date",
+         "{" + base.substr(0, base.find("\"date\"")) +
+             R"("date":"yesterday","waitsForDecision":false,"canAlwaysAllow":false})",
+         false},
         {"not an object", "[]", false},
     };
     for (const Case& c : cases) EXPECT_EQ(BrimletIPC::decodeAgentEvent(c.json).has_value(), c.decodes) << c.name;
@@ -120,8 +131,8 @@ TEST(AgentSessionRecord, ProjectNames) {
         const char* project;
     };
     const Case cases[] = {
-        {"/Users/me/work/site", "site"}, {"/Users/me/work/site/", "site"}, {"/", "/"},
-        {"", "Session"},                 {std::nullopt, "Session"},        {"relative", "relative"},
+        {"/Users/me/work/site", "site"}, {"/Users/me/work/site/", "site"}, {"/", "/"}, {"", "Session"},
+        {std::nullopt, "Session"},       {"relative", "relative"},
     };
     for (const Case& c : cases) {
         AgentSession session("s", AgentKind::claude, at(0));

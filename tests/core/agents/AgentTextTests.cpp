@@ -33,8 +33,16 @@ TEST(AgentTextFirstLine, TrimsAndMarksMoreLines) {
 
 TEST(AgentTextTokens, Table) {
     const std::pair<int64_t, const char*> cases[] = {
-        {-5, "-5"},        {0, "0"},          {999, "999"},         {1000, "1k"},        {1234, "1.2k"},
-        {99999, "100k"},   {150000, "150k"},  {999999, "999k"},     {1000000, "1M"},     {2500000, "2.5M"},
+        {-5, "-5"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1k"},
+        {1234, "1.2k"},
+        {99999, "100k"},
+        {150000, "150k"},
+        {999999, "999k"},
+        {1000000, "1M"},
+        {2500000, "2.5M"},
         {std::numeric_limits<int64_t>::max(), "9223372036854.8M"},
     };
     for (const auto& [count, text] : cases) EXPECT_EQ(AgentText::tokens(count), text) << count;
@@ -42,8 +50,8 @@ TEST(AgentTextTokens, Table) {
 
 TEST(AgentTextDuration, Table) {
     const std::pair<double, const char*> cases[] = {
-        {59.9, "59s"},    {60, "1m 00s"},  {75, "1m 15s"},  {3599, "59m 59s"}, {3600, "1h 00m"},
-        {7325, "2h 02m"}, {-5, "0s"},      {std::nan(""), "0s"},
+        {59.9, "59s"},    {60, "1m 00s"},   {75, "1m 15s"}, {3599, "59m 59s"},
+        {3600, "1h 00m"}, {7325, "2h 02m"}, {-5, "0s"},     {std::nan(""), "0s"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(AgentText::duration(seconds), text) << seconds;
     // Absurd durations still give a text rather than an undefined conversion.

@@ -17,8 +17,8 @@ using test::TempDir;
 std::string claudeLine(const std::string& id, int input, int output, int cacheRead = 0, int cacheWrite = 0,
                        bool sidechain = false) {
     std::string key = id.empty() ? "" : R"("id":")" + id + R"(",)";
-    return R"({"type":"assistant","isSidechain":)" + std::string(sidechain ? "true" : "false") + R"(,"message":{)" + key +
-           R"("role":"assistant","usage":{"input_tokens":)" + std::to_string(input) + R"(,"output_tokens":)" +
+    return R"({"type":"assistant","isSidechain":)" + std::string(sidechain ? "true" : "false") + R"(,"message":{)" +
+           key + R"("role":"assistant","usage":{"input_tokens":)" + std::to_string(input) + R"(,"output_tokens":)" +
            std::to_string(output) + R"(,"cache_read_input_tokens":)" + std::to_string(cacheRead) +
            R"(,"cache_creation_input_tokens":)" + std::to_string(cacheWrite) + "}}}";
 }
@@ -29,9 +29,10 @@ void append(const std::filesystem::path& path, const std::string& bytes) {
 
 TEST(AgentTranscriptParser, IntegersFromLooseValues) {
     const std::pair<const char*, int64_t> cases[] = {
-        {"12.9", 12},        {"-3.7", -3},          {R"(" 12.9 ")", 12}, {R"("abc")", 0},
-        {"true", 0},         {"null", 0},           {"[1]", 0},          {R"("1e400")", 0},
-        {"1e300", std::numeric_limits<int64_t>::max()}, {R"("+7")", 7}, {R"("\n42\t")", 42},
+        {"12.9", 12},    {"-3.7", -3},        {R"(" 12.9 ")", 12},
+        {R"("abc")", 0}, {"true", 0},         {"null", 0},
+        {"[1]", 0},      {R"("1e400")", 0},   {"1e300", std::numeric_limits<int64_t>::max()},
+        {R"("+7")", 7},  {R"("\n42\t")", 42},
     };
     for (const auto& [text, expected] : cases) {
         JSONValue value = *JSONValue::parse(text);
@@ -111,7 +112,9 @@ TEST(AgentTranscriptReader, CompletesSplitLinesAndFollowsAGrowingFile) {
     TempDir dir;
     auto path = dir / "session.jsonl";
     std::string line = claudeLine("a", 1, 10);
-    append(path, R"({"type":"user"})" "\n" + line.substr(0, 30));
+    append(path, R"({"type":"user"})"
+                 "\n" +
+                     line.substr(0, 30));
     AgentTranscriptReader reader(path, AgentKind::claude);
     reader.readNew();
     EXPECT_EQ(reader.usage().outputTokens, 0) << "half a line is not consumed";
@@ -181,10 +184,12 @@ TEST(AgentUsageLoader, KeepsOneReaderPerSessionAndPath) {
     EXPECT_EQ(loader.read("s", second, AgentKind::claude)->outputTokens, 1) << "a new path starts from its beginning";
 
     auto empty = dir / "quiet.jsonl";
-    append(empty, R"({"type":"user"})" "\n");
+    append(empty, R"({"type":"user"})"
+                  "\n");
     EXPECT_FALSE(loader.read("q", empty, AgentKind::claude));
     auto limits = dir / "limits.jsonl";
-    append(limits, R"({"type":"token_count","rate_limits":{"primary":{"used_percent":12}}})" "\n");
+    append(limits, R"({"type":"token_count","rate_limits":{"primary":{"used_percent":12}}})"
+                   "\n");
     auto usage = loader.read("c", limits, AgentKind::codex);
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->totalTokens(), 0);

@@ -14,7 +14,8 @@ namespace {
 
 TEST(ProcessRecord, ParsesStatLinesWithOddCommandNames) {
     auto record = ProcessRecord::parse(
-        "4242 (my (odd) name) S 4000 4242 4000 34817 4242 4194560 1 0 0 0 3 1 0 0 20 0 1 0 987654 1000 200 18446744073709551615\n");
+        "4242 (my (odd) name) S 4000 4242 4000 34817 4242 4194560 1 0 0 0 3 1 0 0 20 0 1 0 987654 1000 200 "
+        "18446744073709551615\n");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->pid, 4242);
     EXPECT_EQ(record->parentPID, 4000);

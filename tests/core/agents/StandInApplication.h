@@ -64,7 +64,8 @@ public:
     }
 
     // Waits until the stand-in has logged at least `count` events.
-    std::vector<AgentEvent> events(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) const {
+    std::vector<AgentEvent> events(size_t count,
+                                   std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) const {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         std::vector<AgentEvent> out;
         for (;;) {
@@ -113,7 +114,8 @@ private:
                                    std::chrono::duration<double>(*behaviour.quitAfterRequest));
         });
         if (!listener) return;
-        if (!store_.saveAppStatus(AgentAppStatus::current(behaviour.approvalsEnabled, behaviour.waitSeconds, Date::now())))
+        if (!store_.saveAppStatus(
+                AgentAppStatus::current(behaviour.approvalsEnabled, behaviour.waitSeconds, Date::now())))
             return;
         for (;;) {
             pollfd fd{listener->fd(), static_cast<short>(listener->events()), 0};
@@ -125,7 +127,8 @@ private:
                     ++it;
                     continue;
                 }
-                (void)store_.writeDecision(AgentDecisionRecord(it->id, *behaviour.answer, behaviour.message, Date::now()));
+                (void)store_.writeDecision(
+                    AgentDecisionRecord(it->id, *behaviour.answer, behaviour.message, Date::now()));
                 it = answers.erase(it);
             }
             if (quitAt && now >= *quitAt) {

@@ -49,8 +49,7 @@ TEST(BookmarkLogic, HostDropsALeadingWWW) {
         {"http://[::1]:8080/", "::1"},
         {"mailto:a@b.org", "mailto:a@b.org"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(BookmarkLogic::host(c.url), c.host) << c.url;
+    for (const auto& c : cases) EXPECT_EQ(BookmarkLogic::host(c.url), c.host) << c.url;
     EXPECT_EQ((Bookmark{"", "https://www.example.org", "", std::nullopt, Date()}.host()), "example.org");
 }
 
@@ -67,8 +66,7 @@ TEST(BookmarkLogic, NormalizedFormForComparison) {
         {"not a link/", "not a link/"},
         {"file:///tmp/", "file:///tmp"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(BookmarkLogic::normalized(c.url), c.normalized) << c.url;
+    for (const auto& c : cases) EXPECT_EQ(BookmarkLogic::normalized(c.url), c.normalized) << c.url;
 }
 
 TEST(BookmarkLogic, AddingAcceptsWebAndFileLinksOnly) {
@@ -178,10 +176,8 @@ TEST(BrowserPage, ScriptOnlyForTheKnownBrowsers) {
               "    tell application id \"company.thebrowser.Browser\" to return (URL of active tab of front window) & "
               "linefeed & (title of active tab of front window)\n"
               "end timeout");
-    for (auto id : BrowserPage::safari)
-        EXPECT_TRUE(BrowserPage::script(id)) << id;
-    for (auto id : BrowserPage::chromium)
-        EXPECT_TRUE(BrowserPage::script(id)) << id;
+    for (auto id : BrowserPage::safari) EXPECT_TRUE(BrowserPage::script(id)) << id;
+    for (auto id : BrowserPage::chromium) EXPECT_TRUE(BrowserPage::script(id)) << id;
     for (const char* other :
          {"org.mozilla.firefox", "", "com.apple.safari", "com.google.Chrome\" to do shell script \"x"})
         EXPECT_FALSE(BrowserPage::script(other)) << other;
@@ -203,8 +199,7 @@ TEST(BrowserPage, RepliesAndErrors) {
         {"", R::noPage()},
         {std::nullopt, R::noPage()},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(BrowserPage::parseReply(c.reply), c.result) << c.reply.value_or("(none)");
+    for (const auto& c : cases) EXPECT_EQ(BrowserPage::parseReply(c.reply), c.result) << c.reply.value_or("(none)");
     EXPECT_EQ(BrowserPage::resultForError(-1743), R::denied());
     EXPECT_EQ(BrowserPage::resultForError(-10004), R::denied());
     EXPECT_EQ(BrowserPage::resultForError(-1712), R::noPage());

@@ -29,8 +29,7 @@ ClipboardEntry textEntry(std::string text, bool pinned = false, std::string id =
 
 std::vector<std::string> texts(const std::vector<ClipboardEntry>& entries) {
     std::vector<std::string> out;
-    for (const auto& e : entries)
-        out.push_back(e.text.value_or("-"));
+    for (const auto& e : entries) out.push_back(e.text.value_or("-"));
     return out;
 }
 
@@ -45,13 +44,11 @@ TEST(StableHash, KnownFNV1aValues) {
         {"foobar", "85944171f73967e8"},
         {std::string("\0", 1), "af63bd4c8601b7df"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(StableHash::fnv1a(c.input), c.hash) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(StableHash::fnv1a(c.input), c.hash) << c.input;
     const uint8_t bytes[] = {'f', 'o', 'o', 'b', 'a', 'r'};
     EXPECT_EQ(StableHash::fnv1a(std::span<const uint8_t>(bytes)), "85944171f73967e8");
     // Leading zeros are kept: 16 digits always.
-    for (int i = 0; i < 300; ++i)
-        EXPECT_EQ(StableHash::fnv1a(std::to_string(i)).size(), 16u);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(StableHash::fnv1a(std::to_string(i)).size(), 16u);
 }
 
 TEST(StableHash, ContentHashesByKind) {
@@ -140,8 +137,7 @@ TEST(ClipboardEntry, PreviewByKind) {
     };
     const std::string long300(300, 'x');
     std::string accents;
-    for (int i = 0; i < 301; ++i)
-        accents += "e\u0301";  // 301 characters of two code points each
+    for (int i = 0; i < 301; ++i) accents += "e\u0301";  // 301 characters of two code points each
     struct Case {
         ClipboardEntry entry;
         std::string preview;
@@ -162,15 +158,12 @@ TEST(ClipboardEntry, PreviewByKind) {
         {entry(ClipboardKind::text, long300), long300},
         {entry(ClipboardKind::text, long300 + "y"), long300 + "\u2026"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.entry.preview(), c.preview) << c.preview;
+    for (const auto& c : cases) EXPECT_EQ(c.entry.preview(), c.preview) << c.preview;
 
     // Many short lines: the cut falls after 60 "ab ⏎ " groups of five characters.
     std::string manyLines, sixtyGroups;
-    for (int i = 0; i < 200; ++i)
-        manyLines += "ab\n";
-    for (int i = 0; i < 60; ++i)
-        sixtyGroups += "ab \u23CE ";
+    for (int i = 0; i < 200; ++i) manyLines += "ab\n";
+    for (int i = 0; i < 60; ++i) sixtyGroups += "ab \u23CE ";
     EXPECT_EQ(entry(ClipboardKind::text, manyLines).preview(), sixtyGroups + "\u2026");
 
     // Cut by user-perceived characters, never inside one.

@@ -16,8 +16,7 @@ LauncherItem item(std::string id, LauncherKind kind = LauncherKind::app, std::st
 
 std::vector<std::string> ids(const std::vector<LauncherItem>& items) {
     std::vector<std::string> out;
-    for (const auto& i : items)
-        out.push_back(i.id);
+    for (const auto& i : items) out.push_back(i.id);
     return out;
 }
 
@@ -72,8 +71,7 @@ TEST(LauncherLogic, DefaultsAreTheInstalledAppsThenDownloads) {
     auto exists = [&](const std::string& path) { return installed.contains(path); };
     auto items = LauncherLogic::defaultItems(exists, std::string("/home/me/Downloads"));
     std::vector<std::pair<std::string, std::string>> got;
-    for (const auto& i : items)
-        got.emplace_back(i.name, i.target);
+    for (const auto& i : items) got.emplace_back(i.name, i.target);
     std::vector<std::pair<std::string, std::string>> expected = {
         {"Files", "/usr/share/applications/org.gnome.Nautilus.desktop"},
         {"Calculator", "/usr/share/applications/org.gnome.Calculator.desktop"},
@@ -86,10 +84,8 @@ TEST(LauncherLogic, DefaultsAreTheInstalledAppsThenDownloads) {
     // Every call makes new ids.
     auto again = LauncherLogic::defaultItems(exists, std::string("/home/me/Downloads"));
     std::set<std::string> allIDs;
-    for (const auto& i : items)
-        allIDs.insert(i.id);
-    for (const auto& i : again)
-        allIDs.insert(i.id);
+    for (const auto& i : items) allIDs.insert(i.id);
+    for (const auto& i : again) allIDs.insert(i.id);
     EXPECT_EQ(allIDs.size(), 8u);
 
     EXPECT_TRUE(LauncherLogic::defaultItems([](const std::string&) { return false; }, std::nullopt).empty());

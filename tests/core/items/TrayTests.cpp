@@ -24,8 +24,7 @@ TrayItem text(std::optional<std::string> t, TrayItemKind kind = TrayItemKind::te
 
 std::vector<std::string> ids(const std::vector<TrayItem>& items) {
     std::vector<std::string> out;
-    for (const auto& i : items)
-        out.push_back(i.id);
+    for (const auto& i : items) out.push_back(i.id);
     return out;
 }
 
@@ -153,8 +152,7 @@ TEST(TrayLogic, StoredCopiesLieInsideTheTrayFolderOnTheNormalisedPath) {
 TEST(TrayItem, DisplayNameExtensionAndArchive) {
     const std::string sixty(60, 'a');
     std::string flags;
-    for (int i = 0; i < 61; ++i)
-        flags += "\U0001F1EB\U0001F1F7";  // 61 flags, two code points each
+    for (int i = 0; i < 61; ++i) flags += "\U0001F1EB\U0001F1F7";  // 61 flags, two code points each
     struct Case {
         TrayItem item;
         std::string name;
@@ -225,8 +223,7 @@ TEST(ConvertibleFormat, TitlesExtensionsAndTargets) {
         {"zip", {}},
         {"", {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ConvertibleFormatInfo::targets(c.extension), c.targets) << c.extension;
+    for (const auto& c : cases) EXPECT_EQ(ConvertibleFormatInfo::targets(c.extension), c.targets) << c.extension;
 }
 
 TEST(ConvertibleFormat, OutputReplacesTheExtensionBesideTheSource) {

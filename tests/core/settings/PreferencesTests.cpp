@@ -15,7 +15,9 @@ JSONValue tabsJSON(std::initializer_list<const char*> names) {
     return JSONValue(std::move(out));
 }
 
-std::vector<BrimletTab> tabs(std::initializer_list<BrimletTab> list) { return list; }
+std::vector<BrimletTab> tabs(std::initializer_list<BrimletTab> list) {
+    return list;
+}
 
 TEST(Preferences, FreshStoreGetsDefaultsAndTheWritesAtCreation) {
     auto store = std::make_shared<MemoryDefaultsStore>();
@@ -26,7 +28,8 @@ TEST(Preferences, FreshStoreGetsDefaultsAndTheWritesAtCreation) {
     EXPECT_EQ(prefs.displayMode(), DisplayMode::brimletedOrPrimary);
     EXPECT_EQ(prefs.clipboardLimit(), 200);
     EXPECT_EQ(prefs.focusAmbient(), FocusSound::off);
-    EXPECT_EQ(prefs.homeWidgets(), (std::vector<HomeWidget>{HomeWidget::media, HomeWidget::calendar, HomeWidget::mirror}));
+    EXPECT_EQ(prefs.homeWidgets(),
+              (std::vector<HomeWidget>{HomeWidget::media, HomeWidget::calendar, HomeWidget::mirror}));
     EXPECT_EQ(prefs.clipboardExcludedApps().size(), 6u);
     EXPECT_FALSE(prefs.weatherPlace());
     EXPECT_EQ(prefs.enabledTabs(), BrimletTabInfo::defaultEnabled());
@@ -34,7 +37,8 @@ TEST(Preferences, FreshStoreGetsDefaultsAndTheWritesAtCreation) {
 
     EXPECT_EQ(store->values["hotkeyToggle"], JSONValue::object({{"keyCode", 45}, {"modifiers", 2048}, {"key", "N"}}));
     EXPECT_EQ(store->values["hotkeyClipboard"], JSONValue::object({{"keyCode", 9}, {"modifiers", 2048}, {"key", "V"}}));
-    for (const char* key : {"hotkeyTray", "hotkeyFocus", "hotkeyBookmark"}) EXPECT_EQ(store->values[key], JSONValue()) << key;
+    for (const char* key : {"hotkeyTray", "hotkeyFocus", "hotkeyBookmark"})
+        EXPECT_EQ(store->values[key], JSONValue()) << key;
     EXPECT_EQ(store->values["knownTabs"], tabsJSON({"home", "tray", "calendar", "tasks", "notes", "focus", "clipboard",
                                                     "saved", "mirror", "shortcuts", "agents"}));
     EXPECT_EQ(store->values.size(), 7u) << "nothing else is written at creation";
@@ -49,13 +53,15 @@ TEST(Preferences, TabMigration) {
     };
     using enum BrimletTab;
     Case cases[] = {
-        {"before knownTabs existed: saved is added once", tabsJSON({"home", "tasks"}), std::nullopt, tabs({home, tasks, saved})},
-        {"user removed saved since", tabsJSON({"home", "tasks"}), tabsJSON({"home", "tray", "calendar", "tasks", "notes",
-                                                                          "focus", "clipboard", "saved", "mirror",
-                                                                          "shortcuts", "agents"}),
+        {"before knownTabs existed: saved is added once", tabsJSON({"home", "tasks"}), std::nullopt,
+         tabs({home, tasks, saved})},
+        {"user removed saved since", tabsJSON({"home", "tasks"}),
+         tabsJSON({"home", "tray", "calendar", "tasks", "notes", "focus", "clipboard", "saved", "mirror", "shortcuts",
+                   "agents"}),
          tabs({home, tasks})},
         {"empty list from before knownTabs gains only saved", JSONValue::Array{}, std::nullopt, tabs({saved})},
-        {"a name that is no tab: whole default", tabsJSON({"home", "nope"}), std::nullopt, BrimletTabInfo::defaultEnabled()},
+        {"a name that is no tab: whole default", tabsJSON({"home", "nope"}), std::nullopt,
+         BrimletTabInfo::defaultEnabled()},
         {"agents never added by migration", tabsJSON({"home"}), tabsJSON({"home"}),
          tabs({home, tray, calendar, tasks, notes, focus, clipboard, saved, mirror, shortcuts})},
     };
@@ -72,8 +78,8 @@ TEST(Preferences, TabMigration) {
 TEST(Preferences, EmptyEnabledTabsIsWrittenBackAsHome) {
     auto store = std::make_shared<MemoryDefaultsStore>();
     store->values["enabledTabs"] = JSONValue::Array{};
-    store->values["knownTabs"] = tabsJSON({"home", "tray", "calendar", "tasks", "notes", "focus", "clipboard", "saved",
-                                           "mirror", "shortcuts", "agents"});
+    store->values["knownTabs"] = tabsJSON(
+        {"home", "tray", "calendar", "tasks", "notes", "focus", "clipboard", "saved", "mirror", "shortcuts", "agents"});
     Preferences prefs(store);
     EXPECT_EQ(prefs.enabledTabs(), tabs({BrimletTab::home}));
     EXPECT_EQ(store->values["enabledTabs"], tabsJSON({"home"}));
@@ -122,7 +128,8 @@ TEST(Preferences, AssignmentAnnouncesBeforeStoringAndAlwaysWrites) {
     auto will = prefs.willChange().subscribe([&] { events.push_back("will"); });
     auto stream = prefs.panelSizeChanged().subscribe([&](const PanelSize& value) {
         events.push_back("value:" + std::string(rawValue(value)));
-        events.push_back("stored:" + (store->values.count("panelSize") ? *store->values["panelSize"].asString() : "none"));
+        events.push_back("stored:" +
+                         (store->values.count("panelSize") ? *store->values["panelSize"].asString() : "none"));
     });
     prefs.setPanelSize(PanelSize::compact);
     prefs.setPanelSize(PanelSize::compact);

@@ -42,9 +42,9 @@ TEST(BrimletCommand, RoundTripsAndReadsLeniently) {
     EXPECT_EQ(extra->action, BrimletCommand::Action::reload);
     EXPECT_FALSE(extra->minutes);
 
-    for (const char* bad : {R"({"action":"reload"})", R"({"id":"x","action":"Reload"})",
-                            R"({"id":1,"action":"reload"})", R"({"id":"x","action":"reload","minutes":"5"})",
-                            R"(["reload"])", "not json"}) {
+    for (const char* bad :
+         {R"({"action":"reload"})", R"({"id":"x","action":"Reload"})", R"({"id":1,"action":"reload"})",
+          R"({"id":"x","action":"reload","minutes":"5"})", R"(["reload"])", "not json"}) {
         EXPECT_FALSE(BrimletCommand::decode(bad)) << bad;
     }
 }

@@ -15,7 +15,8 @@ TEST(JSONValue, ParsesEveryKindIncludingBareScalars) {
     EXPECT_EQ(JSONValue::parse("\"hi\""), JSONValue("hi"));
     EXPECT_EQ(JSONValue::parse("null"), JSONValue());
     EXPECT_EQ(JSONValue::parse("[true, 1.5, \"x\"]"), JSONValue::array({true, 1.5, "x"}));
-    EXPECT_EQ(JSONValue::parse("{\"b\": {\"c\": []}}"), JSONValue::object({{"b", JSONValue::object({{"c", JSONValue::Array{}}})}}));
+    EXPECT_EQ(JSONValue::parse("{\"b\": {\"c\": []}}"),
+              JSONValue::object({{"b", JSONValue::object({{"c", JSONValue::Array{}}})}}));
     // Integers beyond 64 bits still read, as imprecise doubles.
     auto big = JSONValue::parse("[123456789012345678901234567890, \"12345678901234567890123\"]");
     ASSERT_TRUE(big);
@@ -65,8 +66,13 @@ TEST(JSONValue, NumbersWrittenAsIntegersOnlyWhenWholeAndBelowTwoTo53) {
         double value;
         const char* text;
     } cases[] = {
-        {3.0, "3"}, {-7, "-7"}, {2.5, "2.5"}, {0.1, "0.1"}, {-0.0, "0"},
-        {9007199254740991.0, "9007199254740991"}, {9007199254740992.0, "9007199254740992"},
+        {3.0, "3"},
+        {-7, "-7"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {-0.0, "0"},
+        {9007199254740991.0, "9007199254740991"},
+        {9007199254740992.0, "9007199254740992"},
         {1e300, "1e+300"},
     };
     for (const auto& c : cases) {
@@ -127,11 +133,13 @@ TEST(JSONValue, BoolValueAccessor) {
         JSONValue value;
         std::optional<bool> expected;
     } cases[] = {
-        {JSONValue("YES"), true},  {JSONValue("Yes"), true},   {JSONValue("true"), true},
-        {JSONValue("1"), true},    {JSONValue("No"), false},   {JSONValue("0"), false},
+        {JSONValue("YES"), true},       {JSONValue("Yes"), true},
+        {JSONValue("true"), true},      {JSONValue("1"), true},
+        {JSONValue("No"), false},       {JSONValue("0"), false},
         {JSONValue("2"), std::nullopt}, {JSONValue(" yes"), std::nullopt},
-        {JSONValue(2), true},      {JSONValue(0), false},      {JSONValue(-0.0), false},
-        {JSONValue(std::nan("")), true}, {JSONValue(), std::nullopt}, {JSONValue::array({}), std::nullopt},
+        {JSONValue(2), true},           {JSONValue(0), false},
+        {JSONValue(-0.0), false},       {JSONValue(std::nan("")), true},
+        {JSONValue(), std::nullopt},    {JSONValue::array({}), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(c.value.boolValue(), c.expected) << c.value.stringValue().value_or("?");
 }

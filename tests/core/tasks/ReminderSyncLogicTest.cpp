@@ -7,7 +7,9 @@ namespace {
 
 const Calendar kCalendar("Europe/London", "en_GB");
 
-Date local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return kCalendar.date(y, mo, d, h, mi, s).value(); }
+Date local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return kCalendar.date(y, mo, d, h, mi, s).value();
+}
 
 const Date kNow = local(2025, 3, 12, 12);
 const Date kLastSync = local(2025, 3, 12, 9);

@@ -60,8 +60,8 @@ TEST(TaskDates, LabelsColumnsAndChips) {
         const char* column;
     };
     const Case cases[] = {
-        {day(12, 8), "Today", "Today"},    {day(13, 23), "Tomorrow", "Tomorrow"}, {day(11), "Yesterday", "Tue 11"},
-        {day(14), "Fri", "Fri 14"},        {day(18, 22), "Tue", "Tue 18"},        {day(19), "Mar 19", "Wed 19"},
+        {day(12, 8), "Today", "Today"}, {day(13, 23), "Tomorrow", "Tomorrow"}, {day(11), "Yesterday", "Tue 11"},
+        {day(14), "Fri", "Fri 14"},     {day(18, 22), "Tue", "Tue 18"},        {day(19), "Mar 19", "Wed 19"},
         {day(3), "Mar 3", "Mon 3"},
     };
     for (const Case& c : cases) {

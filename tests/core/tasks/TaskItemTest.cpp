@@ -12,7 +12,9 @@ namespace {
 
 const std::string kID = "0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4B";
 
-Date date(const char* iso) { return BrimletDateCoding::date(iso).value(); }
+Date date(const char* iso) {
+    return BrimletDateCoding::date(iso).value();
+}
 
 std::vector<std::string> keysOf(const JSONValue& object) {
     std::vector<std::string> keys;
@@ -44,9 +46,9 @@ TEST(TaskItem, LegacyRecordEncodesOnlyTheRequiredKeys) {
 }
 
 TEST(TaskItem, FullRecordRoundTripsWithNumericAndLocalDates) {
-    TaskItem task(kID, "Pay rent", false, date("2025-03-12T10:00:00.250Z"), std::nullopt,
-                  date("2025-03-13T17:00:00Z"), date("2025-03-13T00:00:00Z"), date("2025-03-14T22:59:00Z"),
-                  TaskRepeat::monthly, "x-apple-reminder://ABC/1", date("2025-03-12T11:00:00Z"));
+    TaskItem task(kID, "Pay rent", false, date("2025-03-12T10:00:00.250Z"), std::nullopt, date("2025-03-13T17:00:00Z"),
+                  date("2025-03-13T00:00:00Z"), date("2025-03-14T22:59:00Z"), TaskRepeat::monthly,
+                  "x-apple-reminder://ABC/1", date("2025-03-12T11:00:00Z"));
     auto back = fromJSON<TaskItem>(toJSON(task));
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, task);
@@ -73,7 +75,8 @@ TEST(TaskItem, RecordsThatBreakTheFormatFailToDecode) {
         R"({"id":")" + kID + R"(",)" + base + R"(,"deadline":1e300})",
     };
     for (const auto& text : bad) EXPECT_FALSE(fromJSON<TaskItem>(*JSONValue::parse(text))) << text;
-    auto invalidDate = fromJSON<TaskItem>(*JSONValue::parse(R"({"id":")" + kID + R"(",)" + base + R"(,"remindAt":"soon"})"));
+    auto invalidDate =
+        fromJSON<TaskItem>(*JSONValue::parse(R"({"id":")" + kID + R"(",)" + base + R"(,"remindAt":"soon"})"));
     ASSERT_FALSE(invalidDate);
     EXPECT_NE(invalidDate.error().find("Invalid date: soon"), std::string::npos);
 }
@@ -84,11 +87,14 @@ TEST(TaskRepeat, RawValuesAndTitles) {
     EXPECT_FALSE(enumFromRaw<TaskRepeat>("Daily"));
     std::vector<std::string> titles;
     for (TaskRepeat rule : allCases<TaskRepeat>()) titles.emplace_back(title(rule));
-    EXPECT_EQ(titles, (std::vector<std::string>{"Every day", "Every weekday", "Every week", "Every month", "Every year"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Every day", "Every weekday", "Every week", "Every month", "Every year"}));
 }
 
 TEST(TaskLookupError, Descriptions) {
-    EXPECT_EQ(TaskLookupError::ambiguous("ab12", 3).description(), "\u201C" "ab12\u201D matches 3 tasks; use a longer id.");
+    EXPECT_EQ(TaskLookupError::ambiguous("ab12", 3).description(),
+              "\u201C"
+              "ab12\u201D matches 3 tasks; use a longer id.");
     EXPECT_EQ(TaskLookupError::notFound(" x ").description(), "No task matches \u201C x \u201D.");
 }
 
@@ -103,8 +109,9 @@ TEST(TaskDataStore, FileRoundTripAndOneBadRecordReadsAsEmpty) {
     EXPECT_NE(text.find("\"a\\/b\""), std::string::npos);
     EXPECT_EQ(text.find("null"), std::string::npos);
 
-    test::writeFile(dir / "tasks.json", "[" + JSONWriter::write(toJSON(task), {}).value() +
-                                            R"(,{"id":")" + kID + R"(","title":"t","isDone":false,"createdAt":"2025-03-12T10:00:00Z","repeatRule":"Monthly"}])");
+    test::writeFile(dir / "tasks.json",
+                    "[" + JSONWriter::write(toJSON(task), {}).value() + R"(,{"id":")" + kID +
+                        R"(","title":"t","isDone":false,"createdAt":"2025-03-12T10:00:00Z","repeatRule":"Monthly"}])");
     EXPECT_TRUE(store.loadTasks().empty());
 }
 

@@ -9,7 +9,9 @@ namespace {
 
 const Calendar kCalendar("Europe/London", "en_GB");
 
-Date local(int y, int mo, int d, int h = 0, int mi = 0) { return kCalendar.date(y, mo, d, h, mi).value(); }
+Date local(int y, int mo, int d, int h = 0, int mi = 0) {
+    return kCalendar.date(y, mo, d, h, mi).value();
+}
 
 const Date kNow = local(2025, 3, 12, 10);  // Wednesday
 
@@ -35,17 +37,25 @@ TEST(TaskListLogic, NormalizedTitleStripsMarkersInPasses) {
         const char* out;
     };
     const Case cases[] = {
-        {"  - [ ] Buy milk ", "Buy milk"},   {"- [X] * Call back", "Call back"}, {"\u2022 \u2022 Plan", "Plan"},
-        {"[x] [ ] + Done", "Done"},          {"-", "-"},                         {"[ ]", "[ ]"},
-        {"- [ ] ", "[ ]"},                   {" \n\t ", ""},                      {"* Keep *this* Case", "Keep *this* Case"},
-        {"-  \tspaced", "spaced"},           {"+ caf\u00E9 \u2615", "caf\u00E9 \u2615"},
+        {"  - [ ] Buy milk ", "Buy milk"},
+        {"- [X] * Call back", "Call back"},
+        {"\u2022 \u2022 Plan", "Plan"},
+        {"[x] [ ] + Done", "Done"},
+        {"-", "-"},
+        {"[ ]", "[ ]"},
+        {"- [ ] ", "[ ]"},
+        {" \n\t ", ""},
+        {"* Keep *this* Case", "Keep *this* Case"},
+        {"-  \tspaced", "spaced"},
+        {"+ caf\u00E9 \u2615", "caf\u00E9 \u2615"},
     };
     for (const Case& c : cases) EXPECT_EQ(TaskListLogic::normalizedTitle(c.in), c.out) << c.in;
 }
 
 TEST(TaskListLogic, AddCleansTheTitleAndPlansTheStartOfTheDay) {
     std::vector<TaskItem> tasks;
-    EXPECT_FALSE(TaskListLogic::add("   ", std::nullopt, std::nullopt, std::nullopt, std::nullopt, tasks, kNow, kCalendar));
+    EXPECT_FALSE(
+        TaskListLogic::add("   ", std::nullopt, std::nullopt, std::nullopt, std::nullopt, tasks, kNow, kCalendar));
     EXPECT_TRUE(tasks.empty());
 
     Date reminder = local(2025, 3, 13, 15, 30);
@@ -179,8 +189,12 @@ TEST(TaskListLogic, ReorderTradesPlacesAmongTheGivenTasksOnly) {
 }
 
 TEST(TaskListLogic, RemoveClearDueAndDisplayOrder) {
-    std::vector<TaskItem> tasks = {task(1, "a"), task(2, "old done", true), task(1, "a again"), task(3, "recent done", true),
-                                   task(4, "no date done", true), task(5, "b")};
+    std::vector<TaskItem> tasks = {task(1, "a"),
+                                   task(2, "old done", true),
+                                   task(1, "a again"),
+                                   task(3, "recent done", true),
+                                   task(4, "no date done", true),
+                                   task(5, "b")};
     tasks[1].completedAt = local(2025, 3, 1);
     tasks[3].completedAt = local(2025, 3, 11);
     EXPECT_EQ(titles(TaskListLogic::displayOrder(tasks)),

@@ -9,14 +9,18 @@ namespace {
 
 const Calendar kCalendar("Europe/London", "en_GB");
 
-Date local(int y, int mo, int d, int h = 0, int mi = 0) { return kCalendar.date(y, mo, d, h, mi).value(); }
+Date local(int y, int mo, int d, int h = 0, int mi = 0) {
+    return kCalendar.date(y, mo, d, h, mi).value();
+}
 std::string show(std::optional<Date> date) {
     return date ? DateFormat::fromPattern("EEE d MMM yyyy HH:mm", kCalendar).format(*date) : "-";
 }
 
 const Date kNow = local(2025, 3, 13, 10);  // Thursday
 
-TaskItem task(std::string title) { return TaskItem(title + "-id", title, false, local(2025, 3, 1)); }
+TaskItem task(std::string title) {
+    return TaskItem(title + "-id", title, false, local(2025, 3, 1));
+}
 
 std::vector<std::string> titles(const std::vector<TaskItem>& tasks) {
     std::vector<std::string> out;
@@ -46,7 +50,8 @@ TEST(TaskPlanner, TodayInboxColumnsAndOverdue) {
     TaskItem doneNoDate = task("done no date");
     doneNoDate.isDone = true;
 
-    std::vector<TaskItem> tasks = {yesterday, yesterdayDone, remindedToday, inboxDue, tuesdayLate, inbox, doneToday, doneNoDate};
+    std::vector<TaskItem> tasks = {yesterday,   yesterdayDone, remindedToday, inboxDue,
+                                   tuesdayLate, inbox,         doneToday,     doneNoDate};
     EXPECT_EQ(titles(TaskPlanner::today(tasks, kNow, kCalendar)),
               (std::vector<std::string>{"reminded today", "yesterday", "inbox due", "tuesday late", "done today"}));
     EXPECT_EQ(titles(TaskPlanner::inbox(tasks, kCalendar)), (std::vector<std::string>{"inbox due", "inbox"}));
@@ -139,7 +144,8 @@ TEST(TaskPlanner, NextOccurrenceKeepsOffsetsAndSkipsToAfterToday) {
 
     TaskItem weekly = task("weekly");
     weekly.day = local(2025, 2, 17);  // a Monday three weeks and more ago
-    EXPECT_EQ(show(TaskPlanner::nextOccurrence(weekly, TaskRepeat::weekly, kNow, kCalendar).day), "Mon 17 Mar 2025 00:00");
+    EXPECT_EQ(show(TaskPlanner::nextOccurrence(weekly, TaskRepeat::weekly, kNow, kCalendar).day),
+              "Mon 17 Mar 2025 00:00");
 
     TaskItem undated = task("undated");
     TaskItem fromUndated = TaskPlanner::nextOccurrence(undated, TaskRepeat::daily, kNow, kCalendar);
@@ -148,13 +154,15 @@ TEST(TaskPlanner, NextOccurrenceKeepsOffsetsAndSkipsToAfterToday) {
 
     TaskItem monthly = task("monthly");
     monthly.day = local(2025, 1, 31);
-    EXPECT_EQ(show(TaskPlanner::nextOccurrence(monthly, TaskRepeat::monthly, kNow, kCalendar).day), "Fri 28 Mar 2025 00:00");
+    EXPECT_EQ(show(TaskPlanner::nextOccurrence(monthly, TaskRepeat::monthly, kNow, kCalendar).day),
+              "Fri 28 Mar 2025 00:00");
 
     // A reminder before the day moves with it, the same days earlier.
     TaskItem early = task("early");
     early.day = local(2025, 3, 13);
     early.remindAt = local(2025, 3, 12, 20);
-    EXPECT_EQ(show(TaskPlanner::nextOccurrence(early, TaskRepeat::weekly, kNow, kCalendar).remindAt), "Wed 19 Mar 2025 20:00");
+    EXPECT_EQ(show(TaskPlanner::nextOccurrence(early, TaskRepeat::weekly, kNow, kCalendar).remindAt),
+              "Wed 19 Mar 2025 20:00");
 
     // Very old series stop after 5,000 steps.
     TaskItem ancient = task("ancient");

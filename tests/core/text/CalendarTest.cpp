@@ -10,7 +10,9 @@
 namespace brimlet {
 namespace {
 
-std::string iso(std::optional<Date> date) { return date ? BrimletDateCoding::string(*date) : "none"; }
+std::string iso(std::optional<Date> date) {
+    return date ? BrimletDateCoding::string(*date) : "none";
+}
 
 Date at(const Calendar& calendar, int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return calendar.date(y, mo, d, h, mi, s).value();

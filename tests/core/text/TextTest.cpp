@@ -9,8 +9,9 @@ namespace brimlet {
 namespace {
 
 TEST(Text, CountsAndCutsUserPerceivedCharacters) {
-    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // ZWJ family
-    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";                                          // DE
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // ZWJ family
+    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";                     // DE
     const std::string text = "e\xCC\x81" + family + flag + "ab";
     EXPECT_EQ(Text::graphemeCount(text), 5u);
     EXPECT_EQ(Text::utf16Length(text), 2u + 8u + 4u + 2u);
@@ -34,7 +35,10 @@ TEST(Text, CaseMappingAndUTF16RoundTrip) {
     EXPECT_EQ(Text::uppercased("straße"), "STRASSE");
     const std::string mixed = "a\xC3\xA9\xF0\x9F\x98\x80z";
     EXPECT_EQ(Text::toUTF8(Text::toUTF16(mixed)), mixed);
-    EXPECT_EQ(Text::toUTF16("\xFF" "a"), u"\uFFFD" "a");
+    EXPECT_EQ(Text::toUTF16("\xFF"
+                            "a"),
+              u"\uFFFD"
+              "a");
 }
 
 TEST(Text, AsciiIntegerReadsOnlyAsciiDigitsThatFit) {
@@ -50,7 +54,8 @@ TEST(Text, AsciiIntegerReadsOnlyAsciiDigitsThatFit) {
 TEST(Text, SearchFoldingIgnoresCaseAndDiacriticsWithNoLocale) {
     // Skin tone, emoji presentation selector, keycap, ZWJ family, flag.
     const std::string emoji =
-        "\U0001F44D\U0001F3FD \u2764\uFE0F 1\uFE0F\u20E3 \U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1E9\U0001F1EA";
+        "\U0001F44D\U0001F3FD \u2764\uFE0F 1\uFE0F\u20E3 \U0001F468\u200D\U0001F469\u200D\U0001F467 "
+        "\U0001F1E9\U0001F1EA";
     struct Case {
         std::string text;
         std::string folded;
@@ -58,26 +63,25 @@ TEST(Text, SearchFoldingIgnoresCaseAndDiacriticsWithNoLocale) {
     const Case cases[] = {
         {"Café", "cafe"},
         {"CAFÉ", "cafe"},
-        {"cafe\u0301", "cafe"},               // combining sequence, same as precomposed
-        {"Vie\u0323\u0302t", "viet"},          // marks in either order
+        {"cafe\u0301", "cafe"},        // combining sequence, same as precomposed
+        {"Vie\u0323\u0302t", "viet"},  // marks in either order
         {"Nǐ hǎo", "ni hao"},
-        {"Straße", "strasse"},                 // full case folding
-        {"\u1E9E", "ss"},                      // capital sharp s
-        {"ΟΔΟΣ", "οδοσ"},                      // final sigma folds like any sigma
+        {"Straße", "strasse"},  // full case folding
+        {"\u1E9E", "ss"},       // capital sharp s
+        {"ΟΔΟΣ", "οδοσ"},       // final sigma folds like any sigma
         {"οδός", "οδοσ"},
-        {"\u212B\u212A", "ak"},                // angstrom and kelvin signs
-        {"İstanbul", "istanbul"},              // dotted capital I: the dot goes with the accents
-        {"DIYARBAKIR", "diyarbakir"},          // root mapping, not Turkish: I → i
-        {"ılık", "ılık"},                      // dotless i is a letter of its own
-        {"Øre Łódź", "øre łodz"},              // letters without a decomposition stay
-        {"한국어", "한국어"},                  // decomposed for the marks, composed again
+        {"\u212B\u212A", "ak"},        // angstrom and kelvin signs
+        {"İstanbul", "istanbul"},      // dotted capital I: the dot goes with the accents
+        {"DIYARBAKIR", "diyarbakir"},  // root mapping, not Turkish: I → i
+        {"ılık", "ılık"},              // dotless i is a letter of its own
+        {"Øre Łódź", "øre łodz"},      // letters without a decomposition stay
+        {"한국어", "한국어"},          // decomposed for the marks, composed again
         {emoji, emoji},
         {"Plain ASCII, 42!", "plain ascii, 42!"},
         {"\xFF", "\uFFFD"},
         {"", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Text::searchFolded(c.text), c.folded) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(Text::searchFolded(c.text), c.folded) << c.text;
 }
 
 TEST(Text, ContainsIgnoringCaseAndDiacritics) {
@@ -119,16 +123,11 @@ TEST(Text, CanonicalCompositionAndEquivalence) {
         bool equivalent;
     };
     const Case cases[] = {
-        {"Café", "Cafe\u0301", true},
-        {"a\u0323\u0302", "a\u0302\u0323", true},
-        {"\u00C5", "\u212B", true},
-        {"K", "\u212A", true},
-        {"hello", "hello", true},
-        {"Café", "CAFÉ", false},
-        {"\uFB01", "fi", false},
-        {"hello", "hello ", false},
-        {"\xFF", "\xFF", true},
-        {"\xFF", "\xFE", false},  // both read as U+FFFD, yet different bytes
+        {"Café", "Cafe\u0301", true}, {"a\u0323\u0302", "a\u0302\u0323", true},
+        {"\u00C5", "\u212B", true},   {"K", "\u212A", true},
+        {"hello", "hello", true},     {"Café", "CAFÉ", false},
+        {"\uFB01", "fi", false},      {"hello", "hello ", false},
+        {"\xFF", "\xFF", true},       {"\xFF", "\xFE", false},  // both read as U+FFFD, yet different bytes
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Text::isCanonicallyEquivalent(c.a, c.b), c.equivalent) << c.a << " / " << c.b;
@@ -182,12 +181,20 @@ TEST(TextFirstCharacterAndRepair, LowercasesOnlyTheFirstClusterAndRepairsBadByte
     struct Case {
         const char* input;
         const char* lowered;
-    } cases[] = {{"Edit main.cpp", "edit main.cpp"}, {"\xC3\x84rger", "\xC3\xA4rger"}, {"", ""}, {"X", "x"}, {"already", "already"}};
+    } cases[] = {{"Edit main.cpp", "edit main.cpp"},
+                 {"\xC3\x84rger", "\xC3\xA4rger"},
+                 {"", ""},
+                 {"X", "x"},
+                 {"already", "already"}};
     for (const auto& c : cases) EXPECT_EQ(Text::lowercasingFirstCharacter(c.input), c.lowered) << c.input;
-    EXPECT_EQ(UTF8::replacingInvalid("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(UTF8::replacingInvalid("a\xFF"
+                                     "b\xC3"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(UTF8::replacingInvalid("ok \xE2\x9C\x93"), "ok \xE2\x9C\x93");
-    EXPECT_EQ(UTF8::replacingInvalid("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate is not UTF-8
-    EXPECT_FALSE(UTF8::isValid("\xC0\xAF"));  // overlong "/"
+    EXPECT_EQ(UTF8::replacingInvalid("\xED\xA0\x80"),
+              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate is not UTF-8
+    EXPECT_FALSE(UTF8::isValid("\xC0\xAF"));            // overlong "/"
     EXPECT_TRUE(UTF8::isValid("\xF0\x9F\x98\x80"));
 }
 

@@ -44,8 +44,7 @@ TEST(WeatherPlace, DisplayNameLeavesOutEmptyAbsentAndRepeatedParts) {
         {{"", "", std::nullopt, 0, 0}, ""},
         {{"", "Region", "Region", 0, 0}, "Region"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.place.displayName(), c.expected) << c.expected;
+    for (const auto& c : cases) EXPECT_EQ(c.place.displayName(), c.expected) << c.expected;
 }
 
 TEST(WeatherReport, TodayIsTheFirstDayWhateverItsDate) {
@@ -73,8 +72,7 @@ TEST(WeatherReport, FileRoundTripsAndLeavesAbsentValuesOut) {
     // The second hour and day have no chance, sunrise or sunset: one of each is written.
     auto count = [&](std::string_view key) {
         size_t n = 0;
-        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
-            ++n;
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) ++n;
         return n;
     };
     EXPECT_EQ(count("\"precipitationChance\""), 2u);
@@ -172,8 +170,7 @@ TEST(WeatherFormat, DegreesRoundHalfAwayFromZero) {
         {NAN, "--°"},   {INFINITY, "--°"}, {1e19, "--°"},
         {-1e19, "--°"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(WeatherFormat::degrees(c.value), c.expected) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(WeatherFormat::degrees(c.value), c.expected) << c.value;
 }
 
 TEST(WeatherError, DescriptionNamesTheDetail) {
