@@ -64,7 +64,13 @@ void AppServices::focusSessionCompleted(const FocusSession& session) {
     if (prefs.focusSound()) Platform::sounds().play("Glass");
     if (prefs.focusNotify())
         Notifier::shared().post("Focus session complete", completionNotificationBody(session), false);
-    // The completion peek joins with the live-activity centre.
+    if (!live) return;
+    using P = ClosedPresentation;
+    Peek peek;
+    peek.left = P::Icon{"checkmark.circle.fill", P::Tint::green};
+    peek.right = P::Text{std::to_string(roundedMinutes(session.duration)) + "m", P::Tint::green};
+    peek.caption = P::Caption{"Focus complete", session.label};
+    live->show(peek, 6);
 }
 
 }  // namespace brimlet

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/focus/FocusController.h"
+#include "app/panel/LiveActivityCenter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/HotKeyCenter.h"
@@ -134,7 +135,7 @@ TEST_F(DelegateFixture, TerminationPersistsTheRunningTimer) {
     EXPECT_EQ(stored->phase, Phase::running);
 }
 
-TEST(AppServices, CompletionPlaysGlassAndNotifiesWithTheRoundedMinutes) {
+TEST(AppServices, CompletionPlaysGlassNotifiesAndPeeksWithTheRoundedMinutes) {
     PlatformFakes fakes;
     TempDir folder;
     Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
@@ -147,6 +148,10 @@ TEST(AppServices, CompletionPlaysGlassAndNotifiesWithTheRoundedMinutes) {
     EXPECT_EQ(fakes.notifications->posted[0].title, "Focus session complete");
     EXPECT_EQ(fakes.notifications->posted[0].body, "2 min");
     EXPECT_FALSE(fakes.notifications->posted[0].sound);
+    ASSERT_TRUE(services.live->peek());
+    using P = ClosedPresentation;
+    EXPECT_EQ(services.live->peek()->right, P::Side(P::Text{"2m", P::Tint::green}));
+    EXPECT_EQ(services.live->peek()->caption, (P::Caption{"Focus complete", std::nullopt}));
 
     session.label = "Deep work";
     EXPECT_EQ(AppServices::completionNotificationBody(session), "2 min \u00B7 Deep work");
@@ -157,6 +162,8 @@ TEST(AppServices, CompletionPlaysGlassAndNotifiesWithTheRoundedMinutes) {
     services.focus->onSessionCompleted(session);
     EXPECT_EQ(fakes.sounds->played.size(), 1u);
     EXPECT_EQ(fakes.notifications->posted.size(), 1u);
+    ASSERT_TRUE(services.live->peek()) << "the peek has no gate";
+    EXPECT_EQ(services.live->peek()->caption, (P::Caption{"Focus complete", "Deep work"}));
 }
 
 TEST(AppServices, StartRestoresTheFocusTimer) {
