@@ -132,7 +132,9 @@ void X11HotKeyService::unregisterHotKey(uint32_t id) {
     if (found == grabs_.end()) return;
     if (connectionUsable()) {
         ungrab(found->second);
-        xcb_flush(connection_);
+        // Wait until the server has handled the ungrab, so the combination is
+        // free for others (or a re-registration) the moment this returns.
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
     grabs_.erase(found);
 }
