@@ -14,6 +14,7 @@
 #include "app/shell/HotKeyCenter.h"
 #include "app/shell/Notifier.h"
 #include "app/shell/StatusItemController.h"
+#include "core/agents/AgentBridgeStore.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletIPC.h"
 #include "platform/PanelPlatform.h"
@@ -211,8 +212,11 @@ void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
     if (services_.focus) services_.focus->persistState();
-    // Then the notepad saves, the agent bridge's status file goes, the agent
-    // monitor's tick stops and keep-awake is released, as those services land.
+    // The notepad saves here once it lands. Then the agent bridge's status
+    // file goes, so hook processes waiting on this application stop waiting.
+    AgentBridgeStore(services_.store.files().directory() / AgentBridgeStore::folderName).removeAppStatus();
+    // Then the agent monitor's tick stops and keep-awake is released, as
+    // those services land.
     channel_.reset();
 }
 

@@ -9,6 +9,7 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/HotKeyCenter.h"
 #include "app/shell/StatusItemController.h"
+#include "core/agents/AgentBridgeStore.h"
 #include "core/focus/FocusStatus.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletIPC.h"
@@ -133,6 +134,19 @@ TEST_F(DelegateFixture, TerminationPersistsTheRunningTimer) {
     auto stored = FocusTimerEngine::load(*defaults);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->phase, Phase::running);
+}
+
+TEST_F(DelegateFixture, TerminationRemovesTheAgentBridgeStatusSoWaitingHooksStop) {
+    AgentBridgeStore bridge(folder.path() / AgentBridgeStore::folderName);
+    AgentAppStatus status;
+    status.pid = 4242;
+    status.updatedAt = Date::now();
+    ASSERT_TRUE(bridge.saveAppStatus(status));
+    ASSERT_TRUE(bridge.loadAppStatus());
+    launch();
+    delegate.applicationWillTerminate();
+    EXPECT_FALSE(bridge.loadAppStatus());
+    EXPECT_FALSE(std::filesystem::exists(bridge.directory() / AgentBridgeStore::appStatusName));
 }
 
 TEST(AppServices, CompletionPlaysGlassNotifiesAndPeeksWithTheRoundedMinutes) {
