@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "core/agents/AgentBridgeStore.h"
 #include "core/focus/FocusSession.h"
 #include "core/focus/FocusStatus.h"
 #include "core/focus/FocusTimerEngine.h"
@@ -98,6 +99,12 @@ TEST_F(RunningApp, TerminationSignalsRunTheShutDown) {
         ASSERT_EQ(cli({"--focus", "5"}).status, 0);
         ASSERT_TRUE(waitUntil([&] { return store.loadFocusStatus()->phase == Phase::running; })) << app->log();
         std::filesystem::remove(home / "data/focus-status.json");
+        // A status left for hook processes, as the agent monitor writes it.
+        AgentBridgeStore bridge(home / "data" / AgentBridgeStore::folderName);
+        AgentAppStatus agentStatus;
+        agentStatus.pid = 4242;
+        agentStatus.updatedAt = Date::now();
+        ASSERT_TRUE(bridge.saveAppStatus(agentStatus));
         EXPECT_EQ(app->stop(signal), 0) << "signal " << signal << ": " << app->log();
         // The shut-down wrote the timer again.
         auto engine = storedEngine();
@@ -106,6 +113,7 @@ TEST_F(RunningApp, TerminationSignalsRunTheShutDown) {
         auto status = store.loadFocusStatus();
         ASSERT_TRUE(status) << "signal " << signal;
         EXPECT_EQ(status->phase, Phase::running);
+        EXPECT_FALSE(bridge.loadAppStatus()) << "signal " << signal;
         EXPECT_FALSE(busNameHasOwner("app.brimletbrimlet"));
     }
 }
