@@ -10,6 +10,7 @@
 #include "app/panel/PanelStyle.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
+#include "core/agents/AgentText.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
@@ -123,10 +124,7 @@ BrimletClosedView::BrimletClosedView(BrimletViewModel& vm, LiveActivityCenter& l
 }
 
 QString BrimletClosedView::durationText(double seconds) {
-    long s = std::isfinite(seconds) && seconds > 0 ? static_cast<long>(std::min(std::floor(seconds), 1e12)) : 0;
-    if (s < 60) return QStringLiteral("%1s").arg(s);
-    if (s < 3600) return QStringLiteral("%1m %2s").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(AgentText::duration(seconds));
 }
 
 void BrimletClosedView::setPresentation(const ClosedPresentation& presentation) {
