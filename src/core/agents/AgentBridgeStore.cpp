@@ -10,6 +10,7 @@
 #include "core/storage/BrimletPaths.h"
 #include "core/storage/FileIO.h"
 #include "core/storage/JSONWriter.h"
+#include "core/text/Text.h"
 
 namespace brimlet {
 
@@ -75,13 +76,24 @@ AgentBridgeStore AgentBridgeStore::standard() {
 }
 
 std::string AgentBridgeStore::fileName(std::string_view id) {
+    auto allowed = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    };
     std::string name;
-    for (char c : id) {
-        bool allowed =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        if (!allowed) continue;  // bytes of non-ASCII characters are never allowed, so those drop whole
-        name.push_back(c);
-        if (name.size() == 80) break;
+    if (std::all_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // In ASCII only CR LF makes a character of two bytes, and neither is allowed.
+        for (char c : id) {
+            if (!allowed(c)) continue;
+            name.push_back(c);
+            if (name.size() == 80) break;
+        }
+    } else {
+        // Characters are compared whole: a letter with a combining mark is not a letter of the set.
+        for (const std::string& character : Text::graphemeClusters(id)) {
+            if (character.size() != 1 || !allowed(character[0])) continue;
+            name.push_back(character[0]);
+            if (name.size() == 80) break;
+        }
     }
     if (name.empty()) name = "request";
     return name + ".json";

@@ -8,18 +8,39 @@
 
 #include "core/focus/FocusStatus.h"
 #include "core/storage/FileIO.h"
+#include "core/storage/UTF8.h"
+#include "core/text/Text.h"
 
 namespace brimlet {
 
 namespace {
 
-bool isLineSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+// The code point of the well-formed UTF-8 sequence of `length` bytes at the start of `bytes`.
+char32_t codePoint(std::string_view bytes, size_t length) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (length == 1) return byte(0);
+    char32_t c = byte(0) & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
+    return c;
 }
 
+// Every white space and line break counts, the Unicode ones too (a no-break
+// space, U+2028), so a line of them is blank and one around JSON is answered.
 std::string_view trimmedLine(std::string_view line) {
-    while (!line.empty() && isLineSpace(line.front())) line.remove_prefix(1);
-    while (!line.empty() && isLineSpace(line.back())) line.remove_suffix(1);
+    while (!line.empty()) {
+        size_t length = UTF8::validSequenceLength(line);
+        if (length == 0 || !Text::isWhitespace(codePoint(line, length))) break;
+        line.remove_prefix(length);
+    }
+    while (!line.empty()) {
+        size_t start = line.size() - 1;
+        while (start > 0 && line.size() - start < 4 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80)
+            --start;
+        std::string_view last = line.substr(start);
+        size_t length = UTF8::validSequenceLength(last);
+        if (length != last.size() || !Text::isWhitespace(codePoint(last, length))) break;
+        line.remove_suffix(length);
+    }
     return line;
 }
 

@@ -253,6 +253,23 @@ std::string graphemePrefix(std::string_view utf8, size_t count) {
     return out;
 }
 
+std::vector<std::string> graphemeClusters(std::string_view utf8) {
+    icu::UnicodeString text = unicode(utf8);
+    std::vector<std::string> out;
+    icu::BreakIterator* breaks = characterBreaks();
+    if (breaks) breaks->setText(text);
+    int32_t start = 0;
+    while (start < text.length()) {
+        int32_t end = breaks ? breaks->following(start) : text.moveIndex32(start, 1);
+        if (end == icu::BreakIterator::DONE || end <= start) end = text.length();
+        std::string cluster;
+        text.tempSubString(start, end - start).toUTF8String(cluster);
+        out.push_back(std::move(cluster));
+        start = end;
+    }
+    return out;
+}
+
 std::string truncated(std::string_view utf8, size_t cap) {
     if (cap == 0) return {};
     icu::UnicodeString text = unicode(utf8);

@@ -49,6 +49,8 @@ std::optional<int64_t> asciiInteger(std::u16string_view digits);
 size_t graphemeCount(std::string_view utf8);
 // The first `count` grapheme clusters (the whole text when it has fewer).
 std::string graphemePrefix(std::string_view utf8, size_t count);
+// The grapheme clusters of the text, in order.
+std::vector<std::string> graphemeClusters(std::string_view utf8);
 // The text when it has at most `cap` clusters, else its first cap - 1
 // clusters followed by "…". A cap of 0 gives "".
 std::string truncated(std::string_view utf8, size_t cap);

@@ -35,6 +35,8 @@ TEST(AgentBridgeFileNames, NoIdCanNameAPathOutsideTheFolder) {
         {"", "request.json"},
         {"/./../", "request.json"},
         {"caf\u00E9", "caf.json"},
+        {"cafe\u0301-x", "caf-x.json"},
+        {"\u0600a1", "1.json"},
         {std::string(100, 'x'), std::string(80, 'x') + ".json"},
         {std::string("a\0b", 3), "ab.json"},
     };

@@ -85,6 +85,7 @@ TEST_F(MCPProtocol, NotificationsAndBlankLinesGetNoReply) {
         runMCP(dir.path(), {
                                "",
                                "   \t ",
+                               "\u00A0\u3000\u2028 \u0085",
                                R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
                                R"({"method":"ping","id":null})",
                                R"({"method":"no/such/method"})",
@@ -183,6 +184,14 @@ TEST_F(MCPProtocol, LinesMayEndInCarriageReturnsAndTheLastNeedsNoLineFeed) {
     EXPECT_EQ(result.out,
               "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
     EXPECT_EQ(result.err, "");
+}
+
+TEST_F(MCPProtocol, UnicodeSpacesAroundALineAreTrimmed) {
+    auto run = runMCP(dir.path(), {"\u00A0\u2003{\"id\":1,\"method\":\"ping\"}\u2029\u3000",
+                                   "\u00A0[{\"id\":2,\"method\":\"ping\"}] \u0085"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{R"({"id":1,"jsonrpc":"2.0","result":{}})",
+                                                   R"([{"id":2,"jsonrpc":"2.0","result":{}}])"}));
 }
 
 TEST_F(MCPProtocol, OutputKeepsSlashesAndSortsKeys) {
