@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/focus/FocusStatus.h"
+#include "core/storage/BrimletIPC.h"
 #include "core/storage/FileIO.h"
 #include "core/storage/UTF8.h"
 #include "core/text/Text.h"
@@ -57,7 +58,7 @@ MCPServer::MCPServer(BrimletDataStore store, SendCommand sendCommand, AwaitAckno
         std::filesystem::path directory = store_.files().directory();
         awaitAcknowledgement_ = [directory](const std::string& id) { return pollAcknowledgement(directory, id); };
     }
-    if (!sendCommand_) sendCommand_ = [](const BrimletCommand&) {};
+    if (!sendCommand_) sendCommand_ = [](const BrimletCommand& command) { BrimletIPC::post(command); };
     if (!now_) now_ = Date::now;
 }
 
