@@ -153,23 +153,6 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 
 namespace {
 
-struct PrivateBus {
-    pid_t pid = -1;
-    bool tried = false;
-    bool ok = false;
-    ~PrivateBus() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-PrivateBus& privateBus() {
-    static PrivateBus bus;
-    return bus;
-}
-
 // The bus address the process started with (from dbus-run-session, say).
 // A test that has set up a bus of its own since then is left alone.
 const std::string initialBusAddress = [] {
@@ -179,41 +162,53 @@ const std::string initialBusAddress = [] {
 
 }  // namespace
 
-bool ensurePrivateSessionBus() {
-    PrivateBus& bus = privateBus();
-    if (bus.tried) return bus.ok;
-    const char* current = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (current && *current && current != initialBusAddress) return true;
-    bus.tried = true;
+PrivateSessionBus::PrivateSessionBus(bool exportAddress) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
     std::string printAddress = "--print-address=" + std::to_string(fds[1]);
     pid_t pid = fork();
     if (pid == 0) {
         fcntl(fds[1], F_SETFD, 0);  // keep the write end across exec
-        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", printAddress.c_str(),
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 2);  // its fd-limit warning is noise
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog", printAddress.c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
-        return false;
+        return;
     }
     std::string address;
     char c;
     pollfd p{fds[0], POLLIN, 0};
     while (poll(&p, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') address.push_back(c);
     close(fds[0]);
-    if (address.empty()) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return false;
+    pid_ = pid;
+    if (address.empty()) return;
+    address_ = address;
+    if (exportAddress) env_.emplace("DBUS_SESSION_BUS_ADDRESS", address_);
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+    env_.reset();
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
     }
-    bus.pid = pid;
-    bus.ok = true;
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    return true;
+}
+
+bool ensurePrivateSessionBus() {
+    // Lives until the process ends; tests run one per process under ctest.
+    static std::unique_ptr<PrivateSessionBus> bus;
+    static bool tried = false;
+    if (tried) return bus && bus->running();
+    const char* current = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (current && *current && current != initialBusAddress) return true;
+    tried = true;
+    bus = std::make_unique<PrivateSessionBus>();
+    return bus->running();
 }
 
 NotificationRecorder::NotificationRecorder() {

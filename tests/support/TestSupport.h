@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -68,6 +70,24 @@ private:
     void pump(std::chrono::milliseconds timeout);
     std::vector<BrimletIPC::Notification> received_;
     std::unique_ptr<BrimletIPC::Listener> listener_;
+};
+
+// A dbus-daemon of the test's own. With `exportAddress`, DBUS_SESSION_BUS_ADDRESS
+// points at it while it lives (and the processes the test starts inherit it).
+class PrivateSessionBus {
+public:
+    explicit PrivateSessionBus(bool exportAddress = true);
+    ~PrivateSessionBus();
+    bool running() const { return !address_.empty(); }
+    const std::string& address() const { return address_; }
+
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+    std::optional<ScopedEnv> env_;
 };
 
 // Gives this test process a session bus of its own (a private dbus-daemon,

@@ -31,25 +31,6 @@ std::unique_ptr<T, decltype(&std::free)> reply(T* r) {
     return {r, &std::free};
 }
 
-// A session bus of the test's own, so the application's single-instance name
-// never meets another test's instance.
-class PrivateBus {
-public:
-    PrivateBus() {
-        auto result = runProcess("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
-        std::istringstream lines(result.out);
-        std::getline(lines, address);
-        std::string pidText;
-        std::getline(lines, pidText);
-        pid = std::atoi(pidText.c_str());
-    }
-    ~PrivateBus() {
-        if (pid > 0) ::kill(pid, SIGTERM);
-    }
-    std::string address;
-    int pid = 0;
-};
-
 struct X11 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     xcb_window_t root = 0;
@@ -110,7 +91,9 @@ struct X11 {
 
 struct RunningApp {
     TempDir home;
-    PrivateBus bus;
+    // A session bus of the test's own, so the application's single-instance
+    // name never meets another test's instance.
+    PrivateSessionBus bus{false};
     std::map<std::string, std::optional<std::string>> env;
     std::unique_ptr<AppProcess> app;
 
@@ -119,7 +102,7 @@ struct RunningApp {
                {"XDG_CONFIG_HOME", (home / "config").string()},
                {"XDG_DATA_HOME", (home / "data").string()},
                {"BRIMLETBRIMLET_DATA_DIR", (home / "data").string()},
-               {"DBUS_SESSION_BUS_ADDRESS", bus.address},
+               {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
                {"QT_QPA_PLATFORM", "xcb"}};
         // Not the first launch: no welcome peek widening the shape. No hot
         // keys, which would take the combinations from the other tests on
@@ -144,7 +127,7 @@ class PanelX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!x.ok()) GTEST_SKIP() << "no X display";
-        if (app.bus.address.empty()) GTEST_SKIP() << "no dbus-daemon";
+        if (!app.bus.running()) GTEST_SKIP() << "no dbus-daemon";
         x.movePointer(x.screenWidth() / 2, 700);
         ASSERT_TRUE(waitUntil([&] { return (window = x.panelOf(app.app->pid())).has_value(); })) << app.app->log();
     }

@@ -69,51 +69,6 @@ bool toolIsError(const JSONValue& reply) {
     return flag && flag->asBool() && *flag->asBool();
 }
 
-PrivateSessionBus::PrivateSessionBus() {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string program = "/usr/bin/dbus-daemon";
-    std::vector<std::string> args{program, "--session", "--nofork", "--nosyslog", "--print-address=1"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-        pid_ = -1;
-        close(out[0]);
-        return;
-    }
-    std::string text;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd fd{out[0], POLLIN, 0};
-        if (poll(&fd, 1, 100) <= 0) continue;
-        char buffer[512];
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    size_t end = text.find('\n');
-    if (end == std::string::npos) return;
-    address_ = text.substr(0, end);
-    env_.emplace("DBUS_SESSION_BUS_ADDRESS", address_);
-}
-
-PrivateSessionBus::~PrivateSessionBus() {
-    env_.reset();
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
 StandInApplication::StandInApplication(std::filesystem::path dataDir) : store_(JSONFileStore(std::move(dataDir))) {
     auto listener = BrimletIPC::Listener::connect([this](const BrimletIPC::Notification& n) { handle(n); });
     connected_ = listener != nullptr;

@@ -48,24 +48,6 @@ std::string line(const JSONValue& message);
 std::string toolText(const JSONValue& reply);
 bool toolIsError(const JSONValue& reply);
 
-// A session bus of the test's own, so that signals of tests running in
-// parallel never reach it. Sets DBUS_SESSION_BUS_ADDRESS for the scope; child
-// processes started meanwhile inherit it.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus();
-    ~PrivateSessionBus();
-    bool running() const { return !address_.empty(); }
-
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-private:
-    pid_t pid_ = -1;
-    std::string address_;
-    std::optional<ScopedEnv> env_;
-};
-
 // A small stand-in for the running application: it receives the command
 // signals on the session bus, drives a timer engine as the application
 // would, and writes focus-status.json with each command's id afterwards.
