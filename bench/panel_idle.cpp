@@ -20,8 +20,6 @@
 
 #include "BenchSupport.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -62,21 +60,9 @@ int main(int argc, char** argv) {
     std::ofstream(home / "config/BrimletBrimlet/app.brimletbrimlet.json") << R"({"hasLaunchedBefore": true})";
     std::filesystem::path status = home / "data/focus-status.json";
 
-    char* arguments[] = {program.data(), nullptr};
-    auto launched = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
-        std::perror("posix_spawn");
-        return 1;
-    }
-    while (!std::filesystem::exists(status)) {
-        if (Clock::now() - launched > std::chrono::seconds(20)) {
-            std::fprintf(stderr, "the application did not start (is there an X server and a session bus?)\n");
-            ::kill(pid, SIGKILL);
-            return 1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    auto started = brimlet::bench::launchApplication(program, status);
+    if (!started) return 1;
+    pid_t pid = *started;
     std::this_thread::sleep_for(std::chrono::seconds(2));  // let start-up work settle
 
     double cpuBefore = cpuSeconds(pid);
