@@ -1,5 +1,6 @@
 #include "core/agents/AgentText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -81,11 +82,31 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+namespace {
+
+// `at`, moved back to the start of the UTF-8 sequence it falls inside.
+size_t sequenceStartAtOrBefore(std::string_view text, size_t at) {
+    for (int step = 0; step < 3 && at > 0 && at < text.size(); ++step) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) break;
+        --at;
+    }
+    return at;
+}
+
+}  // namespace
+
 std::string truncate(std::string_view text, size_t limit) {
     // A text of at most `limit` bytes cannot hold more characters than that.
     if (limit <= 1 || text.size() <= limit) return std::string(text);
-    if (Text::graphemeCount(text) <= limit) return std::string(text);
-    std::string out = Text::graphemePrefix(text, limit - 1);
+    // A long text is judged on a prefix: once the prefix holds more than
+    // `limit` characters the first `limit - 1` all lie whole inside it, so a
+    // patch of megabytes costs no more than its first few kilobytes.
+    std::string_view head = text.substr(0, sequenceStartAtOrBefore(text, std::min(text.size(), limit * 64)));
+    if (head.size() == text.size() || Text::graphemeCount(head) <= limit) {
+        head = text;
+        if (Text::graphemeCount(text) <= limit) return std::string(text);
+    }
+    std::string out = Text::graphemePrefix(head, limit - 1);
     out.append(kEllipsis);
     return out;
 }

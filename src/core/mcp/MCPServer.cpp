@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/focus/FocusStatus.h"
+#include "core/mcp/LineReader.h"
 #include "core/storage/BrimletIPC.h"
 #include "core/storage/FileIO.h"
 #include "core/storage/UTF8.h"
@@ -170,35 +171,12 @@ bool MCPServer::pollAcknowledgement(const std::filesystem::path& directory, std:
 }
 
 std::optional<std::string> MCPServer::readStandardInputLine() {
-    // One buffer for the life of the process: the server reads only here.
-    static std::string pending;
-    static size_t scanned = 0;  // bytes of `pending` known to hold no line feed
-    static bool ended = false;
-    for (;;) {
-        size_t newline = pending.find('\n', scanned);
-        if (newline != std::string::npos) {
-            std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            scanned = 0;
-            return line;
-        }
-        scanned = pending.size();
-        if (ended) {
-            if (pending.empty()) return std::nullopt;
-            std::string line = std::move(pending);
-            pending.clear();
-            scanned = 0;
-            return line;
-        }
-        char buffer[65536];
-        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ended = true;
-            continue;
-        }
-        pending.append(buffer, static_cast<size_t>(n));
-    }
+    // One reader for the life of the process: the server reads only here.
+    static LineReader reader = LineReader::reading(STDIN_FILENO, maxLineBytes);
+    auto line = reader.next();
+    if (!line) return std::nullopt;
+    if (line->tooLong) return std::string(overlongLine);
+    return std::move(line->text);
 }
 
 void MCPServer::writeStandardOutputLine(std::string_view text) {

@@ -100,6 +100,14 @@ public:
                                     std::chrono::milliseconds timeout = acknowledgementTimeout,
                                     std::chrono::milliseconds interval = acknowledgementInterval);
 
+    // The longest input line read. Far beyond any real request, it bounds what
+    // one request may allocate: the tools copy and convert their texts a few
+    // times over, about fifteen times the line at worst.
+    static constexpr size_t maxLineBytes = 16 * 1024 * 1024;
+    // What the reader gives for a longer line: no JSON, so it is answered
+    // with the parse error like any other line that is not JSON.
+    static constexpr std::string_view overlongLine{"\0", 1};
+
     // The default reader and writer: standard input by lines, and one write of
     // the text plus a line feed to standard output.
     static std::optional<std::string> readStandardInputLine();

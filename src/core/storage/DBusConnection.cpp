@@ -358,6 +358,10 @@ std::unique_ptr<DBusConnection> DBusConnection::openSession(int timeoutMillis) {
     return connection;
 }
 
+std::unique_ptr<DBusConnection> DBusConnection::adopting(int fd) {
+    return std::unique_ptr<DBusConnection>(new DBusConnection(fd));
+}
+
 DBusConnection::~DBusConnection() {
     close();
 }

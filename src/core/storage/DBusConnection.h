@@ -27,6 +27,9 @@ public:
     // DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus. Never launches a
     // bus; nothing when there is none or it does not answer in time.
     static std::unique_ptr<DBusConnection> openSession(int timeoutMillis = 500);
+    // Over a socket already connected and authenticated to a bus, which the
+    // connection then owns (tests and fuzzing feed it bytes this way).
+    static std::unique_ptr<DBusConnection> adopting(int fd);
     ~DBusConnection();
 
     // Emits a signal whose body is one string and an array of strings ("sas")

@@ -62,15 +62,18 @@ TEST(MCPConcurrentWriters, AWriterThatNeverLetsGoMakesTheCallFailAndChangesNothi
 
 TEST(MCPConcurrentWriters, AWriteTheStoreCouldNotReadBackIsRefused) {
     TempDir dir;
-    BrimletDataStore store{JSONFileStore(dir.path())};
-    ASSERT_TRUE(store.saveNotes("mine"));
-    std::string big(JSONFileStore::readLimit, 'x');
-    auto run = runMCP(dir.path(), {line(toolCall(1, "write_notes", JSONValue::object({{"text", big}}))),
-                                   line(toolCall(2, "read_notes"))});
+    // A notepad two bytes under the limit: an append of "abc" (after its line break) would pass it.
+    std::string full(JSONFileStore::readLimit - 2, 'x');
+    writeFile(dir / "notes.md", full);
+    auto run = runMCP(dir.path(), {line(toolCall(1, "write_notes", JSONValue::object({{"text", "abc"}}))),
+                                   line(toolCall(2, "write_notes", JSONValue::object({{"text", ""}})))});
     ASSERT_EQ(run.replies.size(), 2u) << run.err;
     EXPECT_TRUE(toolIsError(run.replies[0]));
     EXPECT_NE(toolText(run.replies[0]).find("64 MiB"), std::string::npos) << toolText(run.replies[0]);
-    EXPECT_EQ(toolText(run.replies[1]), "mine");
+    // Exactly at the limit still reads back, so it is written.
+    EXPECT_FALSE(toolIsError(run.replies[1])) << toolText(run.replies[1]);
+    EXPECT_EQ(std::filesystem::file_size(dir / "notes.md"), JSONFileStore::readLimit - 1);
+    for (const auto& name : listFolder(dir.path())) EXPECT_EQ(name.find(".unreadable-"), std::string::npos) << name;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MCPTestSupport.h"
+#include "core/mcp/MCPServer.h"
 
 namespace brimlet::test {
 namespace {
@@ -174,6 +175,15 @@ TEST_F(MCPProtocol, MalformedInputNeverStopsTheServer) {
     EXPECT_EQ(*member(run.replies[4], {"error", "code"}), JSONValue(-32602));
     EXPECT_FALSE(toolIsError(run.replies[5]));
     EXPECT_EQ(run.lines[6], R"({"id":4,"jsonrpc":"2.0","result":{}})");
+}
+
+TEST_F(MCPProtocol, ALineOverTheBoundGetsTheParseErrorAndTheNextIsAnswered) {
+    std::string tooLong = R"({"id":1,"method":"ping","pad":")" + std::string(MCPServer::maxLineBytes, ' ') + "\"}";
+    auto run = runMCP(dir.path(), {tooLong, R"({"id":2,"method":"ping"})", tooLong});
+    ASSERT_EQ(run.replies.size(), 3u) << run.err;
+    EXPECT_EQ(run.replies[0], errorReply(JSONValue(), -32700, "Parse error"));
+    EXPECT_EQ(run.lines[1], R"({"id":2,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(run.replies[2], errorReply(JSONValue(), -32700, "Parse error"));
 }
 
 TEST_F(MCPProtocol, LinesMayEndInCarriageReturnsAndTheLastNeedsNoLineFeed) {
