@@ -16,6 +16,8 @@ std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveFocusSessions
 
 std::expected<void, BrimletDataStore::Error> BrimletDataStore::appendFocusSession(const FocusSession& session) const {
     auto sessions = loadFocusSessions();
+    for (const auto& existing : sessions)
+        if (existing.id == session.id) return {};
     sessions.push_back(session);
     return saveFocusSessions(sessions);
 }
