@@ -99,7 +99,8 @@ bool FocusController::record(const FocusSession& session) {
     for (const auto& existing : sessions_)
         if (existing.id == session.id) return false;
     sessions_.push_back(session);
-    (void)store_.saveFocusSessions(sessions_);  // a failed write is retried with the next session
+    // Under the file's lock, re-read: the one record is added once.
+    (void)store_.appendFocusSession(session);
     return true;
 }
 
