@@ -3,8 +3,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +17,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -59,6 +64,52 @@ inline std::optional<pid_t> launchApplication(const std::string& program, const 
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return pid;
+}
+
+// One run of a program with `input` (sent `repeat` times) on its standard
+// input and its output thrown away.
+struct ChildRun {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;  // user and system: what the run costs, however loaded the machine
+    double peakMiB = 0;
+};
+
+inline ChildRun runWithInput(const std::string& program, std::vector<std::string> arguments, std::string_view input,
+                             size_t repeat = 1) {
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) std::exit(1);
+    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+    std::string path = program;
+    std::vector<char*> argv{path.data()};
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+    close(in[0]);
+    for (size_t i = 0; i < repeat; ++i) {
+        for (std::string_view rest = input; !rest.empty();) {
+            ssize_t n = write(in[1], rest.data(), rest.size());
+            if (n <= 0) break;  // the program stopped reading
+            rest.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+    close(in[1]);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    ChildRun run;
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(devnull);
+    return run;
 }
 
 }  // namespace brimlet::bench

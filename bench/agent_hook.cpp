@@ -1,49 +1,23 @@
 // A hook call that only reports an event, against a bare /bin/true, in one
 // run. The hook finds a live application (this process) in app.json, parses
 // the event and posts it on the session bus; run under dbus-run-session.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/agents/AgentAppStatus.h"
 #include "core/agents/AgentBridgeStore.h"
-
-extern char** environ;
 
 namespace {
 
 double runOnce(const char* program, std::vector<std::string> arguments, const std::string& input) {
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) std::exit(1);
-    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-    std::vector<char*> argv{const_cast<char*>(program)};
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
-    close(in[0]);
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) std::exit(1);
-    close(in[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    close(devnull);
-    return ms;
+    return brimlet::bench::runWithInput(program, std::move(arguments), input).wallSeconds * 1000;
 }
 
 double median(std::vector<double> values) {

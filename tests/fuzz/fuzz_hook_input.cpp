@@ -3,7 +3,6 @@
 #include "FuzzSupport.h"
 #include "core/agents/AgentEvent.h"
 #include "core/storage/BrimletIPC.h"
-#include "core/storage/JSONWriter.h"
 
 using namespace brimlet;
 
@@ -18,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto event = AgentEvent::parse(*json, agent, "8F0C5C8E-1B7E-4C1A-9C1D-2B6F4E9A7D31",
                                    Date::fromSecondsSince1970(1766102400.125), terminal, 4242);
     if (!event) return 0;
-    auto text = JSONWriter::write(toJSON(*event), {.pretty = false, .escapeSlashes = true});
-    fuzz::fuzzCheck(text.has_value(), "an event can be written");
-    fuzz::fuzzCheck(text->size() <= 64 * 1024, "a posted event fits a receiver's 64 KiB", *text);
+    auto text = BrimletIPC::agentEventPayload(*event);
+    fuzz::fuzzCheck(text.has_value(), "an event of hook input can be posted");
+    fuzz::fuzzCheck(text->size() <= BrimletIPC::maxPayloadBytes, "a posted event fits a receiver's limit", *text);
     auto decoded = BrimletIPC::decodeAgentEvent(*text);
     fuzz::fuzzCheck(decoded.has_value(), "the posted event decodes", *text);
     fuzz::fuzzCheck(*decoded == *event, "the posted event decodes back equal", *text);

@@ -32,6 +32,10 @@ void post(const BrimletCommand& command);
 void postDataChanged(std::optional<std::string_view> word);
 void postAgentEvent(const AgentEvent& event);
 std::optional<AgentEvent> decodeAgentEvent(std::string_view text);
+// The text postAgentEvent sends: at most maxPayloadBytes, the oldest of a
+// change's files left out where they do not fit (receivers keep only the
+// latest few hundred anyway). Nothing when even that cannot fit.
+std::optional<std::string> agentEventPayload(const AgentEvent& event);
 
 // The low-level post behind the three above. Returns whether the signal was
 // handed to the bus.

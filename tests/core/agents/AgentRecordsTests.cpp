@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/agents/AgentApproval.h"
 #include "core/agents/AgentEvent.h"
 #include "core/agents/AgentSession.h"
@@ -61,6 +63,26 @@ TEST(AgentEventCoding, FullEventRoundTripsThroughTheNotificationText) {
     auto decoded = BrimletIPC::decodeAgentEvent(*text);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, event);
+}
+
+TEST(AgentEventCoding, AChangeOfVeryManyFilesIsPostedWithItsLatestFilesWithinThePayloadLimit) {
+    AgentEvent event("E", AgentKind::codex, AgentEventKind::toolEnd, "PostToolUse", "s", Date::fromSecondsSince1970(0));
+    event.change = AgentChange{160000, 0, {}};
+    for (int i = 0; i < 160000; ++i) event.change->files.push_back("src/file" + std::to_string(i) + ".cpp");
+    auto text = BrimletIPC::agentEventPayload(event);
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), BrimletIPC::maxPayloadBytes);
+    auto decoded = BrimletIPC::decodeAgentEvent(*text);
+    ASSERT_TRUE(decoded && decoded->change);
+    const auto& files = decoded->change->files;
+    ASSERT_GE(files.size(), 200u);  // more than a session keeps
+    EXPECT_EQ(files.back(), "src/file159999.cpp");
+    EXPECT_TRUE(std::equal(files.begin(), files.end(), event.change->files.end() - files.size()));
+    EXPECT_EQ(decoded->change->added, 160000);
+
+    // A small event goes out whole.
+    event.change->files.resize(3);
+    EXPECT_EQ(BrimletIPC::decodeAgentEvent(*BrimletIPC::agentEventPayload(event)), event);
 }
 
 TEST(AgentEventCoding, DecodingRules) {
