@@ -13,8 +13,17 @@
 namespace brimlet::test {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build is an unoptimised debug build where each change costs a
+// hundred times as much: fewer changes keep its bounded wait for the lock, not
+// the lock itself, from being what a loaded machine tests.
+constexpr int changesPerServer = 20;
+#else
+constexpr int changesPerServer = 100;
+#endif
+
 TEST(MCPConcurrentWriters, EightServersAddingAndAppendingAtOnceLoseNothing) {
-    constexpr int servers = 8, each = 100;
+    constexpr int servers = 8, each = changesPerServer;
     TempDir dir;
     std::vector<MCPRun> runs(servers);
     std::vector<std::thread> threads;
@@ -42,8 +51,8 @@ TEST(MCPConcurrentWriters, EightServersAddingAndAppendingAtOnceLoseNothing) {
     std::string notes = store.loadNotes();
     EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n') + 1, servers * each);
     for (int s = 0; s < servers; ++s) {
-        EXPECT_TRUE(titles.contains("task " + std::to_string(s) + ".99"));
-        EXPECT_NE(notes.find("line " + std::to_string(s) + ".99"), std::string::npos);
+        EXPECT_TRUE(titles.contains("task " + std::to_string(s) + "." + std::to_string(each - 1)));
+        EXPECT_NE(notes.find("line " + std::to_string(s) + "." + std::to_string(each - 1)), std::string::npos);
     }
 }
 
