@@ -26,7 +26,10 @@ PlatformFakes::PlatformFakes()
       loginItem(install<FakeLoginItem>(&Platform::setLoginItem)),
       settingsPanels(install<FakeSettingsPanelOpener>(&Platform::setSettingsPanels)),
       haptics(install<FakeHapticPerformer>(&Platform::setHaptics)),
-      sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)) {
+      sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)),
+      power(install<FakePowerAssertions>(&Platform::setPowerAssertions)),
+      powerSources(install<FakePowerSources>(&Platform::setPowerSources)),
+      mediaPlayers(install<FakeMediaPlayers>(&Platform::setMediaPlayers)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
 }
 
@@ -39,6 +42,9 @@ PlatformFakes::~PlatformFakes() {
     Platform::setSettingsPanels(nullptr);
     Platform::setHaptics(nullptr);
     Platform::setSounds(nullptr);
+    Platform::setPowerAssertions(nullptr);
+    Platform::setPowerSources(nullptr);
+    Platform::setMediaPlayers(nullptr);
 }
 
 }  // namespace brimlet::test
