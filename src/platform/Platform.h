@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/CameraSource.h"
 #include "platform/ChildProcessLauncher.h"
 #include "platform/HapticPerformer.h"
 #include "platform/HotKeyService.h"
@@ -34,6 +35,8 @@ PowerAssertions& powerAssertions();
 PowerSources& powerSources();
 // The desktop's media players.
 MediaPlayers& mediaPlayers();
+// The mirror's camera.
+CameraSource& camera();
 
 void setHotKeys(std::unique_ptr<HotKeyService> service);
 void setNotifications(std::unique_ptr<NotificationCenter> service);
@@ -46,6 +49,7 @@ void setProcesses(std::unique_ptr<ChildProcessLauncher> service);
 void setPowerAssertions(std::unique_ptr<PowerAssertions> service);
 void setPowerSources(std::unique_ptr<PowerSources> service);
 void setMediaPlayers(std::unique_ptr<MediaPlayers> service);
+void setCamera(std::unique_ptr<CameraSource> service);
 
 // Destroys every backend made so far; the application calls it before its
 // QApplication goes, since the backends use its X connection and objects.

@@ -12,6 +12,8 @@
 #include "app/panel/KeepAwakeController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/MediaPlayerView.h"
+#include "app/panel/MirrorPane.h"
+#include "app/panel/MirrorView.h"
 #include "app/panel/NowPlayingService.h"
 #include "app/panel/PanelServices.h"
 #include "app/shell/AppServices.h"
@@ -187,6 +189,12 @@ void AppDelegate::registerPanelServiceViews() {
     AppServices& services = services_;
     BrimletPanes::registerHomeWidget(HomeWidget::media, [&services](BrimletViewModel&, QWidget* parent) {
         return new MediaPlayerView(*services.media, services.prefs, 78, parent);
+    });
+    BrimletPanes::registerHomeWidget(HomeWidget::mirror, [&services](BrimletViewModel&, QWidget* parent) {
+        return new MirrorView(*services.camera, 18, true, parent);
+    });
+    BrimletPanes::registerTabPane(BrimletTab::mirror, [&services](BrimletViewModel&, QWidget* parent) {
+        return new MirrorPane(*services.camera, parent);
     });
     BrimletPanes::registerHomeWidget(HomeWidget::battery, [&services](BrimletViewModel&, QWidget* parent) {
         return new BatteryWidget(*services.battery, parent);

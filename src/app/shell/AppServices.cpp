@@ -4,6 +4,7 @@
 
 #include "app/focus/FocusController.h"
 #include "app/panel/BatteryMonitor.h"
+#include "app/panel/CameraController.h"
 #include "app/panel/KeepAwakeController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
@@ -30,6 +31,7 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     LiveActivityFeeds::connectFocus(*live, *focus);
     LiveActivityFeeds::connectMedia(*live, *media);
     // Panel services.
+    camera = std::make_unique<CameraController>(Platform::camera());
     keepAwake = std::make_unique<KeepAwakeController>(prefs, Platform::powerAssertions());
     battery = std::make_unique<BatteryMonitor>(Platform::powerSources());
 }

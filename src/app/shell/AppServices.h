@@ -8,6 +8,7 @@
 namespace brimlet {
 
 class BatteryMonitor;
+class CameraController;
 class FocusController;
 class KeepAwakeController;
 class LiveActivityCenter;
@@ -37,8 +38,9 @@ public:
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
-    // Panel services: now playing, keep-awake and the battery.
+    // Panel services: now playing, the mirror's camera, keep-awake and the battery.
     std::unique_ptr<NowPlayingService> media;
+    std::unique_ptr<CameraController> camera;
     std::unique_ptr<KeepAwakeController> keepAwake;
     std::unique_ptr<BatteryMonitor> battery;
 

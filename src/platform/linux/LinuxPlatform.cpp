@@ -7,6 +7,7 @@
 #include "platform/linux/MprisMediaPlayers.h"
 #include "platform/linux/NoHapticPerformer.h"
 #include "platform/linux/PosixChildProcessLauncher.h"
+#include "platform/linux/QtCameraSource.h"
 #include "platform/linux/UPowerPowerSources.h"
 #include "platform/linux/X11HotKeyService.h"
 #include "platform/linux/XDGAutostartLoginItem.h"
@@ -55,6 +56,7 @@ BRIMLET_PLATFORM_ACCESSORS(ChildProcessLauncher, PosixChildProcessLauncher, proc
 BRIMLET_PLATFORM_ACCESSORS(PowerAssertions, FreedesktopPowerAssertions, powerAssertions, setPowerAssertions)
 BRIMLET_PLATFORM_ACCESSORS(PowerSources, UPowerPowerSources, powerSources, setPowerSources)
 BRIMLET_PLATFORM_ACCESSORS(MediaPlayers, MprisMediaPlayers, mediaPlayers, setMediaPlayers)
+BRIMLET_PLATFORM_ACCESSORS(CameraSource, QtCameraSource, camera, setCamera)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
 
@@ -70,6 +72,7 @@ void reset() {
     setPowerAssertions(nullptr);
     setPowerSources(nullptr);
     setMediaPlayers(nullptr);
+    setCamera(nullptr);
 }
 
 }  // namespace brimlet::Platform

@@ -84,7 +84,8 @@ QStringList execArguments(const QString& path) {
 
 }  // namespace
 
-MprisMediaPlayers::MprisMediaPlayers() : bus_(QDBusConnection::sessionBus()) {}
+MprisMediaPlayers::MprisMediaPlayers(std::optional<QDBusConnection> bus)
+    : bus_(bus ? *bus : QDBusConnection::sessionBus()) {}
 
 MprisMediaPlayers::~MprisMediaPlayers() {
     *alive_ = false;

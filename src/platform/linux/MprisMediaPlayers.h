@@ -20,7 +20,8 @@ namespace brimlet {
 class MprisMediaPlayers final : public QObject, public MediaPlayers {
     Q_OBJECT
 public:
-    MprisMediaPlayers();
+    // On the session bus, or the bus given.
+    explicit MprisMediaPlayers(std::optional<QDBusConnection> bus = std::nullopt);
     ~MprisMediaPlayers() override;
 
     void fetch(std::optional<std::vector<std::string>> busNames, Reply reply) override;

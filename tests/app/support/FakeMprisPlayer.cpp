@@ -77,11 +77,11 @@ QString FakeMprisPlayer::introspect(const QString&) const {
 
 bool FakeMprisPlayer::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
     if (message.type() != QDBusMessage::MethodCallMessage) return false;
-    if (hang) return true;  // never answers: the caller's timeout must save it
     const QString member = message.member();
     const QList<QVariant> args = message.arguments();
     if (message.interface() == propertiesInterface) {
         ++propertyReads;
+        if (hang) return true;  // never answers: the caller's timeout must save it
         QString interface = args.value(0).toString();
         QVariantMap properties = interface == rootInterface ? rootProperties() : playerProperties();
         if (member == QStringLiteral("GetAll")) {
@@ -100,6 +100,7 @@ bool FakeMprisPlayer::handleMessage(const QDBusMessage& message, const QDBusConn
         call += QStringLiteral(" ") + args.value(0).value<QDBusObjectPath>().path() + QStringLiteral(" ") +
                 QString::number(args.value(1).toLongLong());
     calls << call;
+    if (hang) return true;
     if (member == QStringLiteral("Raise") && !canRaise) {
         connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"), call));
         return true;

@@ -29,7 +29,8 @@ PlatformFakes::PlatformFakes()
       sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)),
       power(install<FakePowerAssertions>(&Platform::setPowerAssertions)),
       powerSources(install<FakePowerSources>(&Platform::setPowerSources)),
-      mediaPlayers(install<FakeMediaPlayers>(&Platform::setMediaPlayers)) {
+      mediaPlayers(install<FakeMediaPlayers>(&Platform::setMediaPlayers)),
+      camera(install<FakeCameraSource>(&Platform::setCamera)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
 }
 
@@ -45,6 +46,7 @@ PlatformFakes::~PlatformFakes() {
     Platform::setPowerAssertions(nullptr);
     Platform::setPowerSources(nullptr);
     Platform::setMediaPlayers(nullptr);
+    Platform::setCamera(nullptr);
 }
 
 }  // namespace brimlet::test

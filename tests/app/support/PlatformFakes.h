@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/FakeCameraSource.h"
 #include "fakes/FakeChildProcessLauncher.h"
 #include "fakes/FakeHapticPerformer.h"
 #include "fakes/FakeHotKeyService.h"
@@ -31,6 +32,7 @@ public:
     FakePowerAssertions* power;
     FakePowerSources* powerSources;
     FakeMediaPlayers* mediaPlayers;
+    FakeCameraSource* camera;
     std::vector<std::string> logLines;
 };
 
