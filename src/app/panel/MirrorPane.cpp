@@ -48,6 +48,12 @@ void MirrorPane::update() {
     button_->resize(button_->sizeHint());
 }
 
+MirrorPane::~MirrorPane() {
+    // ~QWidget hides the mirror, which stops the camera and signals a change:
+    // by then this pane is only a QWidget, so it must not hear it.
+    disconnect(&camera_, nullptr, this, nullptr);
+}
+
 void MirrorPane::resizeEvent(QResizeEvent*) {
     int h = height();
     int w = std::min(h * 4 / 3, std::max(0, width() - columnWidth - spacing));

@@ -16,6 +16,7 @@ class MirrorPane : public QWidget {
     Q_OBJECT
 public:
     explicit MirrorPane(CameraController& camera, QWidget* parent = nullptr);
+    ~MirrorPane() override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
