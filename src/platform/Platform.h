@@ -10,6 +10,7 @@
 #include "platform/SettingsPanelOpener.h"
 #include "platform/SyntheticInput.h"
 #include "platform/SystemSoundPlayer.h"
+#include "platform/WindowActivator.h"
 
 namespace brimlet {
 
@@ -25,6 +26,8 @@ SettingsPanelOpener& settingsPanels();
 HapticPerformer& haptics();
 SystemSoundPlayer& sounds();
 ChildProcessLauncher& processes();
+// Raising the terminal of a coding agent.
+WindowActivator& windowActivator();
 
 void setHotKeys(std::unique_ptr<HotKeyService> service);
 void setNotifications(std::unique_ptr<NotificationCenter> service);
@@ -34,6 +37,7 @@ void setSettingsPanels(std::unique_ptr<SettingsPanelOpener> service);
 void setHaptics(std::unique_ptr<HapticPerformer> service);
 void setSounds(std::unique_ptr<SystemSoundPlayer> service);
 void setProcesses(std::unique_ptr<ChildProcessLauncher> service);
+void setWindowActivator(std::unique_ptr<WindowActivator> service);
 
 // Destroys every backend made so far; the application calls it before its
 // QApplication goes, since the backends use its X connection and objects.

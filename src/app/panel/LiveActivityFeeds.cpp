@@ -1,5 +1,6 @@
 #include "app/panel/LiveActivityFeeds.h"
 
+#include "app/agents/AgentMonitor.h"
 #include "app/focus/FocusController.h"
 #include "app/panel/LiveActivityCenter.h"
 
@@ -18,6 +19,17 @@ void connectFocus(LiveActivityCenter& live, FocusController& focus) {
     };
     QObject::connect(&focus, &FocusController::engineChanged, &live, update);
     QObject::connect(&focus, &FocusController::nowChanged, &live, update);
+    update();
+}
+
+void connectAgents(LiveActivityCenter& live, AgentMonitor& agents) {
+    auto update = [&live, &agents] {
+        LiveActivityState state = live.state();
+        state.pendingApprovals = static_cast<int>(agents.tracker().approvals.size());
+        state.agentWorkingSince = agents.tracker().workingSince();
+        live.setState(state);
+    };
+    QObject::connect(&agents, &AgentMonitor::trackerChanged, &live, update);
     update();
 }
 

@@ -2,6 +2,7 @@
 
 namespace brimlet {
 
+class AgentMonitor;
 class FocusController;
 class LiveActivityCenter;
 
@@ -10,6 +11,9 @@ namespace LiveActivityFeeds {
 
 // The focus timer's phase, clock text and progress.
 void connectFocus(LiveActivityCenter& live, FocusController& focus);
+
+// The pending permission requests and the earliest working turn's start.
+void connectAgents(LiveActivityCenter& live, AgentMonitor& agents);
 
 }  // namespace LiveActivityFeeds
 

@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/agents/AgentMonitor.h"
+#include "app/agents/AgentsPane.h"
 #include "app/focus/FocusController.h"
 #include "app/panel/BrimletManager.h"
+#include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/PanelServices.h"
@@ -24,7 +27,10 @@ namespace brimlet {
 AppDelegate::AppDelegate(AppServices& services, HotKeyCenter& hotKeys, QObject* parent)
     : QObject(parent), services_(services), hotKeys_(hotKeys) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // The panes made from here use this delegate's services.
+    BrimletPanes::registerTabPane(BrimletTab::agents, {});
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     // The channel opens first: commands posted while the rest starts wait in
@@ -166,6 +172,13 @@ void AppDelegate::startPanels() {
     panelServices_ = std::make_unique<PanelServices>(PanelServices{services_.prefs, *services_.live});
     panelServices_->tap = [] { Haptics::tap(); };
     panelServices_->levelChange = [] { Haptics::levelChange(); };
+    // The Agents tab, over the agent monitor.
+    if (AgentMonitor* agents = services_.agents.get()) {
+        Preferences& prefs = services_.prefs;
+        BrimletPanes::registerTabPane(BrimletTab::agents, [agents, &prefs](BrimletViewModel& vm, QWidget* parent) {
+            return new AgentsPane(vm, *agents, prefs, {}, parent);
+        });
+    }
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
     // The settings window opens here once it lands.
     brimletManager_->start();
@@ -213,10 +226,13 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     if (services_.focus) services_.focus->persistState();
     // The notepad saves here once it lands. Then the agent bridge's status
-    // file goes, so hook processes waiting on this application stop waiting.
-    AgentBridgeStore(services_.store.files().directory() / AgentBridgeStore::folderName).removeAppStatus();
-    // Then the agent monitor's tick stops and keep-awake is released, as
-    // those services land.
+    // file goes, so hook processes waiting on this application stop waiting,
+    // and the agent monitor's tick stops.
+    if (services_.agents)
+        services_.agents->shutDown();
+    else
+        AgentBridgeStore(services_.store.files().directory() / AgentBridgeStore::folderName).removeAppStatus();
+    // Then keep-awake is released, as that service lands.
     channel_.reset();
 }
 

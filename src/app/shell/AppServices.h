@@ -7,6 +7,8 @@
 
 namespace brimlet {
 
+class AgentMonitor;
+struct AgentEffect;
 class FocusController;
 class LiveActivityCenter;
 class Preferences;
@@ -34,6 +36,11 @@ public:
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+
+    // Coding agents: the monitor, and its effects turned into the Agents
+    // tab, peeks and notifications.
+    std::unique_ptr<AgentMonitor> agents;
+    void handleAgentEffect(const AgentEffect& effect);
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.

@@ -1,6 +1,7 @@
 // The Linux backends of the platform layers, made on first use.
 #include "platform/Platform.h"
 #include "platform/linux/DesktopSettingsPanelOpener.h"
+#include "platform/linux/EWMHWindowActivator.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/FreedesktopSoundPlayer.h"
 #include "platform/linux/NoHapticPerformer.h"
@@ -49,6 +50,7 @@ BRIMLET_PLATFORM_ACCESSORS(SettingsPanelOpener, DesktopSettingsPanelOpener, sett
 BRIMLET_PLATFORM_ACCESSORS(HapticPerformer, NoHapticPerformer, haptics, setHaptics)
 BRIMLET_PLATFORM_ACCESSORS(SystemSoundPlayer, FreedesktopSoundPlayer, sounds, setSounds)
 BRIMLET_PLATFORM_ACCESSORS(ChildProcessLauncher, PosixChildProcessLauncher, processes, setProcesses)
+BRIMLET_PLATFORM_ACCESSORS(WindowActivator, EWMHWindowActivator, windowActivator, setWindowActivator)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
 
@@ -61,6 +63,7 @@ void reset() {
     setHaptics(nullptr);
     setSounds(nullptr);
     setProcesses(nullptr);
+    setWindowActivator(nullptr);
 }
 
 }  // namespace brimlet::Platform

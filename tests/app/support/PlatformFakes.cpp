@@ -26,7 +26,8 @@ PlatformFakes::PlatformFakes()
       loginItem(install<FakeLoginItem>(&Platform::setLoginItem)),
       settingsPanels(install<FakeSettingsPanelOpener>(&Platform::setSettingsPanels)),
       haptics(install<FakeHapticPerformer>(&Platform::setHaptics)),
-      sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)) {
+      sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)),
+      windows(install<FakeWindowActivator>(&Platform::setWindowActivator)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
 }
 
@@ -39,6 +40,7 @@ PlatformFakes::~PlatformFakes() {
     Platform::setSettingsPanels(nullptr);
     Platform::setHaptics(nullptr);
     Platform::setSounds(nullptr);
+    Platform::setWindowActivator(nullptr);
 }
 
 }  // namespace brimlet::test

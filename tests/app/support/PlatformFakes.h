@@ -8,6 +8,7 @@
 #include "fakes/FakeSettingsPanelOpener.h"
 #include "fakes/FakeSyntheticInput.h"
 #include "fakes/FakeSystemSoundPlayer.h"
+#include "fakes/FakeWindowActivator.h"
 
 namespace brimlet::test {
 
@@ -25,6 +26,7 @@ public:
     FakeSettingsPanelOpener* settingsPanels;
     FakeHapticPerformer* haptics;
     FakeSystemSoundPlayer* sounds;
+    FakeWindowActivator* windows;
     std::vector<std::string> logLines;
 };
 
