@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -33,9 +34,19 @@ QScrollArea* makeScrollArea(QWidget* content, QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // The area fills its content by default; the panel's black shows through instead.
+    content->setAutoFillBackground(false);
     return scroll;
+}
+
+// Out of the layout and out of sight at once; deleted on a later turn, since
+// the widget may be the sender of the call that retires it.
+void retire(QWidget* widget) {
+    widget->hide();
+    if (QWidget* parent = widget->parentWidget())
+        if (parent->layout()) parent->layout()->removeWidget(widget);
+    widget->deleteLater();
 }
 
 bool isFinished(AgentSessionStatus status) {
@@ -62,8 +73,14 @@ AgentsPane::AgentsPane(BrimletViewModel& vm, AgentMonitor& agents, Preferences& 
     auto* header = new QHBoxLayout;
     header->addWidget(makeSectionTitle(QStringLiteral("Agents")));
     header->addStretch(1);
-    clearFinished_ = new PillButton(QStringLiteral("Clear finished"), listPage_);
-    clearFinished_->setTint(Qt::white);
+    clearFinished_ = new QPushButton(QStringLiteral("Clear finished"), listPage_);
+    clearFinished_->setFlat(true);
+    clearFinished_->setFont(PanelStyle::font(11, QFont::Medium));
+    clearFinished_->setCursor(Qt::PointingHandCursor);
+    clearFinished_->setStyleSheet(
+        QStringLiteral("QPushButton { color: rgba(255,255,255,153); background: transparent; "
+                       "border: none; padding: 0 2px; }"
+                       "QPushButton:hover { color: white; }"));
     clearFinished_->setFocusPolicy(Qt::NoFocus);
     connect(clearFinished_, &QAbstractButton::clicked, this, &AgentsPane::clearFinished);
     header->addWidget(clearFinished_);
@@ -154,7 +171,7 @@ void AgentsPane::refresh() {
     const AgentTracker& tracker = agents_.tracker();
     if (!tracker.approvals.empty()) return showCard();
     if (card_) {
-        card_->deleteLater();
+        retire(card_);
         card_ = nullptr;
     }
     if (!tracker.sessions.empty()) return showSessions();
@@ -172,7 +189,7 @@ void AgentsPane::showCard() {
     int position = static_cast<int>(current - approvals.begin()) + 1;
     int count = static_cast<int>(approvals.size());
     if (!card_ || card_->approval() != *current) {
-        if (card_) card_->deleteLater();
+        if (card_) retire(card_);
         card_ = new AgentApprovalCard(*current, position, count, prefs_, clock_, cardPage_);
         std::string id = current->id;
         card_->decide = [this, id](AgentDecision decision) { agents_.decide(id, decision); };
@@ -212,7 +229,7 @@ void AgentsPane::showSessions() {
         }
         kept[session.id] = row;
     }
-    for (auto& [id, row] : rows_) row->deleteLater();
+    for (auto& [id, row] : rows_) retire(row);
     rows_ = std::move(kept);
 
     // Re-order in place: moving a widget inside its layout keeps its state and focus.

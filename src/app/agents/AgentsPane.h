@@ -9,6 +9,7 @@
 #include "core/storage/Date.h"
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -71,7 +72,7 @@ private:
     QVBoxLayout* cardLayout_;
     AgentApprovalCard* card_ = nullptr;
     QWidget* listPage_;
-    PillButton* clearFinished_;
+    QPushButton* clearFinished_;
     QWidget* rowsBox_;
     QVBoxLayout* rowsLayout_;
     std::map<std::string, AgentSessionRow*> rows_;
