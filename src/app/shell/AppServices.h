@@ -7,10 +7,14 @@
 
 namespace brimlet {
 
+class BatteryMonitor;
+class CameraController;
 class AgentMonitor;
 struct AgentEffect;
 class FocusController;
+class KeepAwakeController;
 class LiveActivityCenter;
+class NowPlayingService;
 class Preferences;
 struct FocusSession;
 
@@ -36,6 +40,11 @@ public:
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // Panel services: now playing, the mirror's camera, keep-awake and the battery.
+    std::unique_ptr<NowPlayingService> media;
+    std::unique_ptr<CameraController> camera;
+    std::unique_ptr<KeepAwakeController> keepAwake;
+    std::unique_ptr<BatteryMonitor> battery;
 
     // Coding agents: the monitor, and its effects turned into the Agents
     // tab, peeks and notifications.
@@ -54,6 +63,7 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+    void wirePanelServicePeeks();
 
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

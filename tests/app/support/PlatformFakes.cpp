@@ -27,6 +27,10 @@ PlatformFakes::PlatformFakes()
       settingsPanels(install<FakeSettingsPanelOpener>(&Platform::setSettingsPanels)),
       haptics(install<FakeHapticPerformer>(&Platform::setHaptics)),
       sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)),
+      power(install<FakePowerAssertions>(&Platform::setPowerAssertions)),
+      powerSources(install<FakePowerSources>(&Platform::setPowerSources)),
+      mediaPlayers(install<FakeMediaPlayers>(&Platform::setMediaPlayers)),
+      camera(install<FakeCameraSource>(&Platform::setCamera)),
       windows(install<FakeWindowActivator>(&Platform::setWindowActivator)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
 }
@@ -40,6 +44,10 @@ PlatformFakes::~PlatformFakes() {
     Platform::setSettingsPanels(nullptr);
     Platform::setHaptics(nullptr);
     Platform::setSounds(nullptr);
+    Platform::setPowerAssertions(nullptr);
+    Platform::setPowerSources(nullptr);
+    Platform::setMediaPlayers(nullptr);
+    Platform::setCamera(nullptr);
     Platform::setWindowActivator(nullptr);
 }
 
