@@ -32,7 +32,12 @@ void connectMedia(LiveActivityCenter& live, NowPlayingService& media) {
     };
     auto updateArtwork = [&live, &media] {
         LiveVisuals visuals = live.visuals();
-        visuals.artwork = media.artwork();
+        // The closed shape draws the cover at a few dozen pixels: scaling a
+        // large cover down on every frame would cost more than the rest.
+        const QImage& cover = media.artwork();
+        visuals.artwork = cover.width() > 96 || cover.height() > 96
+                              ? cover.scaled(96, 96, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                              : cover;
         visuals.artworkColor = media.artwork().isNull() ? std::nullopt : std::optional<QColor>(media.artworkColor());
         live.setVisuals(visuals);
     };
