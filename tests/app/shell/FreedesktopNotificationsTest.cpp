@@ -25,7 +25,9 @@ public:
         QVariantMap hints;
     };
 
-    FakeNotificationDaemon() : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
+    explicit FakeNotificationDaemon(QStringList capabilities = {})
+        : capabilities_(std::move(capabilities)),
+          connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
         connection_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
                                    QDBusConnection::ExportScriptableSlots);
         owned_ = connection_.registerService(QStringLiteral("org.freedesktop.Notifications"));
@@ -43,8 +45,10 @@ public Q_SLOTS:
         calls.push_back({app, summary, body, hints});
         return static_cast<uint>(calls.size());
     }
+    Q_SCRIPTABLE QStringList GetCapabilities() { return capabilities_; }
 
 private:
+    QStringList capabilities_;
     QDBusConnection connection_;
     bool owned_ = false;
 };
@@ -76,6 +80,17 @@ TEST(FreedesktopNotificationCenter, SendsTitleBodyAndTheSoundHint) {
 
     EXPECT_EQ(daemon.calls[1].body, QString::fromUtf8("25 min \u00B7 Deep work"));
     EXPECT_TRUE(daemon.calls[1].hints.value(QStringLiteral("suppress-sound")).toBool());
+}
+
+TEST(FreedesktopNotificationCenter, EscapesBodiesForADaemonThatReadsMarkup) {
+    if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
+    FakeNotificationDaemon daemon({QStringLiteral("body"), QStringLiteral("body-markup")});
+    ASSERT_TRUE(daemon.owned());
+    FreedesktopNotificationCenter center;
+    center.post("Reminder", "<b>Pay</b> Tom & Jerry", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.calls.size() == 1; }, 5000));
+    EXPECT_EQ(daemon.calls[0].body, QStringLiteral("&lt;b&gt;Pay&lt;/b&gt; Tom &amp; Jerry"));
+    EXPECT_EQ(daemon.calls[0].summary, QStringLiteral("Reminder"));
 }
 
 }  // namespace
