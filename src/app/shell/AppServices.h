@@ -7,13 +7,17 @@
 
 namespace brimlet {
 
+class BatteryMonitor;
+class CameraController;
 class FocusController;
+class KeepAwakeController;
 class LiveActivityCenter;
 class NotesStore;
 class RemindersSync;
 class TaskStore;
 class VdirReminderStore;
 struct TaskItem;
+class NowPlayingService;
 class Preferences;
 struct FocusSession;
 
@@ -45,6 +49,11 @@ public:
 
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // Panel services: now playing, the mirror's camera, keep-awake and the battery.
+    std::unique_ptr<NowPlayingService> media;
+    std::unique_ptr<CameraController> camera;
+    std::unique_ptr<KeepAwakeController> keepAwake;
+    std::unique_ptr<BatteryMonitor> battery;
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
@@ -59,6 +68,7 @@ private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
     void reminderDue(const TaskItem& task);
+    void wirePanelServicePeeks();
 
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
