@@ -25,9 +25,10 @@ public:
         QVariantMap hints;
     };
 
-    explicit FakeNotificationDaemon(QStringList capabilities = {})
-        : capabilities_(std::move(capabilities)),
-          connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
+    // The daemon's capabilities; the freedesktop one lists none by default.
+    QStringList capabilities;
+
+    FakeNotificationDaemon() : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
         connection_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
                                    QDBusConnection::ExportScriptableSlots);
         owned_ = connection_.registerService(QStringLiteral("org.freedesktop.Notifications"));
@@ -40,15 +41,14 @@ public:
     std::vector<Call> calls;
 
 public Q_SLOTS:
+    Q_SCRIPTABLE QStringList GetCapabilities() { return capabilities; }
     Q_SCRIPTABLE uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body,
                              const QStringList&, const QVariantMap& hints, int) {
         calls.push_back({app, summary, body, hints});
         return static_cast<uint>(calls.size());
     }
-    Q_SCRIPTABLE QStringList GetCapabilities() { return capabilities_; }
 
 private:
-    QStringList capabilities_;
     QDBusConnection connection_;
     bool owned_ = false;
 };
@@ -82,15 +82,22 @@ TEST(FreedesktopNotificationCenter, SendsTitleBodyAndTheSoundHint) {
     EXPECT_TRUE(daemon.calls[1].hints.value(QStringLiteral("suppress-sound")).toBool());
 }
 
+// Agents' output is text: a daemon that reads bodies as markup gets it escaped.
 TEST(FreedesktopNotificationCenter, EscapesBodiesForADaemonThatReadsMarkup) {
     if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
-    FakeNotificationDaemon daemon({QStringLiteral("body"), QStringLiteral("body-markup")});
-    ASSERT_TRUE(daemon.owned());
-    FreedesktopNotificationCenter center;
-    center.post("Reminder", "<b>Pay</b> Tom & Jerry", true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.calls.size() == 1; }, 5000));
-    EXPECT_EQ(daemon.calls[0].body, QStringLiteral("&lt;b&gt;Pay&lt;/b&gt; Tom &amp; Jerry"));
-    EXPECT_EQ(daemon.calls[0].summary, QStringLiteral("Reminder"));
+    const std::string body = "Run <b>rm</b> & \"echo\" <a href='x'>";
+    for (bool markup : {false, true}) {
+        FakeNotificationDaemon daemon;
+        ASSERT_TRUE(daemon.owned());
+        if (markup) daemon.capabilities = {QStringLiteral("body"), QStringLiteral("body-markup")};
+        FreedesktopNotificationCenter center;
+        center.post("Claude needs permission \u00B7 <site>", body, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.calls.size() == 1; }, 5000));
+        EXPECT_EQ(daemon.calls[0].body,
+                  markup ? QStringLiteral("Run &lt;b&gt;rm&lt;/b&gt; &amp; &quot;echo&quot; &lt;a href='x'&gt;")
+                         : QString::fromStdString(body));
+        EXPECT_EQ(daemon.calls[0].summary, QString::fromUtf8("Claude needs permission \u00B7 <site>"));
+    }
 }
 
 }  // namespace
