@@ -9,9 +9,16 @@ namespace brimlet {
 
 class BatteryMonitor;
 class CameraController;
+class AgentMonitor;
+struct AgentEffect;
 class FocusController;
 class KeepAwakeController;
 class LiveActivityCenter;
+class NotesStore;
+class RemindersSync;
+class TaskStore;
+class VdirReminderStore;
+struct TaskItem;
 class NowPlayingService;
 class Preferences;
 struct FocusSession;
@@ -36,6 +43,12 @@ public:
 
     Preferences& prefs;
     BrimletDataStore store;
+    // Tasks, the reminders sync over the calendars folder, and the notepad.
+    std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<VdirReminderStore> reminderStore;
+    std::unique_ptr<RemindersSync> remindersSync;
+    std::unique_ptr<NotesStore> notes;
+
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
     // Panel services: now playing, the mirror's camera, keep-awake and the battery.
@@ -43,6 +56,11 @@ public:
     std::unique_ptr<CameraController> camera;
     std::unique_ptr<KeepAwakeController> keepAwake;
     std::unique_ptr<BatteryMonitor> battery;
+
+    // Coding agents: the monitor, and its effects turned into the Agents
+    // tab, peeks and notifications.
+    std::unique_ptr<AgentMonitor> agents;
+    void handleAgentEffect(const AgentEffect& effect);
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
@@ -56,6 +74,7 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+    void reminderDue(const TaskItem& task);
     void wirePanelServicePeeks();
 
     bool started_ = false;
