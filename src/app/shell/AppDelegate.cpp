@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include "app/focus/FocusController.h"
+#include "app/focus/FocusSoundPlayer.h"
+#include "app/focus/FocusViews.h"
 #include "app/panel/BrimletManager.h"
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/LiveActivityCenter.h"
@@ -166,6 +168,9 @@ void AppDelegate::startPanels() {
     panelServices_ = std::make_unique<PanelServices>(PanelServices{services_.prefs, *services_.live});
     panelServices_->tap = [] { Haptics::tap(); };
     panelServices_->levelChange = [] { Haptics::levelChange(); };
+    // The Focus tab and the home tab's focus widget.
+    if (services_.focus && services_.sounds)
+        FocusViews::registerViews(*services_.focus, *services_.sounds, services_.prefs);
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
     // The settings window opens here once it lands.
     brimletManager_->start();
@@ -217,6 +222,9 @@ void AppDelegate::applicationWillTerminate() {
     AgentBridgeStore(services_.store.files().directory() / AgentBridgeStore::folderName).removeAppStatus();
     // Then the agent monitor's tick stops and keep-awake is released, as
     // those services land.
+    // The ambient sound's stream stops on its own thread while Qt Multimedia
+    // is still there.
+    if (services_.sounds) services_.sounds->shutDown();
     channel_.reset();
 }
 

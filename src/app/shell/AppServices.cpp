@@ -1,16 +1,32 @@
 #include "app/shell/AppServices.h"
 
+#include <QObject>
+#include <QTimer>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/focus/FocusController.h"
+#include "app/focus/FocusSoundPlayer.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
 #include "app/shell/Notifier.h"
+#include "core/focus/FocusFollowing.h"
 #include "core/focus/FocusSession.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
+#include "platform/linux/QtAudioSinkOutput.h"
+#include "platform/linux/WavFileAudioOutput.h"
 
 namespace brimlet {
+
+namespace {
+std::unique_ptr<AudioOutput> makeAudioOutput() {
+    const char* wavFolder = std::getenv("BRIMLETBRIMLET_AMBIENT_WAV_DIR");
+    if (wavFolder && *wavFolder)
+        return std::make_unique<WavFileAudioOutput>(wavFolder, WavFileAudioOutput::Pacing::realTime);
+    return std::make_unique<QtAudioSinkOutput>();
+}
+}  // namespace
 
 AppServices& AppServices::shared() {
     static AppServices* services = new AppServices(Preferences::shared(), BrimletDataStore::standard());
@@ -24,10 +40,15 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     focus = std::make_unique<FocusController>(store, prefs);
     live = std::make_unique<LiveActivityCenter>(prefs);
     LiveActivityFeeds::connectFocus(*live, *focus);
+    audioOutput = makeAudioOutput();
+    sounds = std::make_unique<FocusSoundPlayer>(prefs, *audioOutput);
 }
 
 AppServices::~AppServices() {
     *alive_ = false;
+    focusObserver_.reset();
+    // The player's stream stops before the output it came from goes.
+    sounds.reset();
 }
 
 void AppServices::start() {
@@ -37,6 +58,7 @@ void AppServices::start() {
     // Then now playing, the battery, the clipboard, the calendar, the
     // reminder checks, the sync, the weather and the screenshots start here as
     // they land; the ambient sound and keep-awake follow the timer; then:
+    followFocusTimer();
     focus->restore();
     // And last the agent monitor.
 }
@@ -58,6 +80,53 @@ std::string AppServices::completionNotificationBody(const FocusSession& session)
     std::string body = std::to_string(roundedMinutes(session.duration)) + " min";
     if (session.label) body += " \u00B7 " + *session.label;
     return body;
+}
+
+void AppServices::followFocusTimer() {
+    focusObserver_ = std::make_unique<QObject>();
+    QObject* observer = focusObserver_.get();
+    auto pair = [this] {
+        return std::pair{focus->engine().isActive(), focus->engine().phase == FocusTimerEngine::Phase::running};
+    };
+    auto last = std::make_shared<std::pair<bool, bool>>(pair());
+    // Applied on a later turn, after the code that changed the engine has finished.
+    auto apply = [this, observer](std::pair<bool, bool> p) {
+        QTimer::singleShot(0, observer, [this, p] { focusChanged(p.first, p.second); });
+    };
+    apply(*last);
+    QObject::connect(focus.get(), &FocusController::engineChanged, observer, [pair, last, apply](bool) {
+        auto now = pair();
+        if (now == *last) return;
+        *last = now;
+        apply(now);
+    });
+}
+
+void AppServices::focusChanged(bool active, bool running) {
+    if (!sounds) return;
+    FocusFollowing::Situation s{
+        .active = active,
+        .running = running,
+        .ambientWithTimer = prefs.focusAmbientWithTimer(),
+        .ambient = prefs.focusAmbient(),
+        .soundPlaying = sounds->isPlaying(),
+        .soundStartedByFocus = sounds->startedByFocus(),
+        .keepAwakeWithTimer = prefs.keepAwakeWithTimer(),
+    };
+    for (FocusFollowing::Step step : FocusFollowing::steps(s)) {
+        switch (step) {
+            case FocusFollowing::Step::playAmbient:
+                sounds->play(prefs.focusAmbient(), true);
+                break;
+            case FocusFollowing::Step::stopSound:
+                sounds->stop();
+                break;
+            case FocusFollowing::Step::startKeepAwake:
+            case FocusFollowing::Step::stopKeepAwake:
+                // Keep-awake joins here once its controller lands.
+                break;
+        }
+    }
 }
 
 void AppServices::focusSessionCompleted(const FocusSession& session) {

@@ -5,9 +5,13 @@
 
 #include "core/storage/BrimletDataStore.h"
 
+class QObject;
+
 namespace brimlet {
 
+class AudioOutput;
 class FocusController;
+class FocusSoundPlayer;
 class LiveActivityCenter;
 class Preferences;
 struct FocusSession;
@@ -35,6 +39,11 @@ public:
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
 
+    // Ambient sound: the output (the sound server's default device, or WAV
+    // files in $BRIMLETBRIMLET_AMBIENT_WAV_DIR when set) and the player.
+    std::unique_ptr<AudioOutput> audioOutput;
+    std::unique_ptr<FocusSoundPlayer> sounds;
+
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
     static std::string completionNotificationBody(const FocusSession& session);
@@ -47,6 +56,12 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+
+    // The ambient sound and keep-awake follow the timer: each new (active,
+    // running) pair of the engine applies the rules on a later turn.
+    void followFocusTimer();
+    void focusChanged(bool active, bool running);
+    std::unique_ptr<QObject> focusObserver_;
 
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -2,9 +2,11 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
 
 namespace brimlet {
@@ -12,6 +14,8 @@ namespace brimlet {
 namespace {
 constexpr int kHorizontalPadding = 12;
 constexpr int kVerticalPadding = 6;
+constexpr int kSymbolSize = 12;
+constexpr int kSymbolGap = 4;
 }  // namespace
 
 PillButton::PillButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
@@ -31,6 +35,12 @@ void PillButton::setTint(const QColor& tint) {
     update();
 }
 
+void PillButton::setSymbol(std::string symbol) {
+    symbol_ = std::move(symbol);
+    updateGeometry();
+    update();
+}
+
 QFont PillButton::labelFont() const {
     QFont f = font();
     f.setPixelSize(12);
@@ -40,7 +50,9 @@ QFont PillButton::labelFont() const {
 
 QSize PillButton::sizeHint() const {
     QFontMetrics metrics(labelFont());
-    return {metrics.horizontalAdvance(text()) + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding};
+    int symbolWidth = symbol_.empty() ? 0 : kSymbolSize + (text().isEmpty() ? 0 : kSymbolGap);
+    return {metrics.horizontalAdvance(text()) + symbolWidth + 2 * kHorizontalPadding,
+            metrics.height() + 2 * kVerticalPadding};
 }
 
 QColor PillButton::fillColor() const {
@@ -69,9 +81,21 @@ void PillButton::paintEvent(QPaintEvent*) {
     painter.setBrush(fillColor());
     qreal radius = bounds.height() / 2;
     painter.drawRoundedRect(bounds, radius, radius);
-    painter.setFont(labelFont());
     painter.setPen(textColor());
-    painter.drawText(bounds, Qt::AlignCenter, text());
+    if (symbol_.empty()) {
+        painter.setFont(labelFont());
+        painter.drawText(bounds, Qt::AlignCenter, text());
+        return;
+    }
+    QFontMetricsF metrics(labelFont());
+    double textWidth = metrics.horizontalAdvance(text());
+    double total = kSymbolSize + (text().isEmpty() ? 0 : kSymbolGap + textWidth);
+    double left = bounds.center().x() - total / 2;
+    painter.setFont(Symbols::font(kSymbolSize));
+    painter.drawText(QRectF(left, bounds.top(), kSymbolSize, bounds.height()), Qt::AlignCenter, Symbols::text(symbol_));
+    painter.setFont(labelFont());
+    painter.drawText(QRectF(left + kSymbolSize + kSymbolGap, bounds.top(), textWidth + 1, bounds.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 bool PillButton::hitButton(const QPoint& position) const {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <string>
 
 namespace brimlet {
 
@@ -14,6 +15,9 @@ public:
 
     void setProminent(bool prominent);
     void setTint(const QColor& tint);
+    // A symbol drawn before the title; an empty name draws none.
+    void setSymbol(std::string symbol);
+    const std::string& symbol() const { return symbol_; }
     bool isProminent() const { return prominent_; }
     QColor fillColor() const;
     QColor textColor() const;
@@ -29,6 +33,7 @@ protected:
 private:
     QFont labelFont() const;
 
+    std::string symbol_;
     bool prominent_ = false;
     bool hovered_ = false;
     QColor tint_ = QColor::fromRgbF(0.25f, 0.55f, 1.0f);

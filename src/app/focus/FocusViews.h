@@ -1,0 +1,14 @@
+#pragma once
+
+namespace brimlet {
+
+class FocusController;
+class FocusSoundPlayer;
+class Preferences;
+
+// Puts the Focus tab and the home tab's focus widget into the panels.
+namespace FocusViews {
+void registerViews(FocusController& focus, FocusSoundPlayer& sounds, Preferences& prefs);
+}
+
+}  // namespace brimlet
