@@ -18,6 +18,7 @@
 #include "app/panel/PanelStyle.h"
 #include "app/shell/BrimletIconButton.h"
 #include "app/shell/PillButton.h"
+#include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
 #include "core/settings/Preferences.h"
 
@@ -106,6 +107,13 @@ private:
     QString text_;
     QFont font_;
 };
+
+// A symbol before the title, in the title's colour.
+void setSymbol(PillButton& button, std::string_view symbol) {
+    button.setIcon(Symbols::icon(symbol, button.textColor()));
+    button.setIconSize(QSize(12, 12));
+    button.setProperty("symbol", QString::fromUtf8(symbol.data(), static_cast<int>(symbol.size())));
+}
 
 QString checkBoxStyle() {
     return QStringLiteral(
@@ -231,9 +239,9 @@ QWidget* FocusPane::makeSetupControls() {
     column->addLayout(lengthRow);
 
     startButton_ = new PillButton(QStringLiteral("Start"), box);
-    startButton_->setSymbol("play.fill");
     startButton_->setTint(PanelStyle::systemOrange());
     startButton_->setProminent(true);
+    setSymbol(*startButton_, "play.fill");
     connect(startButton_, &QAbstractButton::clicked, this, [this] { startTimer(); });
     column->addWidget(startButton_, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -325,7 +333,7 @@ void FocusPane::refresh() {
     status_->setText(paused ? QStringLiteral("Paused")
                             : (stopwatch ? QStringLiteral("Counting up") : QStringLiteral("Stay with it.")));
     pauseButton_->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
-    pauseButton_->setSymbol(paused ? "play.fill" : "pause.fill");
+    setSymbol(*pauseButton_, paused ? "play.fill" : "pause.fill");
     addFiveButton_->setVisible(!stopwatch);
 }
 

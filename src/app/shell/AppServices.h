@@ -10,9 +10,13 @@ class QObject;
 namespace brimlet {
 
 class AudioOutput;
+class BatteryMonitor;
+class CameraController;
 class FocusController;
 class FocusSoundPlayer;
+class KeepAwakeController;
 class LiveActivityCenter;
+class NowPlayingService;
 class Preferences;
 struct FocusSession;
 
@@ -38,6 +42,11 @@ public:
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // Panel services: now playing, the mirror's camera, keep-awake and the battery.
+    std::unique_ptr<NowPlayingService> media;
+    std::unique_ptr<CameraController> camera;
+    std::unique_ptr<KeepAwakeController> keepAwake;
+    std::unique_ptr<BatteryMonitor> battery;
 
     // Ambient sound: the output (the sound server's default device, or WAV
     // files in $BRIMLETBRIMLET_AMBIENT_WAV_DIR when set) and the player.
@@ -56,6 +65,7 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+    void wirePanelServicePeeks();
 
     // The ambient sound and keep-awake follow the timer: each new (active,
     // running) pair of the engine applies the rules on a later turn.

@@ -2,11 +2,9 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
 
 namespace brimlet {
@@ -14,8 +12,7 @@ namespace brimlet {
 namespace {
 constexpr int kHorizontalPadding = 12;
 constexpr int kVerticalPadding = 6;
-constexpr int kSymbolSize = 12;
-constexpr int kSymbolGap = 4;
+constexpr int kIconSpacing = 5;  // between an icon and the title
 }  // namespace
 
 PillButton::PillButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
@@ -35,12 +32,6 @@ void PillButton::setTint(const QColor& tint) {
     update();
 }
 
-void PillButton::setSymbol(std::string symbol) {
-    symbol_ = std::move(symbol);
-    updateGeometry();
-    update();
-}
-
 QFont PillButton::labelFont() const {
     QFont f = font();
     f.setPixelSize(12);
@@ -50,9 +41,9 @@ QFont PillButton::labelFont() const {
 
 QSize PillButton::sizeHint() const {
     QFontMetrics metrics(labelFont());
-    int symbolWidth = symbol_.empty() ? 0 : kSymbolSize + (text().isEmpty() ? 0 : kSymbolGap);
-    return {metrics.horizontalAdvance(text()) + symbolWidth + 2 * kHorizontalPadding,
-            metrics.height() + 2 * kVerticalPadding};
+    int iconWidth = icon().isNull() ? 0 : iconSize().width() + kIconSpacing;
+    return {metrics.horizontalAdvance(text()) + iconWidth + 2 * kHorizontalPadding,
+            std::max(metrics.height(), icon().isNull() ? 0 : iconSize().height()) + 2 * kVerticalPadding};
 }
 
 QColor PillButton::fillColor() const {
@@ -81,20 +72,20 @@ void PillButton::paintEvent(QPaintEvent*) {
     painter.setBrush(fillColor());
     qreal radius = bounds.height() / 2;
     painter.drawRoundedRect(bounds, radius, radius);
+    painter.setFont(labelFont());
     painter.setPen(textColor());
-    if (symbol_.empty()) {
-        painter.setFont(labelFont());
+    if (icon().isNull()) {
         painter.drawText(bounds, Qt::AlignCenter, text());
         return;
     }
-    QFontMetricsF metrics(labelFont());
-    double textWidth = metrics.horizontalAdvance(text());
-    double total = kSymbolSize + (text().isEmpty() ? 0 : kSymbolGap + textWidth);
-    double left = bounds.center().x() - total / 2;
-    painter.setFont(Symbols::font(kSymbolSize));
-    painter.drawText(QRectF(left, bounds.top(), kSymbolSize, bounds.height()), Qt::AlignCenter, Symbols::text(symbol_));
-    painter.setFont(labelFont());
-    painter.drawText(QRectF(left + kSymbolSize + kSymbolGap, bounds.top(), textWidth + 1, bounds.height()),
+    // An icon leads the title, the two centred together.
+    QSize iconArea = iconSize();
+    qreal textWidth = QFontMetricsF(labelFont()).horizontalAdvance(text());
+    qreal x = bounds.center().x() - (iconArea.width() + kIconSpacing + textWidth) / 2;
+    QRect iconRect(qRound(x), qRound(bounds.center().y() - iconArea.height() / 2.0), iconArea.width(),
+                   iconArea.height());
+    icon().paint(&painter, iconRect);
+    painter.drawText(QRectF(x + iconArea.width() + kIconSpacing, bounds.top(), textWidth + 1, bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <string>
 
 namespace brimlet {
 
@@ -15,9 +14,6 @@ public:
 
     void setProminent(bool prominent);
     void setTint(const QColor& tint);
-    // A symbol drawn before the title; an empty name draws none.
-    void setSymbol(std::string symbol);
-    const std::string& symbol() const { return symbol_; }
     bool isProminent() const { return prominent_; }
     QColor fillColor() const;
     QColor textColor() const;
@@ -33,7 +29,6 @@ protected:
 private:
     QFont labelFont() const;
 
-    std::string symbol_;
     bool prominent_ = false;
     bool hovered_ = false;
     QColor tint_ = QColor::fromRgbF(0.25f, 0.55f, 1.0f);

@@ -136,7 +136,7 @@ TEST_F(ViewsFixture, ActiveControlsPauseResumeAddFiveAndStop) {
     EXPECT_EQ(focus->engine().phase, Phase::paused);
     EXPECT_EQ(pane.statusText(), QStringLiteral("Paused"));
     EXPECT_EQ(pane.pauseButton()->text(), QStringLiteral("Resume"));
-    EXPECT_EQ(pane.pauseButton()->symbol(), "play.fill");
+    EXPECT_EQ(pane.pauseButton()->property("symbol").toString(), QStringLiteral("play.fill"));
     pane.addFiveButton()->click();
     EXPECT_EQ(focus->engine().target, 1800) << "+5 min works while paused";
     pane.pauseButton()->click();
