@@ -126,7 +126,8 @@ QString checkBoxStyle() {
 
 }  // namespace
 
-FocusPane::FocusPane(FocusController& focus, FocusSoundPlayer& sounds, Preferences& prefs, QWidget* parent)
+FocusPane::FocusPane(FocusController& focus, FocusSoundPlayer& sounds, KeepAwakeController& keepAwake,
+                     Preferences& prefs, QWidget* parent)
     : QWidget(parent), focus_(focus), sounds_(sounds), prefs_(prefs) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
@@ -140,7 +141,7 @@ FocusPane::FocusPane(FocusController& focus, FocusSoundPlayer& sounds, Preferenc
     auto* ringColumn = new QVBoxLayout;
     ringColumn->setSpacing(6);
     ring_ = new FocusRing(focus_, 100, 7, card);
-    toolsBar_ = new FocusToolsBar(sounds_, prefs_, card);
+    toolsBar_ = new FocusToolsBar(sounds_, keepAwake, prefs_, card);
     ringColumn->addStretch(1);
     ringColumn->addWidget(ring_, 0, Qt::AlignHCenter);
     ringColumn->addWidget(toolsBar_, 0, Qt::AlignHCenter);

@@ -16,6 +16,7 @@ class FocusRing;
 class FocusSoundPlayer;
 class FocusToolsBar;
 class InsightsCard;
+class KeepAwakeController;
 class PillButton;
 class Preferences;
 
@@ -28,7 +29,8 @@ public:
     static constexpr std::array<int, 4> presets = {15, 25, 45, 60};
     static constexpr int minimumMinutes = 1, maximumMinutes = 240, minuteStep = 5;
 
-    FocusPane(FocusController& focus, FocusSoundPlayer& sounds, Preferences& prefs, QWidget* parent = nullptr);
+    FocusPane(FocusController& focus, FocusSoundPlayer& sounds, KeepAwakeController& keepAwake, Preferences& prefs,
+              QWidget* parent = nullptr);
 
     int minutes() const { return minutes_; }
     void setMinutes(int minutes);

@@ -8,7 +8,9 @@
 
 #include "app/focus/FocusMenuStyle.h"
 #include "app/focus/FocusSoundPlayer.h"
+#include "app/panel/KeepAwakeController.h"
 #include "app/panel/PanelStyle.h"
+#include "app/shell/StatusMenuModel.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
 #include "core/settings/Preferences.h"
@@ -49,8 +51,9 @@ void FocusToolsBar::ToolIcon::paintEvent(QPaintEvent*) {
     p.drawText(r, Qt::AlignCenter, Symbols::text(symbol_));
 }
 
-FocusToolsBar::FocusToolsBar(FocusSoundPlayer& sounds, Preferences& prefs, QWidget* parent)
-    : QWidget(parent), sounds_(sounds), prefs_(prefs) {
+FocusToolsBar::FocusToolsBar(FocusSoundPlayer& sounds, KeepAwakeController& keepAwake, Preferences& prefs,
+                             QWidget* parent)
+    : QWidget(parent), sounds_(sounds), keepAwake_(keepAwake), prefs_(prefs) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +65,16 @@ FocusToolsBar::FocusToolsBar(FocusSoundPlayer& sounds, Preferences& prefs, QWidg
     connect(soundButton_, &QAbstractButton::clicked, this,
             [this] { soundMenu_->popup(soundButton_->mapToGlobal(QPoint(0, soundButton_->height() + 4))); });
     row->addWidget(soundButton_);
-    // The keep-awake menu joins here once its controller lands.
+    keepAwakeButton_ = new ToolIcon(this);
+    keepAwakeMenu_ = new QMenu(this);
+    FocusMenuStyle::apply(*keepAwakeMenu_);
+    connect(keepAwakeMenu_, &QMenu::aboutToShow, this, [this] { rebuildKeepAwakeMenu(); });
+    connect(keepAwakeButton_, &QAbstractButton::clicked, this, [this] {
+        keepAwakeMenu_->popup(keepAwakeButton_->mapToGlobal(QPoint(0, keepAwakeButton_->height() + 4)));
+    });
+    row->addWidget(keepAwakeButton_);
+    connect(&keepAwake_, &KeepAwakeController::stateChanged, this, [this] { refreshKeepAwakeButton(); });
+    refreshKeepAwakeButton();
     connect(&sounds_, &FocusSoundPlayer::playingChanged, this, [this] { refreshSoundButton(); });
     refreshSoundButton();
 }
@@ -113,6 +125,38 @@ void FocusToolsBar::rebuildSoundMenu() {
     withTimer->setCheckable(true);
     withTimer->setChecked(prefs_.focusAmbientWithTimer());
     connect(withTimer, &QAction::toggled, this, [this](bool on) { prefs_.setFocusAmbientWithTimer(on); });
+}
+
+void FocusToolsBar::refreshKeepAwakeButton() {
+    bool active = keepAwake_.isActive();
+    keepAwakeButton_->setIcon(active ? "cup.and.saucer.fill" : "cup.and.saucer", active);
+    keepAwakeButton_->setToolTip(active
+                                     ? QStringLiteral("Keep awake: ") + QString::fromStdString(keepAwake_.statusText())
+                                     : QStringLiteral("Keep this computer awake"));
+}
+
+void FocusToolsBar::rebuildKeepAwakeMenu() {
+    QMenu& menu = *keepAwakeMenu_;
+    menu.clear();
+    for (const auto& choice : StatusMenuModel::keepAwakeChoices) {
+        std::optional<double> duration = choice.duration;
+        QAction* action = menu.addAction(QString::fromUtf8(choice.title));
+        connect(action, &QAction::triggered, this, [this, duration] { keepAwake_.start(duration, false); });
+    }
+    if (keepAwake_.isActive()) {
+        menu.addSeparator();
+        QAction* off = menu.addAction(QStringLiteral("Turn Off"));
+        connect(off, &QAction::triggered, this, [this] { keepAwake_.stop(); });
+    }
+    menu.addSeparator();
+    QAction* withTimer = menu.addAction(QStringLiteral("Keep Awake During Focus Sessions"));
+    withTimer->setCheckable(true);
+    withTimer->setChecked(prefs_.keepAwakeWithTimer());
+    connect(withTimer, &QAction::toggled, this, [this](bool on) { prefs_.setKeepAwakeWithTimer(on); });
+    QAction* display = menu.addAction(QStringLiteral("Keep the Display On Too"));
+    display->setCheckable(true);
+    display->setChecked(prefs_.keepAwakeDisplay());
+    connect(display, &QAction::toggled, this, [this](bool on) { prefs_.setKeepAwakeDisplay(on); });
 }
 
 void FocusToolsBar::chooseSound(int index) {

@@ -9,6 +9,7 @@ class QMenu;
 namespace brimlet {
 
 class FocusSoundPlayer;
+class KeepAwakeController;
 class Preferences;
 
 // The two small menu buttons under the focus ring: the background sound
@@ -18,12 +19,16 @@ class FocusToolsBar : public QWidget {
 public:
     static constexpr double volumes[] = {0.25, 0.5, 0.75, 1.0};
 
-    FocusToolsBar(FocusSoundPlayer& sounds, Preferences& prefs, QWidget* parent = nullptr);
+    FocusToolsBar(FocusSoundPlayer& sounds, KeepAwakeController& keepAwake, Preferences& prefs,
+                  QWidget* parent = nullptr);
 
     QAbstractButton* soundButton() const { return soundButton_; }
     // Rebuilt each time it opens, from the player and the settings.
     QMenu* soundMenu() const { return soundMenu_; }
     void rebuildSoundMenu();
+    QAbstractButton* keepAwakeButton() const { return keepAwakeButton_; }
+    QMenu* keepAwakeMenu() const { return keepAwakeMenu_; }
+    void rebuildKeepAwakeMenu();
 
     // The menu button's label: a symbol on a capsule, orange while active.
     class ToolIcon : public QAbstractButton {
@@ -44,13 +49,17 @@ public:
 
 private:
     void refreshSoundButton();
+    void refreshKeepAwakeButton();
     void chooseSound(int index);
     void chooseVolume(double volume);
 
     FocusSoundPlayer& sounds_;
+    KeepAwakeController& keepAwake_;
     Preferences& prefs_;
     ToolIcon* soundButton_;
     QMenu* soundMenu_;
+    ToolIcon* keepAwakeButton_;
+    QMenu* keepAwakeMenu_;
 };
 
 }  // namespace brimlet

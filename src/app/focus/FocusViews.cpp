@@ -6,10 +6,12 @@
 
 namespace brimlet::FocusViews {
 
-void registerViews(FocusController& focus, FocusSoundPlayer& sounds, Preferences& prefs) {
-    BrimletPanes::registerTabPane(BrimletTab::focus, [&focus, &sounds, &prefs](BrimletViewModel&, QWidget* parent) {
-        return new FocusPane(focus, sounds, prefs, parent);
-    });
+void registerViews(FocusController& focus, FocusSoundPlayer& sounds, KeepAwakeController& keepAwake,
+                   Preferences& prefs) {
+    BrimletPanes::registerTabPane(BrimletTab::focus,
+                                  [&focus, &sounds, &keepAwake, &prefs](BrimletViewModel&, QWidget* parent) {
+                                      return new FocusPane(focus, sounds, keepAwake, prefs, parent);
+                                  });
     BrimletPanes::registerHomeWidget(HomeWidget::focus, [&focus, &prefs](BrimletViewModel&, QWidget* parent) {
         return new FocusWidget(focus, prefs, parent);
     });

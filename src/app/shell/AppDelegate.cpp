@@ -183,8 +183,8 @@ void AppDelegate::startPanels() {
         panelServices_->previousTrack = [media] { media->previousTrack(); };
     }
     // The Focus tab and the home tab's focus widget.
-    if (services_.focus && services_.sounds)
-        FocusViews::registerViews(*services_.focus, *services_.sounds, services_.prefs);
+    if (services_.focus && services_.sounds && services_.keepAwake)
+        FocusViews::registerViews(*services_.focus, *services_.sounds, *services_.keepAwake, services_.prefs);
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
     // The settings window opens here once it lands.
     brimletManager_->start();

@@ -118,7 +118,7 @@ void AppServices::followFocusTimer() {
 }
 
 void AppServices::focusChanged(bool active, bool running) {
-    if (!sounds) return;
+    if (!sounds || !keepAwake) return;
     FocusFollowing::Situation s{
         .active = active,
         .running = running,
@@ -127,6 +127,8 @@ void AppServices::focusChanged(bool active, bool running) {
         .soundPlaying = sounds->isPlaying(),
         .soundStartedByFocus = sounds->startedByFocus(),
         .keepAwakeWithTimer = prefs.keepAwakeWithTimer(),
+        .keepAwakeActive = keepAwake->isActive(),
+        .keepAwakeStartedByFocus = keepAwake->startedByFocus(),
     };
     for (FocusFollowing::Step step : FocusFollowing::steps(s)) {
         switch (step) {
@@ -137,8 +139,10 @@ void AppServices::focusChanged(bool active, bool running) {
                 sounds->stop();
                 break;
             case FocusFollowing::Step::startKeepAwake:
+                keepAwake->start(std::nullopt, true);
+                break;
             case FocusFollowing::Step::stopKeepAwake:
-                // Keep-awake joins here once its controller lands.
+                keepAwake->stop();
                 break;
         }
     }

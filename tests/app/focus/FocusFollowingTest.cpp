@@ -4,6 +4,7 @@
 
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusSoundPlayer.h"
+#include "app/panel/KeepAwakeController.h"
 #include "app/shell/AppServices.h"
 #include "core/settings/Preferences.h"
 #include "fakes/FakeAudioOutput.h"
@@ -126,6 +127,42 @@ TEST_F(FollowingFixture, ASessionRunningAtLaunchStartsTheSoundAndAPausedOneDoesN
         relaunched.sounds->shutDown();
         stored.finish();
     }
+}
+
+TEST_F(FollowingFixture, KeepAwakeStartsWithASessionStaysThroughAPauseAndEndsWithIt) {
+    prefs.setKeepAwakeWithTimer(true);
+    services.start();
+    KeepAwakeController& keepAwake = *services.keepAwake;
+    focus().start(25, std::nullopt);
+    settle();
+    EXPECT_TRUE(keepAwake.isActive());
+    EXPECT_TRUE(keepAwake.startedByFocus());
+    EXPECT_FALSE(keepAwake.until()) << "until the session ends";
+    focus().pause();
+    settle();
+    EXPECT_TRUE(keepAwake.isActive());
+    EXPECT_FALSE(sounds->isPlaying()) << "only the sound stops on a pause";
+    focus().resume();
+    settle();
+    EXPECT_EQ(fakes.power->requests.size(), 1u) << "keep-awake is not taken twice";
+    focus().finish();
+    settle();
+    EXPECT_FALSE(keepAwake.isActive());
+}
+
+TEST_F(FollowingFixture, TheUsersKeepAwakeIsLeftAsItIs) {
+    prefs.setKeepAwakeWithTimer(true);
+    services.start();
+    KeepAwakeController& keepAwake = *services.keepAwake;
+    keepAwake.start(1800, false);
+    auto until = keepAwake.until();
+    focus().start(25, std::nullopt);
+    settle();
+    focus().finish();
+    settle();
+    EXPECT_TRUE(keepAwake.isActive());
+    EXPECT_FALSE(keepAwake.startedByFocus());
+    EXPECT_EQ(keepAwake.until(), until);
 }
 
 TEST_F(FollowingFixture, WithoutAnAudioBackEndASessionRunsSilently) {

@@ -16,6 +16,7 @@
 #include "app/focus/FocusToolsBar.h"
 #include "app/focus/FocusWidget.h"
 #include "app/focus/InsightsCard.h"
+#include "app/panel/KeepAwakeController.h"
 #include "app/shell/BrimletIconButton.h"
 #include "app/shell/PillButton.h"
 #include "core/focus/FocusSession.h"
@@ -70,6 +71,7 @@ struct ViewsFixture : ::testing::Test {
     Date clock = *calendar.date(2026, 3, 12, 12, 0);
     FakeAudioOutput output;
     FocusSoundPlayer sounds{prefs, output};
+    KeepAwakeController keepAwake{prefs, *fakes.power, [this] { return clock; }};
     std::unique_ptr<FocusController> focus;
 
     void SetUp() override { makeController(); }
@@ -87,7 +89,7 @@ struct ViewsFixture : ::testing::Test {
 };
 
 TEST_F(ViewsFixture, SetupControlsStartACountdownOrStopwatchAndEmptyTheLabel) {
-    FocusPane pane(*focus, sounds, prefs);
+    FocusPane pane(*focus, sounds, keepAwake, prefs);
     pane.resize(620, 180);
     pane.show();
     EXPECT_TRUE(pane.showsSetupControls());
@@ -128,7 +130,7 @@ TEST_F(ViewsFixture, SetupControlsStartACountdownOrStopwatchAndEmptyTheLabel) {
 }
 
 TEST_F(ViewsFixture, ActiveControlsPauseResumeAddFiveAndStop) {
-    FocusPane pane(*focus, sounds, prefs);
+    FocusPane pane(*focus, sounds, keepAwake, prefs);
     pane.resize(620, 180);
     pane.show();
     pane.startButton()->click();
@@ -149,7 +151,7 @@ TEST_F(ViewsFixture, ActiveControlsPauseResumeAddFiveAndStop) {
 
 TEST_F(ViewsFixture, ComingBackToTheTabResetsTheLengthToTheDefault) {
     prefs.setFocusDefaultMinutes(40);
-    FocusPane pane(*focus, sounds, prefs);
+    FocusPane pane(*focus, sounds, keepAwake, prefs);
     pane.show();
     EXPECT_EQ(pane.minutes(), 40);
     pane.setMinutes(90);
@@ -159,7 +161,7 @@ TEST_F(ViewsFixture, ComingBackToTheTabResetsTheLengthToTheDefault) {
 }
 
 TEST_F(ViewsFixture, LongTitlesAreCutToTwoLines) {
-    FocusPane pane(*focus, sounds, prefs);
+    FocusPane pane(*focus, sounds, keepAwake, prefs);
     pane.resize(620, 180);
     pane.show();
     focus->start(25, std::string(300, 'w') + " and a long tail of words that goes on and on");
@@ -203,7 +205,7 @@ TEST_F(ViewsFixture, WidgetStartsTheDefaultCountdownWhateverThePaneHolds) {
 }
 
 TEST_F(ViewsFixture, PaneAndWidgetImages) {
-    FocusPane pane(*focus, sounds, prefs);
+    FocusPane pane(*focus, sounds, keepAwake, prefs);
     pane.resize(620, 180);
     pane.show();
     FocusWidget widget(*focus, prefs);
@@ -275,7 +277,7 @@ TEST_F(ViewsFixture, InsightsCardShowsAThreeDayStreakFromTheSessionsFile) {
 }
 
 TEST_F(ViewsFixture, SoundMenuChoosesSoundAndVolumeAndTheToolIconFollowsThePlayer) {
-    FocusToolsBar bar(sounds, prefs);
+    FocusToolsBar bar(sounds, keepAwake, prefs);
     bar.show();
     auto* icon = static_cast<FocusToolsBar::ToolIcon*>(bar.soundButton());
     EXPECT_EQ(icon->symbol(), "speaker.wave.2");
@@ -322,7 +324,7 @@ TEST_F(ViewsFixture, SoundMenuChoosesSoundAndVolumeAndTheToolIconFollowsThePlaye
 
 TEST_F(ViewsFixture, WithoutAnAudioBackEndTheTabSaysSo) {
     output.unavailable = "No sound output device was found";
-    FocusPane pane(*focus, sounds, prefs);
+    FocusPane pane(*focus, sounds, keepAwake, prefs);
     pane.resize(620, 180);
     pane.show();
     EXPECT_TRUE(pane.soundProblemLabel()->isHidden());
@@ -335,18 +337,68 @@ TEST_F(ViewsFixture, WithoutAnAudioBackEndTheTabSaysSo) {
     ASSERT_TRUE(render(pane).save(outputPath("pane-no-sound-device.png")));
 }
 
-TEST_F(ViewsFixture, SoundMenuOpen) {
-    FocusPane pane(*focus, sounds, prefs);
+TEST_F(ViewsFixture, KeepAwakeMenuStartsForADurationTurnsOffAndFollowsTheController) {
+    FocusToolsBar bar(sounds, keepAwake, prefs);
+    bar.show();
+    auto* icon = static_cast<FocusToolsBar::ToolIcon*>(bar.keepAwakeButton());
+    EXPECT_EQ(icon->symbol(), "cup.and.saucer");
+    EXPECT_FALSE(icon->isActive());
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Keep this computer awake"));
+    auto titles = [&] {
+        bar.rebuildKeepAwakeMenu();
+        QStringList out;
+        for (QAction* a : bar.keepAwakeMenu()->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    QStringList off = {"For 30 Minutes",
+                       "For 1 Hour",
+                       "For 2 Hours",
+                       "For 4 Hours",
+                       "Until Turned Off",
+                       "-",
+                       "Keep Awake During Focus Sessions",
+                       "Keep the Display On Too"};
+    EXPECT_EQ(titles(), off);
+    bar.keepAwakeMenu()->actions()[4]->trigger();  // until turned off
+    EXPECT_TRUE(keepAwake.isActive());
+    EXPECT_FALSE(keepAwake.until());
+    EXPECT_FALSE(keepAwake.startedByFocus());
+    EXPECT_EQ(icon->symbol(), "cup.and.saucer.fill");
+    EXPECT_TRUE(icon->isActive());
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Keep awake: On until turned off"));
+    titles();
+    bar.keepAwakeMenu()->actions()[0]->trigger();  // replaces it with 30 minutes
+    ASSERT_TRUE(keepAwake.until());
+    EXPECT_DOUBLE_EQ(keepAwake.until()->secondsSince(clock), 1800);
+    QStringList on = titles();
+    ASSERT_EQ(on.size(), off.size() + 2);
+    EXPECT_EQ(on[6], QStringLiteral("Turn Off"));
+    bar.keepAwakeMenu()->actions()[6]->trigger();
+    EXPECT_FALSE(keepAwake.isActive());
+    EXPECT_FALSE(icon->isActive());
+
+    titles();
+    bar.keepAwakeMenu()->actions()[6]->trigger();
+    EXPECT_TRUE(prefs.keepAwakeWithTimer());
+    bar.keepAwakeMenu()->actions()[7]->trigger();
+    EXPECT_FALSE(prefs.keepAwakeDisplay());
+}
+
+TEST_F(ViewsFixture, MenusOpen) {
+    FocusPane pane(*focus, sounds, keepAwake, prefs);
     pane.resize(620, 180);
     pane.show();
     sounds.play(FocusSound::pink, false);
-    QMenu* menu = pane.toolsBar()->soundMenu();
-    menu->popup(QPoint(100, 100));
-    QApplication::processEvents();
-    ASSERT_TRUE(menu->isVisible());
-    QImage image = menu->grab().toImage();
-    ASSERT_TRUE(image.save(outputPath("menu-sound.png")));
-    menu->hide();
+    keepAwake.start(3600, false);
+    for (auto [menu, name] : {std::pair{pane.toolsBar()->soundMenu(), "menu-sound.png"},
+                              std::pair{pane.toolsBar()->keepAwakeMenu(), "menu-keep-awake.png"}}) {
+        menu->popup(QPoint(100, 100));
+        QApplication::processEvents();
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_TRUE(menu->grab().toImage().save(outputPath(QString::fromUtf8(name))));
+        menu->hide();
+    }
+    ASSERT_TRUE(render(pane).save(outputPath("pane-sound-and-keep-awake-on.png")));
 }
 
 }  // namespace
