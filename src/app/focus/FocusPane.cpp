@@ -160,6 +160,9 @@ FocusPane::FocusPane(FocusController& focus, FocusSoundPlayer& sounds, KeepAwake
     controlsColumn->addStretch(1);
     soundProblem_ = new QLabel(card);
     soundProblem_->setTextFormat(Qt::PlainText);
+    soundProblem_->setWordWrap(true);
+    // The message wraps within the column instead of widening the card.
+    soundProblem_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     soundProblem_->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(rgba(Theme::tertiary())));
     controlsColumn->addWidget(soundProblem_);
     cardRow->addLayout(controlsColumn, 1);

@@ -97,7 +97,6 @@ void FocusToolsBar::rebuildSoundMenu() {
         note->setEnabled(false);
         menu.addSeparator();
     }
-    menu.addSection(QStringLiteral("Sound"));
     auto* group = new QActionGroup(&menu);
     group->setExclusive(true);
     constexpr auto all = allCases<FocusSound>();
