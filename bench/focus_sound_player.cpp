@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         double cpu = processCPUSeconds() - cpuBefore;
         double share = 100 * cpu / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
         worst = std::max(worst, share);
-        std::printf("  %-6s %.3f %% of one core\n", rawValue(sound).data(), share);
+        std::string_view name = rawValue(sound);
+        std::printf("  %-6.*s %.3f %% of one core\n", static_cast<int>(name.size()), name.data(), share);
     }
     std::filesystem::remove_all(folder);
     std::printf("target: under 1 %% of one core; worst %.3f %%: %s\n", worst, worst < 1 ? "met" : "NOT met");

@@ -1,5 +1,6 @@
 #include "app/focus/FocusRing.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,10 @@ FocusRing::FocusRing(FocusController& focus, double size, double lineWidth, QWid
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
     shown_ = targetProgress();
+    clockFont_ = PanelStyle::font(0.2 * size_, QFont::DemiBold);
+    captionFont_ = PanelStyle::font(0.09 * size_);
+    clockHeight_ = QFontMetricsF(clockFont_).height();
+    captionHeight_ = QFontMetricsF(captionFont_).height();
     animation_.setDuration(900);
     animation_.setEasingCurve(QEasingCurve::Linear);
     connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -84,21 +89,17 @@ void FocusRing::paintEvent(QPaintEvent*) {
         p.drawArc(circle, 90 * 16, span);
     }
 
-    QFont clockFont = PanelStyle::font(0.2 * size_, QFont::DemiBold);
-    QFont captionFont = PanelStyle::font(0.09 * size_);
     QString caption = this->caption();
-    QFontMetricsF clockMetrics(clockFont), captionMetrics(captionFont);
-    double blockHeight = clockMetrics.height() + (caption.isEmpty() ? 0 : 1 + captionMetrics.height());
+    double blockHeight = clockHeight_ + (caption.isEmpty() ? 0 : 1 + captionHeight_);
     double top = square.center().y() - blockHeight / 2;
     p.setPen(Qt::white);
-    p.setFont(clockFont);
-    QRectF clockRect(square.left() + lineWidth_, top, square.width() - 2 * lineWidth_, clockMetrics.height());
-    PanelStyle::drawFittedText(p, clockRect, clockText(), clockFont, 0.6);
+    QRectF clockRect(square.left() + lineWidth_, top, square.width() - 2 * lineWidth_, clockHeight_);
+    PanelStyle::drawFittedText(p, clockRect, clockText(), clockFont_, 0.6);
     if (!caption.isEmpty()) {
         p.setPen(Theme::tertiary());
-        p.setFont(captionFont);
-        p.drawText(QRectF(square.left(), clockRect.bottom() + 1, square.width(), captionMetrics.height()),
-                   Qt::AlignCenter, caption);
+        p.setFont(captionFont_);
+        p.drawText(QRectF(square.left(), clockRect.bottom() + 1, square.width(), captionHeight_), Qt::AlignCenter,
+                   caption);
     }
 }
 

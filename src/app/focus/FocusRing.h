@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -35,6 +36,9 @@ private:
     double size_;
     double lineWidth_;
     double shown_ = 0;
+    // Made once: a frame only lays out its two texts.
+    QFont clockFont_, captionFont_;
+    double clockHeight_ = 0, captionHeight_ = 0;
     QVariantAnimation animation_;
 };
 

@@ -12,6 +12,8 @@ namespace brimlet {
 class AudioOutput;
 class BatteryMonitor;
 class CameraController;
+class AgentMonitor;
+struct AgentEffect;
 class FocusController;
 class FocusSoundPlayer;
 class KeepAwakeController;
@@ -47,6 +49,11 @@ public:
     std::unique_ptr<CameraController> camera;
     std::unique_ptr<KeepAwakeController> keepAwake;
     std::unique_ptr<BatteryMonitor> battery;
+
+    // Coding agents: the monitor, and its effects turned into the Agents
+    // tab, peeks and notifications.
+    std::unique_ptr<AgentMonitor> agents;
+    void handleAgentEffect(const AgentEffect& effect);
 
     // Ambient sound: the output (the sound server's default device, or WAV
     // files in $BRIMLETBRIMLET_AMBIENT_WAV_DIR when set) and the player.

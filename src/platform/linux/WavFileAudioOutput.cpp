@@ -73,11 +73,14 @@ struct WavFileAudioOutput::Writer {
             done += n;
         }
         written += done;
-        writeHeader();
+        // The sizes are rewritten a few times a second, so a reader sees a
+        // whole file without a flush on every pull.
+        if (written - headerWritten >= static_cast<uint64_t>(sampleRate) / 4) writeHeader();
         return done;
     }
 
     void writeHeader() {
+        headerWritten = written;
         std::vector<uint8_t> header = wavHeader(sampleRate, channelCount, written);
         long end = std::ftell(file);
         std::fseek(file, 0, SEEK_SET);
@@ -90,6 +93,7 @@ struct WavFileAudioOutput::Writer {
     int sampleRate;
     AudioOutput::Render render;
     uint64_t written = 0;
+    uint64_t headerWritten = 0;
     std::array<float, chunkFrames * channelCount> buffer{};
 };
 
@@ -106,14 +110,14 @@ public:
     }
 
 private:
-    // Writes what a device would have played by now, every 10 ms.
+    // Writes what a device would have played by now, every 20 ms.
     void run() {
         auto start = std::chrono::steady_clock::now();
         while (!stopping_) {
             double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             auto due = static_cast<uint64_t>(elapsed * writer_->sampleRate);
             if (due > writer_->written) writer_->write(due - writer_->written);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 

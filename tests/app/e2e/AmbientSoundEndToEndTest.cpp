@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 #include "core/focus/FocusStatus.h"
 #include "core/settings/DefaultsStore.h"
@@ -47,27 +46,30 @@ TEST(AmbientSoundEndToEnd, ASessionPlaysFadesAndStopsItsSound) {
         std::chrono::seconds(30)))
         << app.log();
     ASSERT_EQ(runProcess(BRIMLET_EXECUTABLE, {"--stop-focus"}, {}, env).status, 0);
-    // The stream ends once the fade-out is over: the file stops growing.
+    // The stream ends once the fade-out is over: the file, whose sizes are
+    // rewritten a few times a second while it plays, then stays as it is.
     size_t last = 0;
+    auto changed = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil(
         [&] {
             auto contents = readWav(wav);
             if (!contents) return false;
-            bool still = contents->frames() == last;
-            last = contents->frames();
-            double tailRMS = 0;
-            size_t n = std::min<size_t>(480, contents->frames());
-            for (size_t f = contents->frames() - n; f < contents->frames(); ++f)
-                tailRMS += double(contents->samples[f * 2]) * contents->samples[f * 2] / n;
-            return still && std::sqrt(tailRMS) < 0.005;
+            if (contents->frames() != last) {
+                last = contents->frames();
+                changed = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - changed > std::chrono::milliseconds(1500);
         },
         std::chrono::seconds(30)))
         << app.log();
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto contents = readWav(wav);
     ASSERT_TRUE(contents);
-    EXPECT_EQ(contents->frames(), last) << "nothing is written once the sound has stopped";
+    double tail = 0;
+    size_t n = std::min<size_t>(480, contents->frames());
+    for (size_t f = contents->frames() - n; f < contents->frames(); ++f)
+        tail += double(contents->samples[f * 2]) * contents->samples[f * 2] / n;
+    EXPECT_LT(std::sqrt(tail), 0.005) << "faded out before it stopped";
     auto rms = [&](double from, double to) {
         size_t a = static_cast<size_t>(from * contents->sampleRate), b = static_cast<size_t>(to * contents->sampleRate);
         double sum = 0;
