@@ -18,6 +18,11 @@ class FocusController;
 class FocusSoundPlayer;
 class KeepAwakeController;
 class LiveActivityCenter;
+class NotesStore;
+class RemindersSync;
+class TaskStore;
+class VdirReminderStore;
+struct TaskItem;
 class NowPlayingService;
 class Preferences;
 struct FocusSession;
@@ -42,6 +47,12 @@ public:
 
     Preferences& prefs;
     BrimletDataStore store;
+    // Tasks, the reminders sync over the calendars folder, and the notepad.
+    std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<VdirReminderStore> reminderStore;
+    std::unique_ptr<RemindersSync> remindersSync;
+    std::unique_ptr<NotesStore> notes;
+
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
     // Panel services: now playing, the mirror's camera, keep-awake and the battery.
@@ -72,6 +83,7 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+    void reminderDue(const TaskItem& task);
     void wirePanelServicePeeks();
 
     // The ambient sound and keep-awake follow the timer: each new (active,
