@@ -5,15 +5,24 @@
 
 #include "core/storage/BrimletDataStore.h"
 
+class QObject;
+
 namespace brimlet {
 
+class AudioOutput;
 class BatteryMonitor;
 class CameraController;
 class AgentMonitor;
 struct AgentEffect;
 class FocusController;
+class FocusSoundPlayer;
 class KeepAwakeController;
 class LiveActivityCenter;
+class NotesStore;
+class RemindersSync;
+class TaskStore;
+class VdirReminderStore;
+struct TaskItem;
 class NowPlayingService;
 class Preferences;
 struct FocusSession;
@@ -38,6 +47,12 @@ public:
 
     Preferences& prefs;
     BrimletDataStore store;
+    // Tasks, the reminders sync over the calendars folder, and the notepad.
+    std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<VdirReminderStore> reminderStore;
+    std::unique_ptr<RemindersSync> remindersSync;
+    std::unique_ptr<NotesStore> notes;
+
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
     // Panel services: now playing, the mirror's camera, keep-awake and the battery.
@@ -51,6 +66,11 @@ public:
     std::unique_ptr<AgentMonitor> agents;
     void handleAgentEffect(const AgentEffect& effect);
 
+    // Ambient sound: the output (the sound server's default device, or WAV
+    // files in $BRIMLETBRIMLET_AMBIENT_WAV_DIR when set) and the player.
+    std::unique_ptr<AudioOutput> audioOutput;
+    std::unique_ptr<FocusSoundPlayer> sounds;
+
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
     static std::string completionNotificationBody(const FocusSession& session);
@@ -63,7 +83,14 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+    void reminderDue(const TaskItem& task);
     void wirePanelServicePeeks();
+
+    // The ambient sound and keep-awake follow the timer: each new (active,
+    // running) pair of the engine applies the rules on a later turn.
+    void followFocusTimer();
+    void focusChanged(bool active, bool running);
+    std::unique_ptr<QObject> focusObserver_;
 
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
