@@ -3,12 +3,18 @@
 #include <cmath>
 
 #include "app/focus/FocusController.h"
+#include "app/panel/BrimletPanes.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
 #include "app/shell/Notifier.h"
+#include "app/weather/WeatherService.h"
+#include "app/weather/WeatherWidget.h"
 #include "core/focus/FocusSession.h"
+#include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
+#include "platform/linux/LogindWakeMonitor.h"
+#include "platform/linux/QtLocationProvider.h"
 
 namespace brimlet {
 
@@ -24,10 +30,14 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     focus = std::make_unique<FocusController>(store, prefs);
     live = std::make_unique<LiveActivityCenter>(prefs);
     LiveActivityFeeds::connectFocus(*live, *focus);
+    // Weather: GeoClue for the location, logind for waking.
+    weather = std::make_unique<WeatherService>(prefs, store, QtLocationProvider::geoClue(),
+                                               std::make_unique<LogindWakeMonitor>());
 }
 
 AppServices::~AppServices() {
     *alive_ = false;
+    if (started_) BrimletPanes::registerHomeWidget(HomeWidget::weather, nullptr);
 }
 
 void AppServices::start() {
@@ -38,7 +48,22 @@ void AppServices::start() {
     // reminder checks, the sync, the weather and the screenshots start here as
     // they land; the ambient sound and keep-awake follow the timer; then:
     focus->restore();
+    // Weather.
+    registerWeatherViews();
+    weather->start();
     // And last the agent monitor.
+}
+
+void AppServices::registerWeatherViews() {
+    WeatherService* service = weather.get();
+    BrimletPanes::registerHomeWidget(HomeWidget::weather, [service](BrimletViewModel& vm, QWidget* parent) {
+        return new WeatherWidget(
+            *service,
+            [&vm] {
+                if (vm.openSettings) vm.openSettings();
+            },
+            parent);
+    });
 }
 
 void AppServices::wirePeeks() {

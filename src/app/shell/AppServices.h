@@ -10,6 +10,7 @@ namespace brimlet {
 class FocusController;
 class LiveActivityCenter;
 class Preferences;
+class WeatherService;
 struct FocusSession;
 
 // The one container of the application's services: builds each once, hands
@@ -34,6 +35,8 @@ public:
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // Weather: the forecast for the home tab's widget and the Weather pane.
+    std::unique_ptr<WeatherService> weather;
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
@@ -46,6 +49,7 @@ public:
 
 private:
     void wirePeeks();
+    void registerWeatherViews();
     void focusSessionCompleted(const FocusSession& session);
 
     bool started_ = false;
