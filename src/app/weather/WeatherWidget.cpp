@@ -175,17 +175,30 @@ void WeatherWidget::paintReport(QPainter& p, const WeatherReport& report) {
     double textLeft = content.left() + 32 + 8;
     QFont temperatureFont = roundedFont(24, QFont::DemiBold);
     double temperatureHeight = QFontMetricsF(temperatureFont).height();
-    double rangeWidth = 64;
+    QFont rangeFont = PanelStyle::font(10, QFont::DemiBold);
+    auto today = report.today();
+    double rangeWidth = 0;
+    if (today) {
+        QFontMetricsF metrics(rangeFont);
+        rangeWidth = std::max(metrics.horizontalAdvance(QStringLiteral("H ") + degrees(today->high)),
+                              metrics.horizontalAdvance(QStringLiteral("L ") + degrees(today->low)));
+        if (auto chance = precipitationText()) rangeWidth = std::max(rangeWidth, metrics.horizontalAdvance(*chance) + 14);
+        rangeWidth += 4;
+    }
     double textWidth = content.right() - rangeWidth - textLeft;
-    drawLine(p, QRectF(textLeft, top - 2, textWidth, temperatureHeight), degrees(current.temperature), temperatureFont,
-             Qt::white);
+    // The temperature is never elided: it may run under the range column's side.
+    p.setFont(temperatureFont);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(textLeft, top - 2, content.right() - textLeft, temperatureHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               degrees(current.temperature));
     QFont conditionFont = PanelStyle::font(10.5, QFont::Medium);
     double conditionTop = top - 2 + temperatureHeight - 3;
-    drawLine(p, QRectF(textLeft, conditionTop, textWidth, QFontMetricsF(conditionFont).height()),
-             text(WeatherCondition::describe(current.code)), conditionFont, Theme::secondary());
+    p.setPen(Theme::secondary());
+    PanelStyle::drawFittedText(p, QRectF(textLeft, conditionTop, textWidth, QFontMetricsF(conditionFont).height()),
+                               text(WeatherCondition::describe(current.code)), conditionFont, 0.8,
+                               Qt::AlignLeft | Qt::AlignVCenter);
 
-    if (auto today = report.today()) {
-        QFont rangeFont = PanelStyle::font(10, QFont::DemiBold);
+    if (today) {
         double lineHeight = QFontMetricsF(rangeFont).height() + 1;
         QRectF line(content.right() - rangeWidth, top + 1, rangeWidth, lineHeight);
         auto right = Qt::AlignRight | Qt::AlignVCenter;
