@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "app/calendar/CalendarPane.h"
+#include "app/calendar/CalendarService.h"
+#include "app/calendar/CalendarWidget.h"
 #include "app/focus/FocusController.h"
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/LiveActivityCenter.h"
@@ -33,11 +36,17 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     // Weather: GeoClue for the location, logind for waking.
     weather = std::make_unique<WeatherService>(prefs, store, QtLocationProvider::geoClue(),
                                                std::make_unique<LogindWakeMonitor>());
+    // Calendar.
+    calendar = std::make_unique<CalendarService>(prefs);
 }
 
 AppServices::~AppServices() {
     *alive_ = false;
-    if (started_) BrimletPanes::registerHomeWidget(HomeWidget::weather, nullptr);
+    if (started_) {
+        BrimletPanes::registerHomeWidget(HomeWidget::weather, nullptr);
+        BrimletPanes::registerHomeWidget(HomeWidget::calendar, nullptr);
+        BrimletPanes::registerTabPane(BrimletTab::calendar, nullptr);
+    }
 }
 
 void AppServices::start() {
@@ -51,6 +60,14 @@ void AppServices::start() {
     // Weather.
     registerWeatherViews();
     weather->start();
+    // Calendar: the meeting peek is wired before the first load.
+    std::weak_ptr<bool> alive = alive_;
+    calendar->onEventSoon = [this, alive](const std::string& title, int64_t minutes,
+                                          const std::optional<std::string>&) {
+        if (auto living = alive.lock(); living && *living) meetingSoon(title, minutes);
+    };
+    registerCalendarViews();
+    calendar->start();
     // And last the agent monitor.
 }
 
@@ -64,6 +81,32 @@ void AppServices::registerWeatherViews() {
             },
             parent);
     });
+}
+
+void AppServices::registerCalendarViews() {
+    CalendarService* service = calendar.get();
+    Preferences* preferences = &prefs;
+    BrimletPanes::registerHomeWidget(HomeWidget::calendar, [service](BrimletViewModel&, QWidget* parent) {
+        return new CalendarWidget(*service, parent);
+    });
+    BrimletPanes::registerTabPane(BrimletTab::calendar, [service, preferences](BrimletViewModel&, QWidget* parent) {
+        return new CalendarPane(*service, *preferences, parent);
+    });
+}
+
+std::string AppServices::meetingSoonSubtitle(int64_t minutes) {
+    if (minutes < 2) return "Starting now";
+    return "Starts in " + std::to_string(minutes) + " min";
+}
+
+void AppServices::meetingSoon(const std::string& title, int64_t minutes) {
+    if (!prefs.calendarPeek() || !live) return;
+    using P = ClosedPresentation;
+    Peek peek;
+    peek.left = P::Icon{"calendar", P::Tint::accent};
+    peek.right = P::Text{std::to_string(minutes) + "m", P::Tint::accent};
+    peek.caption = P::Caption{title, meetingSoonSubtitle(minutes)};
+    live->show(peek, 6);
 }
 
 void AppServices::wirePeeks() {

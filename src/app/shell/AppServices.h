@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/storage/BrimletDataStore.h"
 
@@ -11,6 +13,7 @@ class FocusController;
 class LiveActivityCenter;
 class Preferences;
 class WeatherService;
+class CalendarService;
 struct FocusSession;
 
 // The one container of the application's services: builds each once, hands
@@ -37,6 +40,8 @@ public:
     std::unique_ptr<LiveActivityCenter> live;
     // Weather: the forecast for the home tab's widget and the Weather pane.
     std::unique_ptr<WeatherService> weather;
+    // Calendar: events and reminders from the calendar folders, and the meeting peek.
+    std::unique_ptr<CalendarService> calendar;
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
@@ -50,6 +55,14 @@ public:
 private:
     void wirePeeks();
     void registerWeatherViews();
+    void registerCalendarViews();
+    void meetingSoon(const std::string& title, int64_t minutes);
+
+public:
+    // The meeting peek's subtitle: "Starting now" under 2 minutes, else "Starts in N min".
+    static std::string meetingSoonSubtitle(int64_t minutes);
+
+private:
     void focusSessionCompleted(const FocusSession& session);
 
     bool started_ = false;
