@@ -9,8 +9,12 @@
 
 namespace brimlet {
 
+class BatteryMonitor;
+class CameraController;
 class FocusController;
+class KeepAwakeController;
 class LiveActivityCenter;
+class NowPlayingService;
 class Preferences;
 class WeatherService;
 class CalendarService;
@@ -38,6 +42,11 @@ public:
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // Panel services: now playing, the mirror's camera, keep-awake and the battery.
+    std::unique_ptr<NowPlayingService> media;
+    std::unique_ptr<CameraController> camera;
+    std::unique_ptr<KeepAwakeController> keepAwake;
+    std::unique_ptr<BatteryMonitor> battery;
     // Weather: the forecast for the home tab's widget and the Weather pane.
     std::unique_ptr<WeatherService> weather;
     // Calendar: events and reminders from the calendar folders, and the meeting peek.
@@ -64,6 +73,7 @@ public:
 
 private:
     void focusSessionCompleted(const FocusSession& session);
+    void wirePanelServicePeeks();
 
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
