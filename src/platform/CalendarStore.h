@@ -29,6 +29,8 @@ public:
     virtual Completion complete(const std::string& reminderID, Date now) = 0;
     // The folders whose changes change the answers.
     virtual std::vector<std::filesystem::path> watchedFolders() = 0;
+    // Something in the folders changed: the next query reads them again.
+    virtual void markChanged() {}
 };
 
 }  // namespace brimlet

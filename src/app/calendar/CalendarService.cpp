@@ -39,7 +39,12 @@ CalendarService::CalendarService(Preferences& prefs, Clock clock, StoreFactory f
       factory_(std::move(factory)),
       calendar_(std::move(calendar)),
       worker_(std::make_unique<Worker>()) {
-    if (!factory_) factory_ = [](const VdirStoreRoot& root) { return std::make_unique<VdirCalendarStore>(root); };
+    // The folders are listed again on every change the watcher reports, and
+    // at the latest after a tick, should a change have gone unreported.
+    if (!factory_)
+        factory_ = [](const VdirStoreRoot& root) {
+            return std::make_unique<VdirCalendarStore>(root, VdirFileOperations::standard(), tickInterval);
+        };
     selectedDate_ = calendar_.startOfDay(now());
     refreshStatus();
 }
@@ -106,6 +111,10 @@ void CalendarService::start() {
     watcher_ = std::make_unique<InotifyFolderWatcher>();
     connect(watcher_.get(), &InotifyFolderWatcher::changed, this, [this] {
         changeDebouncer_.schedule(changeDebounce, [this] {
+            auto store = worker_->store;
+            worker_->post([store] {
+                if (*store) (*store)->markChanged();
+            });
             refreshStatus();
             reloadAll();
             watch({});

@@ -182,15 +182,16 @@ void WeatherWidget::paintReport(QPainter& p, const WeatherReport& report) {
         QFontMetricsF metrics(rangeFont);
         rangeWidth = std::max(metrics.horizontalAdvance(QStringLiteral("H ") + degrees(today->high)),
                               metrics.horizontalAdvance(QStringLiteral("L ") + degrees(today->low)));
-        if (auto chance = precipitationText()) rangeWidth = std::max(rangeWidth, metrics.horizontalAdvance(*chance) + 14);
+        if (auto chance = precipitationText())
+            rangeWidth = std::max(rangeWidth, metrics.horizontalAdvance(*chance) + 14);
         rangeWidth += 4;
     }
     double textWidth = content.right() - rangeWidth - textLeft;
     // The temperature is never elided: it may run under the range column's side.
     p.setFont(temperatureFont);
     p.setPen(Qt::white);
-    p.drawText(QRectF(textLeft, top - 2, content.right() - textLeft, temperatureHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               degrees(current.temperature));
+    p.drawText(QRectF(textLeft, top - 2, content.right() - textLeft, temperatureHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, degrees(current.temperature));
     QFont conditionFont = PanelStyle::font(10.5, QFont::Medium);
     double conditionTop = top - 2 + temperatureHeight - 3;
     p.setPen(Theme::secondary());
@@ -239,8 +240,9 @@ void WeatherWidget::paintReport(QPainter& p, const WeatherReport& report) {
         const auto& hour = report.hours[static_cast<size_t>(i)];
         QRectF cell(content.left() + cellWidth * i, rowTop, cellWidth, rowHeight);
         auto centre = Qt::AlignHCenter | Qt::AlignVCenter;
-        drawLine(p, QRectF(cell.left(), cell.top(), cell.width(), labelHeight), labels[i], labelFont, Theme::tertiary(),
-                 centre);
+        p.setPen(Theme::tertiary());
+        PanelStyle::drawFittedText(p, QRectF(cell.left(), cell.top(), cell.width(), labelHeight), labels[i], labelFont,
+                                   0.75, centre);
         drawSymbol(p, WeatherCondition::symbol(hour.code, isDay(hour.time, report)),
                    QRectF(cell.left(), cell.top() + labelHeight + 3, cell.width(), 14), 14);
         drawLine(p, QRectF(cell.left(), cell.top() + labelHeight + 20, cell.width(), temperatureLine),

@@ -49,11 +49,15 @@ bool isDone(icalcomponent* todo) {
 
 }  // namespace
 
-VdirCalendarStore::VdirCalendarStore(VdirStoreRoot root, VdirFileOperations& files)
-    : root_(std::move(root)), files_(files) {}
+VdirCalendarStore::VdirCalendarStore(VdirStoreRoot root, VdirFileOperations& files, double rescanSeconds)
+    : root_(std::move(root)), files_(files), rescanSeconds_(rescanSeconds) {}
 VdirCalendarStore::~VdirCalendarStore() = default;
 
 void VdirCalendarStore::scan() {
+    auto now = std::chrono::steady_clock::now();
+    if (!changed_ && std::chrono::duration<double>(now - lastScan_).count() < rescanSeconds_) return;
+    changed_ = false;
+    lastScan_ = now;
     auto collections = root_.collections();
     if (!collections) return;  // an unreadable root keeps the last answer
     collections_ = std::move(*collections);
@@ -84,6 +88,44 @@ void VdirCalendarStore::scan() {
     items_ = std::move(next);
 }
 
+bool VdirCalendarStore::mayOverlap(File& file, Date from, Date to, const Calendar& calendar) {
+    if (!file.spanKnown || file.spanZone != calendar.timeZoneID()) {
+        file.spanKnown = true;
+        file.spanZone = calendar.timeZoneID();
+        file.span.reset();
+        std::optional<std::pair<Date, Date>> span;
+        bool bounded = true;
+        for (icalcomponent* event : components(file.document->calendar(), ICAL_VEVENT_COMPONENT)) {
+            if (icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) ||
+                icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)) {
+                bounded = false;
+                break;
+            }
+            bool isDate = false;
+            auto start = ICalendarItems::instant(event, ICAL_DTSTART_PROPERTY, calendar, &isDate);
+            if (!start) continue;
+            // The longest an occurrence may run: DTEND or DURATION, else a day.
+            auto end = ICalendarItems::instant(event, ICAL_DTEND_PROPERTY, calendar);
+            Date last = end && *end > *start ? *end : start->adding(86400 * 2);
+            if (icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+                bounded = false;
+                break;
+            }
+            if (!span) span = std::pair{*start, last};
+            span->first = std::min(span->first, *start);
+            span->second = std::max(span->second, last);
+        }
+        if (bounded)
+            file.span = span.value_or(std::pair{Date::distantFuture(), Date::distantFuture()});
+        else
+            file.span.reset();
+        file.spanKnown = bounded;
+        if (!bounded) file.spanZone.clear();
+    }
+    if (!file.span) return true;
+    return file.span->first < to && file.span->second >= from;
+}
+
 std::vector<CalendarEvent> VdirCalendarStore::events(Date from, Date to, const Calendar& calendar) {
     scan();
     // Group by UID within each collection: a series and its overrides may
@@ -93,8 +135,8 @@ std::vector<CalendarEvent> VdirCalendarStore::events(Date from, Date to, const C
         const std::string* id = nullptr;
     };
     std::map<std::pair<size_t, std::string>, Group> groups;
-    for (const auto& [id, file] : items_) {
-        if (!file.document) continue;
+    for (auto& [id, file] : items_) {
+        if (!file.document || !mayOverlap(file, from, to, calendar)) continue;
         for (icalcomponent* event : components(file.document->calendar(), ICAL_VEVENT_COMPONENT)) {
             // A component without a UID is a series of its own.
             std::string uid = ICalendarItems::uid(event);
@@ -163,7 +205,9 @@ std::vector<ReminderItem> VdirCalendarStore::reminders(Date dueBefore, const std
 }
 
 CalendarStore::Completion VdirCalendarStore::complete(const std::string& reminderID, Date now) {
+    changed_ = true;  // a fresh listing, and the answers after the write read it again
     scan();
+    changed_ = true;
     auto found = items_.find(reminderID);  // only ids of the scan, never a path built from outside
     if (found == items_.end()) return Completion::notFound;
     const VdirCollection& collection = collections_[found->second.collection];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,7 +22,10 @@ namespace brimlet {
 // vdir thread only.
 class VdirCalendarStore final : public CalendarStore {
 public:
-    explicit VdirCalendarStore(VdirStoreRoot root, VdirFileOperations& files = VdirFileOperations::standard());
+    // `rescanSeconds`: how long a listing of the folders is trusted when no
+    // change was marked (0: every query lists them again).
+    explicit VdirCalendarStore(VdirStoreRoot root, VdirFileOperations& files = VdirFileOperations::standard(),
+                               double rescanSeconds = 0);
     ~VdirCalendarStore() override;
 
     std::vector<CalendarEvent> events(Date from, Date to, const Calendar& calendar) override;
@@ -29,6 +33,7 @@ public:
                                         const Calendar& calendar) override;
     Completion complete(const std::string& reminderID, Date now) override;
     std::vector<std::filesystem::path> watchedFolders() override;
+    void markChanged() override { changed_ = true; }
 
     // The bounds of one query; the defaults keep a day's query quick
     // whatever a file's rules say.
@@ -41,7 +46,14 @@ private:
         std::string name;
         VdirFileStamp stamp;
         std::optional<ICalDocument> document;  // none: it could not be read or parsed
+        // When the file's events lie, for the zone named: none while unknown
+        // or when a rule repeats them.
+        std::string spanZone;
+        std::optional<std::pair<Date, Date>> span;
+        bool spanKnown = false;
     };
+    // Whether the file may hold an occurrence in [from, to).
+    bool mayOverlap(File& file, Date from, Date to, const Calendar& calendar);
     void scan();
 
     VdirStoreRoot root_;
@@ -50,6 +62,9 @@ private:
     std::map<std::string, File> items_;  // by id: "<collection id>/<file name>"
     ICalendarItems::Budget budget_;
     size_t parses_ = 0;
+    double rescanSeconds_ = 0;
+    bool changed_ = true;
+    std::chrono::steady_clock::time_point lastScan_;
 };
 
 }  // namespace brimlet
