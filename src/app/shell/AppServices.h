@@ -11,6 +11,8 @@ namespace brimlet {
 
 class BatteryMonitor;
 class CameraController;
+class AgentMonitor;
+struct AgentEffect;
 class FocusController;
 class KeepAwakeController;
 class LiveActivityCenter;
@@ -51,6 +53,11 @@ public:
     std::unique_ptr<WeatherService> weather;
     // Calendar: events and reminders from the calendar folders, and the meeting peek.
     std::unique_ptr<CalendarService> calendar;
+
+    // Coding agents: the monitor, and its effects turned into the Agents
+    // tab, peeks and notifications.
+    std::unique_ptr<AgentMonitor> agents;
+    void handleAgentEffect(const AgentEffect& effect);
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
