@@ -1,15 +1,23 @@
 #include "app/shell/AppServices.h"
 
+#include <QObject>
+#include <QTimer>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/agents/AgentEffects.h"
 #include "app/agents/AgentMonitor.h"
+#include "app/calendar/CalendarPane.h"
+#include "app/calendar/CalendarService.h"
+#include "app/calendar/CalendarWidget.h"
 #include "app/focus/FocusController.h"
+#include "app/focus/FocusSoundPlayer.h"
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/BrimletManager.h"
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/CameraController.h"
 #include "app/panel/KeepAwakeController.h"
+#include "app/panel/BrimletPanes.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
 #include "app/panel/NowPlayingService.h"
@@ -17,12 +25,29 @@
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/RemindersSync.h"
 #include "app/tasks/TaskStore.h"
+#include "core/focus/FocusFollowing.h"
+#include "app/weather/WeatherService.h"
+#include "app/weather/WeatherWidget.h"
 #include "core/focus/FocusSession.h"
+#include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
+#include "platform/linux/QtAudioSinkOutput.h"
+#include "platform/linux/WavFileAudioOutput.h"
 #include "platform/linux/vdir/VdirReminderStore.h"
+#include "platform/linux/LogindWakeMonitor.h"
+#include "platform/linux/QtLocationProvider.h"
 
 namespace brimlet {
+
+namespace {
+std::unique_ptr<AudioOutput> makeAudioOutput() {
+    const char* wavFolder = std::getenv("BRIMLETBRIMLET_AMBIENT_WAV_DIR");
+    if (wavFolder && *wavFolder)
+        return std::make_unique<WavFileAudioOutput>(wavFolder, WavFileAudioOutput::Pacing::realTime);
+    return std::make_unique<QtAudioSinkOutput>();
+}
+}  // namespace
 
 AppServices& AppServices::shared() {
     static AppServices* services = new AppServices(Preferences::shared(), BrimletDataStore::standard());
@@ -49,10 +74,26 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     camera = std::make_unique<CameraController>(Platform::camera());
     keepAwake = std::make_unique<KeepAwakeController>(prefs, Platform::powerAssertions());
     battery = std::make_unique<BatteryMonitor>(Platform::powerSources());
+    // Ambient sound.
+    audioOutput = makeAudioOutput();
+    sounds = std::make_unique<FocusSoundPlayer>(prefs, *audioOutput);
+    // Weather: GeoClue for the location, logind for waking.
+    weather = std::make_unique<WeatherService>(prefs, store, QtLocationProvider::geoClue(),
+                                               std::make_unique<LogindWakeMonitor>());
+    // Calendar.
+    calendar = std::make_unique<CalendarService>(prefs);
 }
 
 AppServices::~AppServices() {
     *alive_ = false;
+    focusObserver_.reset();
+    // The player's stream stops before the output it came from goes.
+    sounds.reset();
+    if (started_) {
+        BrimletPanes::registerHomeWidget(HomeWidget::weather, nullptr);
+        BrimletPanes::registerHomeWidget(HomeWidget::calendar, nullptr);
+        BrimletPanes::registerTabPane(BrimletTab::calendar, nullptr);
+    }
 }
 
 void AppServices::start() {
@@ -68,9 +109,59 @@ void AppServices::start() {
     remindersSync->start();
     // Then the weather and the screenshots, as they land; the ambient sound
     // and keep-awake follow the timer; then:
+    followFocusTimer();
     focus->restore();
+    // Weather.
+    registerWeatherViews();
+    weather->start();
+    // Calendar: the meeting peek is wired before the first load.
+    std::weak_ptr<bool> alive = alive_;
+    calendar->onEventSoon = [this, alive](const std::string& title, int64_t minutes,
+                                          const std::optional<std::string>&) {
+        if (auto living = alive.lock(); living && *living) meetingSoon(title, minutes);
+    };
+    registerCalendarViews();
+    calendar->start();
     // And last the agent monitor.
     agents->start();
+}
+
+void AppServices::registerWeatherViews() {
+    WeatherService* service = weather.get();
+    BrimletPanes::registerHomeWidget(HomeWidget::weather, [service](BrimletViewModel& vm, QWidget* parent) {
+        return new WeatherWidget(
+            *service,
+            [&vm] {
+                if (vm.openSettings) vm.openSettings();
+            },
+            parent);
+    });
+}
+
+void AppServices::registerCalendarViews() {
+    CalendarService* service = calendar.get();
+    Preferences* preferences = &prefs;
+    BrimletPanes::registerHomeWidget(HomeWidget::calendar, [service](BrimletViewModel&, QWidget* parent) {
+        return new CalendarWidget(*service, parent);
+    });
+    BrimletPanes::registerTabPane(BrimletTab::calendar, [service, preferences](BrimletViewModel&, QWidget* parent) {
+        return new CalendarPane(*service, *preferences, parent);
+    });
+}
+
+std::string AppServices::meetingSoonSubtitle(int64_t minutes) {
+    if (minutes < 2) return "Starting now";
+    return "Starts in " + std::to_string(minutes) + " min";
+}
+
+void AppServices::meetingSoon(const std::string& title, int64_t minutes) {
+    if (!prefs.calendarPeek() || !live) return;
+    using P = ClosedPresentation;
+    Peek peek;
+    peek.left = P::Icon{"calendar", P::Tint::accent};
+    peek.right = P::Text{std::to_string(minutes) + "m", P::Tint::accent};
+    peek.caption = P::Caption{title, meetingSoonSubtitle(minutes)};
+    live->show(peek, 6);
 }
 
 void AppServices::wirePeeks() {
@@ -138,6 +229,57 @@ std::string AppServices::completionNotificationBody(const FocusSession& session)
     std::string body = std::to_string(roundedMinutes(session.duration)) + " min";
     if (session.label) body += " \u00B7 " + *session.label;
     return body;
+}
+
+void AppServices::followFocusTimer() {
+    focusObserver_ = std::make_unique<QObject>();
+    QObject* observer = focusObserver_.get();
+    auto pair = [this] {
+        return std::pair{focus->engine().isActive(), focus->engine().phase == FocusTimerEngine::Phase::running};
+    };
+    auto last = std::make_shared<std::pair<bool, bool>>(pair());
+    // Applied on a later turn, after the code that changed the engine has finished.
+    auto apply = [this, observer](std::pair<bool, bool> p) {
+        QTimer::singleShot(0, observer, [this, p] { focusChanged(p.first, p.second); });
+    };
+    apply(*last);
+    QObject::connect(focus.get(), &FocusController::engineChanged, observer, [pair, last, apply](bool) {
+        auto now = pair();
+        if (now == *last) return;
+        *last = now;
+        apply(now);
+    });
+}
+
+void AppServices::focusChanged(bool active, bool running) {
+    if (!sounds || !keepAwake) return;
+    FocusFollowing::Situation s{
+        .active = active,
+        .running = running,
+        .ambientWithTimer = prefs.focusAmbientWithTimer(),
+        .ambient = prefs.focusAmbient(),
+        .soundPlaying = sounds->isPlaying(),
+        .soundStartedByFocus = sounds->startedByFocus(),
+        .keepAwakeWithTimer = prefs.keepAwakeWithTimer(),
+        .keepAwakeActive = keepAwake->isActive(),
+        .keepAwakeStartedByFocus = keepAwake->startedByFocus(),
+    };
+    for (FocusFollowing::Step step : FocusFollowing::steps(s)) {
+        switch (step) {
+            case FocusFollowing::Step::playAmbient:
+                sounds->play(prefs.focusAmbient(), true);
+                break;
+            case FocusFollowing::Step::stopSound:
+                sounds->stop();
+                break;
+            case FocusFollowing::Step::startKeepAwake:
+                keepAwake->start(std::nullopt, true);
+                break;
+            case FocusFollowing::Step::stopKeepAwake:
+                keepAwake->stop();
+                break;
+        }
+    }
 }
 
 void AppServices::focusSessionCompleted(const FocusSession& session) {

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/storage/BrimletDataStore.h"
 
+class QObject;
+
 namespace brimlet {
 
+class AudioOutput;
 class BatteryMonitor;
 class CameraController;
 class AgentMonitor;
 struct AgentEffect;
 class FocusController;
+class FocusSoundPlayer;
 class KeepAwakeController;
 class LiveActivityCenter;
 class NotesStore;
@@ -21,6 +27,8 @@ class VdirReminderStore;
 struct TaskItem;
 class NowPlayingService;
 class Preferences;
+class WeatherService;
+class CalendarService;
 struct FocusSession;
 
 // The one container of the application's services: builds each once, hands
@@ -56,11 +64,20 @@ public:
     std::unique_ptr<CameraController> camera;
     std::unique_ptr<KeepAwakeController> keepAwake;
     std::unique_ptr<BatteryMonitor> battery;
+    // Weather: the forecast for the home tab's widget and the Weather pane.
+    std::unique_ptr<WeatherService> weather;
+    // Calendar: events and reminders from the calendar folders, and the meeting peek.
+    std::unique_ptr<CalendarService> calendar;
 
     // Coding agents: the monitor, and its effects turned into the Agents
     // tab, peeks and notifications.
     std::unique_ptr<AgentMonitor> agents;
     void handleAgentEffect(const AgentEffect& effect);
+
+    // Ambient sound: the output (the sound server's default device, or WAV
+    // files in $BRIMLETBRIMLET_AMBIENT_WAV_DIR when set) and the player.
+    std::unique_ptr<AudioOutput> audioOutput;
+    std::unique_ptr<FocusSoundPlayer> sounds;
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
@@ -73,9 +90,24 @@ public:
 
 private:
     void wirePeeks();
+    void registerWeatherViews();
+    void registerCalendarViews();
+    void meetingSoon(const std::string& title, int64_t minutes);
+
+public:
+    // The meeting peek's subtitle: "Starting now" under 2 minutes, else "Starts in N min".
+    static std::string meetingSoonSubtitle(int64_t minutes);
+
+private:
     void focusSessionCompleted(const FocusSession& session);
     void reminderDue(const TaskItem& task);
     void wirePanelServicePeeks();
+
+    // The ambient sound and keep-awake follow the timer: each new (active,
+    // running) pair of the engine applies the rules on a later turn.
+    void followFocusTimer();
+    void focusChanged(bool active, bool running);
+    std::unique_ptr<QObject> focusObserver_;
 
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
