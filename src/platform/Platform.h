@@ -2,14 +2,17 @@
 
 #include <memory>
 
+#include "platform/Archiver.h"
 #include "platform/ChildProcessLauncher.h"
 #include "platform/HapticPerformer.h"
 #include "platform/HotKeyService.h"
 #include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
 #include "platform/SettingsPanelOpener.h"
 #include "platform/SyntheticInput.h"
 #include "platform/SystemSoundPlayer.h"
+#include "platform/Workspace.h"
 
 namespace brimlet {
 
@@ -25,6 +28,10 @@ SettingsPanelOpener& settingsPanels();
 HapticPerformer& haptics();
 SystemSoundPlayer& sounds();
 ChildProcessLauncher& processes();
+// The clipboard and the tray.
+Pasteboard& pasteboard();
+Workspace& workspace();
+Archiver& archiver();
 
 void setHotKeys(std::unique_ptr<HotKeyService> service);
 void setNotifications(std::unique_ptr<NotificationCenter> service);
@@ -34,6 +41,9 @@ void setSettingsPanels(std::unique_ptr<SettingsPanelOpener> service);
 void setHaptics(std::unique_ptr<HapticPerformer> service);
 void setSounds(std::unique_ptr<SystemSoundPlayer> service);
 void setProcesses(std::unique_ptr<ChildProcessLauncher> service);
+void setPasteboard(std::unique_ptr<Pasteboard> service);
+void setWorkspace(std::unique_ptr<Workspace> service);
+void setArchiver(std::unique_ptr<Archiver> service);
 
 // Destroys every backend made so far; the application calls it before its
 // QApplication goes, since the backends use its X connection and objects.

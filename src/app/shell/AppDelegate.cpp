@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include "app/focus/FocusController.h"
+#include "app/items/ItemsPanes.h"
+#include "app/items/TrayStore.h"
 #include "app/panel/BrimletManager.h"
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/LiveActivityCenter.h"
@@ -166,6 +168,12 @@ void AppDelegate::startPanels() {
     panelServices_ = std::make_unique<PanelServices>(PanelServices{services_.prefs, *services_.live});
     panelServices_->tap = [] { Haptics::tap(); };
     panelServices_->levelChange = [] { Haptics::levelChange(); };
+    // The clipboard history and the tray.
+    if (services_.tray && services_.clipboard) {
+        TrayStore* tray = services_.tray.get();
+        panelServices_->dropToTray = [tray](const QMimeData& drop) { tray->add(drop); };
+        ItemsPanes::registerPanes(*services_.clipboard, *tray, services_.prefs);
+    }
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
     // The settings window opens here once it lands.
     brimletManager_->start();

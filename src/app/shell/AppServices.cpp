@@ -1,10 +1,15 @@
 #include "app/shell/AppServices.h"
 
+#include <QTimer>
 #include <cmath>
 
 #include "app/focus/FocusController.h"
+#include "app/items/ClipboardMonitor.h"
+#include "app/items/TrayPreviewWindow.h"
+#include "app/items/TrayStore.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
+#include "app/shell/Haptics.h"
 #include "app/shell/Notifier.h"
 #include "core/focus/FocusSession.h"
 #include "core/settings/Preferences.h"
@@ -24,6 +29,13 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     focus = std::make_unique<FocusController>(store, prefs);
     live = std::make_unique<LiveActivityCenter>(prefs);
     LiveActivityFeeds::connectFocus(*live, *focus);
+    tray = std::make_unique<TrayStore>(
+        store, prefs, TrayStore::Collaborators{Platform::pasteboard(), Platform::workspace(), Platform::archiver()});
+    tray->levelChange = [] { Haptics::levelChange(); };
+    tray->showPreview = [](const std::vector<std::string>& paths, size_t selected) {
+        TrayPreviewWindow::shared().show(paths, selected);
+    };
+    clipboard = std::make_unique<ClipboardMonitor>(store, prefs, Platform::pasteboard());
 }
 
 AppServices::~AppServices() {
@@ -34,6 +46,11 @@ void AppServices::start() {
     if (started_) return;
     started_ = true;
     wirePeeks();
+    clipboard->start();
+    // Persistence follows its setting; the signal fires before the value is stored.
+    ClipboardMonitor* monitor = clipboard.get();
+    clipboardPersistSubscription_ = prefs.clipboardPersistChanged().subscribe(
+        [monitor](const bool&) { QTimer::singleShot(0, monitor, [monitor] { monitor->persistenceChanged(); }); });
     // Then now playing, the battery, the clipboard, the calendar, the
     // reminder checks, the sync, the weather and the screenshots start here as
     // they land; the ambient sound and keep-awake follow the timer; then:

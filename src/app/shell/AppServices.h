@@ -4,10 +4,13 @@
 #include <optional>
 
 #include "core/storage/BrimletDataStore.h"
+#include "core/storage/Signal.h"
 
 namespace brimlet {
 
+class ClipboardMonitor;
 class FocusController;
+class TrayStore;
 class LiveActivityCenter;
 class Preferences;
 struct FocusSession;
@@ -34,6 +37,9 @@ public:
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // The clipboard history and the file tray.
+    std::unique_ptr<TrayStore> tray;
+    std::unique_ptr<ClipboardMonitor> clipboard;
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
@@ -49,6 +55,7 @@ private:
     void focusSessionCompleted(const FocusSession& session);
 
     bool started_ = false;
+    Subscription clipboardPersistSubscription_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

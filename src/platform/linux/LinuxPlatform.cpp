@@ -3,9 +3,12 @@
 #include "platform/linux/DesktopSettingsPanelOpener.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/FreedesktopSoundPlayer.h"
+#include "platform/linux/FreedesktopWorkspace.h"
+#include "platform/linux/LibArchiveArchiver.h"
 #include "platform/linux/NoHapticPerformer.h"
 #include "platform/linux/PosixChildProcessLauncher.h"
 #include "platform/linux/X11HotKeyService.h"
+#include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/XDGAutostartLoginItem.h"
 #include "platform/linux/XTestSyntheticInput.h"
 
@@ -49,6 +52,9 @@ BRIMLET_PLATFORM_ACCESSORS(SettingsPanelOpener, DesktopSettingsPanelOpener, sett
 BRIMLET_PLATFORM_ACCESSORS(HapticPerformer, NoHapticPerformer, haptics, setHaptics)
 BRIMLET_PLATFORM_ACCESSORS(SystemSoundPlayer, FreedesktopSoundPlayer, sounds, setSounds)
 BRIMLET_PLATFORM_ACCESSORS(ChildProcessLauncher, PosixChildProcessLauncher, processes, setProcesses)
+BRIMLET_PLATFORM_ACCESSORS(Pasteboard, X11Pasteboard, pasteboard, setPasteboard)
+BRIMLET_PLATFORM_ACCESSORS(Workspace, FreedesktopWorkspace, workspace, setWorkspace)
+BRIMLET_PLATFORM_ACCESSORS(Archiver, LibArchiveArchiver, archiver, setArchiver)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
 
@@ -61,6 +67,9 @@ void reset() {
     setHaptics(nullptr);
     setSounds(nullptr);
     setProcesses(nullptr);
+    setPasteboard(nullptr);
+    setWorkspace(nullptr);
+    setArchiver(nullptr);
 }
 
 }  // namespace brimlet::Platform

@@ -26,7 +26,9 @@ PlatformFakes::PlatformFakes()
       loginItem(install<FakeLoginItem>(&Platform::setLoginItem)),
       settingsPanels(install<FakeSettingsPanelOpener>(&Platform::setSettingsPanels)),
       haptics(install<FakeHapticPerformer>(&Platform::setHaptics)),
-      sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)) {
+      sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)),
+      pasteboard(install<FakePasteboard>(&Platform::setPasteboard)),
+      workspace(install<FakeWorkspace>(&Platform::setWorkspace)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
 }
 
@@ -39,6 +41,8 @@ PlatformFakes::~PlatformFakes() {
     Platform::setSettingsPanels(nullptr);
     Platform::setHaptics(nullptr);
     Platform::setSounds(nullptr);
+    Platform::setPasteboard(nullptr);
+    Platform::setWorkspace(nullptr);
 }
 
 }  // namespace brimlet::test

@@ -5,9 +5,11 @@
 #include "fakes/FakeHotKeyService.h"
 #include "fakes/FakeLoginItem.h"
 #include "fakes/FakeNotificationCenter.h"
+#include "fakes/FakePasteboard.h"
 #include "fakes/FakeSettingsPanelOpener.h"
 #include "fakes/FakeSyntheticInput.h"
 #include "fakes/FakeSystemSoundPlayer.h"
+#include "fakes/FakeWorkspace.h"
 
 namespace brimlet::test {
 
@@ -25,6 +27,8 @@ public:
     FakeSettingsPanelOpener* settingsPanels;
     FakeHapticPerformer* haptics;
     FakeSystemSoundPlayer* sounds;
+    FakePasteboard* pasteboard;
+    FakeWorkspace* workspace;
     std::vector<std::string> logLines;
 };
 
