@@ -87,7 +87,8 @@ TEST_F(RunningApp, StopFocusRecordsTheSessionRestoredAtLaunch) {
     EXPECT_GE(sessions[0].duration, 40);
     EXPECT_FALSE(sessions[0].completed);
     EXPECT_EQ(sessions[0].label, "Draft");
-    EXPECT_EQ(store.loadFocusStatus()->phase, Phase::idle);
+    // The status file is written just after the sessions file.
+    EXPECT_TRUE(waitUntil([&] { return store.loadFocusStatus()->phase == Phase::idle; })) << app->log();
     EXPECT_EQ(app->stop(SIGTERM), 0);
 }
 
