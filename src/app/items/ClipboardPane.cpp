@@ -70,6 +70,7 @@ ClipboardPane::ClipboardPane(BrimletViewModel& vm, ClipboardMonitor& clipboard, 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* card = new SearchCard(this);
+    card->setMinimumWidth(200);
     card->setMaximumWidth(230);
     auto* searchRow = new QHBoxLayout(card);
     searchRow->setContentsMargins(8, 5, 8, 5);
@@ -96,7 +97,7 @@ ClipboardPane::ClipboardPane(BrimletViewModel& vm, ClipboardMonitor& clipboard, 
     clearQuery_->setVisible(false);
     connect(clearQuery_, &QToolButton::clicked, this, [this] { setQuery(QString()); });
     searchRow->addWidget(clearQuery_);
-    header->addWidget(card, 1);
+    header->addWidget(card);
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(3);
@@ -166,6 +167,7 @@ ClipboardPane::ClipboardPane(BrimletViewModel& vm, ClipboardMonitor& clipboard, 
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(2);
     scroll_->setWidget(listHost_);
+    listHost_->setAutoFillBackground(false);  // setWidget turned it on
     stack_->addWidget(scroll_);
     column->addWidget(stack_, 1);
 
@@ -176,6 +178,12 @@ ClipboardPane::ClipboardPane(BrimletViewModel& vm, ClipboardMonitor& clipboard, 
         QTimer::singleShot(0, self, [self] {
             if (self) self->refresh(false);
         });
+    });
+    // Each opening of the panel shows the tab afresh.
+    openedSubscription_ = vm_.statusChanged().subscribe([self](const BrimletViewModel::Status& status) {
+        if (!self || status != BrimletViewModel::Status::open || self->vm_.tab() != BrimletTab::clipboard) return;
+        self->refresh(true);
+        self->setFocus(Qt::OtherFocusReason);
     });
     refresh(true);
 }

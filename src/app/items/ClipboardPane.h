@@ -74,6 +74,7 @@ private:
     QWidget* listHost_ = nullptr;
     QVBoxLayout* list_ = nullptr;
     Subscription enabledSubscription_;
+    Subscription openedSubscription_;
 };
 
 }  // namespace brimlet

@@ -249,6 +249,7 @@ TrayPane::TrayPane(BrimletViewModel& vm, TrayStore& tray, Preferences& prefs, QW
     grid_->setVerticalSpacing(kRowSpacing);
     grid_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     scroll_->setWidget(gridHost_);
+    gridHost_->setAutoFillBackground(false);  // setWidget turned it on
     cardLayout->addWidget(scroll_, 0, 0);
     busy_ = new BusyCapsule(card_);
     row->addWidget(card_, 1);

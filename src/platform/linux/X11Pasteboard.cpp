@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -124,6 +125,24 @@ X11Pasteboard::X11Pasteboard() {
     xcb_flush(c);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+    if (QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr)
+        connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard && !writing_) qtSawChange();
+        });
+}
+
+void X11Pasteboard::confirm(std::optional<PasteboardSource> source) const {
+    source_ = std::move(source);
+    ++count_;
+}
+
+void X11Pasteboard::qtSawChange() {
+    if (awaitingQt_.empty()) {
+        ++qtAhead_;
+        return;
+    }
+    confirm(std::move(awaitingQt_.front()));
+    awaitingQt_.pop_front();
 }
 
 X11Pasteboard::~X11Pasteboard() {
@@ -131,7 +150,17 @@ X11Pasteboard::~X11Pasteboard() {
     if (connection_) xcb_disconnect(connection_);
 }
 
-void X11Pasteboard::drain() {
+int64_t X11Pasteboard::changeCount() const {
+    if (connection_) drain();
+    return count_;
+}
+
+std::optional<PasteboardSource> X11Pasteboard::changeSource() const {
+    if (connection_) drain();
+    return source_;
+}
+
+void X11Pasteboard::drain() const {
     while (auto event = reply(xcb_poll_for_event(connection_))) {
         if ((event->response_type & 0x7f) != xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) continue;
         auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.get());
@@ -140,19 +169,24 @@ void X11Pasteboard::drain() {
     }
 }
 
-void X11Pasteboard::ownerChanged(uint32_t owner) {
+void X11Pasteboard::ownerChanged(uint32_t owner) const {
     if (owner && owner == ownWindow_) return;  // our own write, counted when made
     if (!owner && expectingOwnClear_) {
         expectingOwnClear_ = false;
         return;
     }
     // Judged now: the window in front when the copy happened.
-    source_ = sourceOfWindow(connection_, owner);
-    if (!source_ && owner) {
+    std::optional<PasteboardSource> source = sourceOfWindow(connection_, owner);
+    if (!source && owner) {
         static const uint32_t activeAtom = internAtom(connection_, "_NET_ACTIVE_WINDOW");
-        source_ = sourceOfWindow(connection_, windowProperty(connection_, root_, activeAtom));
+        source = sourceOfWindow(connection_, windowProperty(connection_, root_, activeAtom));
     }
-    ++count_;
+    if (qtAhead_ > 0) {
+        --qtAhead_;
+        confirm(std::move(source));
+    } else {
+        awaitingQt_.push_back(std::move(source));
+    }
 }
 
 std::vector<std::string> X11Pasteboard::types() const {
@@ -205,13 +239,18 @@ void X11Pasteboard::wroteOwnContents() {
     auto owner = reply(
         xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, clipboardAtom_), nullptr));
     if (owner && owner->owner) ownWindow_ = owner->owner;
+    // The round trip may have read events into xcb's queue, where the socket
+    // notifier never reports them.
+    QTimer::singleShot(0, this, [this] { drain(); });
 }
 
 void X11Pasteboard::clear() {
     QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
     if (!clipboard) return;
     expectingOwnClear_ = clipboard->ownsClipboard();
+    writing_ = true;
     clipboard->clear(QClipboard::Clipboard);
+    writing_ = false;
     ++count_;
     source_.reset();
 }
@@ -226,7 +265,9 @@ void X11Pasteboard::writeFiles(const std::vector<std::string>& paths) {
     std::string gnome = "copy\n" + urlList(paths);
     while (!gnome.empty() && (gnome.back() == '\n' || gnome.back() == '\r')) gnome.pop_back();
     mime->setData(QStringLiteral("x-special/gnome-copied-files"), QByteArray(gnome.data(), qsizetype(gnome.size())));
+    writing_ = true;
     clipboard->setMimeData(mime, QClipboard::Clipboard);
+    writing_ = false;
     wroteOwnContents();
 }
 
@@ -235,14 +276,18 @@ void X11Pasteboard::writePNG(const std::string& png) {
     if (!clipboard) return;
     auto* mime = new QMimeData;
     mime->setData(QStringLiteral("image/png"), QByteArray(png.data(), qsizetype(png.size())));
+    writing_ = true;
     clipboard->setMimeData(mime, QClipboard::Clipboard);
+    writing_ = false;
     wroteOwnContents();
 }
 
 void X11Pasteboard::writeString(const std::string& text) {
     QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
     if (!clipboard) return;
+    writing_ = true;
     clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
+    writing_ = false;
     wroteOwnContents();
 }
 

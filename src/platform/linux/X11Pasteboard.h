@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
 #include <memory>
 
 #include "platform/Pasteboard.h"
@@ -21,8 +22,10 @@ public:
     X11Pasteboard();
     ~X11Pasteboard() override;
 
-    int64_t changeCount() const override { return count_; }
-    std::optional<PasteboardSource> changeSource() const override { return source_; }
+    // Takes in the owner events already waiting first, so the count and the
+    // source never lag behind the contents a read would see.
+    int64_t changeCount() const override;
+    std::optional<PasteboardSource> changeSource() const override;
     std::vector<std::string> types() const override;
     std::vector<std::string> filePaths() const override;
     std::optional<std::string> string() const override;
@@ -37,12 +40,21 @@ public:
     static std::optional<PasteboardSource> sourceOfWindow(xcb_connection_t* connection, uint32_t window);
 
 private:
-    void drain();
-    void ownerChanged(uint32_t owner);
+    void drain() const;
+    void ownerChanged(uint32_t owner) const;
     void wroteOwnContents();
 
-    int64_t count_ = 0;
-    std::optional<PasteboardSource> source_;
+    // A change counts once both have seen it: our XFixes event (which names
+    // the owner) and Qt's own (after which its cached formats are fresh),
+    // one of each per change, in the same order.
+    void confirm(std::optional<PasteboardSource> source) const;
+    void qtSawChange();
+
+    mutable int64_t count_ = 0;
+    mutable std::optional<PasteboardSource> source_;
+    mutable std::deque<std::optional<PasteboardSource>> awaitingQt_;
+    mutable int qtAhead_ = 0;
+    bool writing_ = false;
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
     uint32_t clipboardAtom_ = 0;
@@ -50,7 +62,7 @@ private:
     // Qt's selection-owner window, learnt at our first write: its events are
     // our own writes, already counted.
     uint32_t ownWindow_ = 0;
-    bool expectingOwnClear_ = false;
+    mutable bool expectingOwnClear_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
