@@ -21,6 +21,8 @@ std::expected<bool, BrimletDataStore::Error> BrimletDataStore::changeFocusSessio
 
 std::expected<void, BrimletDataStore::Error> BrimletDataStore::appendFocusSession(const FocusSession& session) const {
     auto changed = changeFocusSessions([&](std::vector<FocusSession>& sessions) {
+        for (const auto& existing : sessions)
+            if (existing.id == session.id) return false;
         sessions.push_back(session);
         return true;
     });

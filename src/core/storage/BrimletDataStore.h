@@ -58,6 +58,7 @@ public:
     std::vector<FocusSession> loadFocusSessions() const;
     std::expected<void, Error> saveFocusSessions(const std::vector<FocusSession>& sessions) const;
     std::expected<bool, Error> changeFocusSessions(const Edit<std::vector<FocusSession>>& edit) const;
+    // Adds the session unless one with its id is already recorded.
     std::expected<void, Error> appendFocusSession(const FocusSession& session) const;
 
     std::optional<FocusStatus> loadFocusStatus() const;
