@@ -31,6 +31,9 @@ namespace brimlet {
 
 namespace {
 
+// Rows built at a time: a screenful and some.
+constexpr size_t kRowBatch = 10;
+
 // The search field's rounded card.
 class SearchCard : public QWidget {
 public:
@@ -167,6 +170,11 @@ ClipboardPane::ClipboardPane(BrimletViewModel& vm, ClipboardMonitor& clipboard, 
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(2);
     scroll_->setWidget(listHost_);
+    // Near the end of what is built, the next rows are built.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= scroll_->verticalScrollBar()->maximum() - scroll_->viewport()->height())
+            buildRows(built_ + kRowBatch);
+    });
     listHost_->setAutoFillBackground(false);  // setWidget turned it on
     stack_->addWidget(scroll_);
     column->addWidget(stack_, 1);
@@ -256,18 +264,28 @@ void ClipboardPane::refresh(bool resetSelection) {
 }
 
 void ClipboardPane::rebuildRows() {
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The rows built so far are reused for the new list; the rest go.
+    std::vector<ClipboardRow*> existing = rows();
+    size_t keep = std::min(existing.size(), std::max(kRowBatch, std::min(built_, filtered_.size())));
+    keep = std::min(keep, filtered_.size());
+    for (size_t i = keep; i < existing.size(); ++i) {
+        list_->removeWidget(existing[i]);
+        delete existing[i];
     }
-    for (const auto& entry : filtered_) {
-        ClipboardEntry copy = entry;
-        auto* row = new ClipboardRow(
-            entry, entry.id == selection_, [this, copy] { use(copy); }, clipboard_, listHost_);
-        list_->addWidget(row);
-    }
-    list_->addStretch(1);
+    for (size_t i = 0; i < keep; ++i) existing[i]->setEntry(filtered_[i], filtered_[i].id == selection_);
+    built_ = keep;
+    if (list_->count() == int(built_)) list_->addStretch(1);
+    buildRows(kRowBatch);
     scrollToSelection();
+}
+
+void ClipboardPane::buildRows(size_t count) {
+    count = std::min(count, filtered_.size());
+    for (; built_ < count; ++built_) {
+        auto* row = new ClipboardRow(filtered_[built_], filtered_[built_].id == selection_, {}, clipboard_, listHost_);
+        row->setAction([this, row] { use(ClipboardEntry(row->entry())); });
+        list_->insertWidget(int(built_), row);  // before the closing stretch
+    }
 }
 
 void ClipboardPane::moveSelection(int step) {
@@ -277,6 +295,7 @@ void ClipboardPane::moveSelection(int step) {
         if (filtered_[i].id == selection_) position = int(i);
     position = std::clamp(position + step, 0, int(filtered_.size()) - 1);
     selection_ = filtered_[size_t(position)].id;
+    if (size_t(position) >= built_) buildRows(size_t(position) + kRowBatch);
     for (ClipboardRow* row : rows()) row->setSelected(row->entry().id == selection_);
     scrollToSelection();
 }

@@ -53,6 +53,9 @@ private:
     bool handleKey(QKeyEvent* event);
     void refresh(bool resetSelection);
     void rebuildRows();
+    // Builds the rows of `filtered_` up to `count` (the list is built lazily,
+    // a screenful at a time, as it scrolls).
+    void buildRows(size_t count);
     void scrollToSelection();
 
     BrimletViewModel& vm_;
@@ -73,6 +76,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* listHost_ = nullptr;
     QVBoxLayout* list_ = nullptr;
+    size_t built_ = 0;
     Subscription enabledSubscription_;
     Subscription openedSubscription_;
 };

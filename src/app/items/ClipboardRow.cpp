@@ -30,6 +30,13 @@ QString qt(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// A palette, not a style sheet: style sheets cost a polish of their own per label.
+void setTextColor(QWidget* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
 QPixmap iconThumbnail(std::string_view symbol, qreal dpr) {
     QPixmap pixmap(QSize(kThumb, kThumb) * dpr);
     pixmap.setDevicePixelRatio(dpr);
@@ -103,50 +110,39 @@ QPixmap ClipboardRow::thumbnail(const ClipboardEntry& entry, ClipboardMonitor& c
 
 ClipboardRow::ClipboardRow(const ClipboardEntry& entry, bool selected, std::function<void()> action,
                            ClipboardMonitor& clipboard, QWidget* parent)
-    : QWidget(parent), entry_(entry), selected_(selected), action_(std::move(action)), clipboard_(clipboard) {
+    : QWidget(parent), selected_(selected), action_(std::move(action)), clipboard_(clipboard) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(10);
 
-    auto* thumb = new QLabel(this);
-    thumb->setFixedSize(kThumb, kThumb);
-    thumb->setPixmap(thumbnail(entry_, clipboard_, devicePixelRatioF()));
-    row->addWidget(thumb);
+    thumb_ = new QLabel(this);
+    thumb_->setFixedSize(kThumb, kThumb);
+    row->addWidget(thumb_);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    std::string previewText = entry_.preview();
-    auto* preview = new QLabel(this);
-    preview->setTextFormat(Qt::PlainText);
-    QFont previewFont = PanelStyle::font(12, QFont::Medium);
-    if (entry_.kind == ClipboardKind::color) previewFont.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    preview->setFont(previewFont);
-    preview->setStyleSheet(QStringLiteral("color: white;"));
-    QString shown = previewText.empty() ? QStringLiteral(" ") : qt(previewText);
-    preview->setText(preview->fontMetrics().elidedText(shown, Qt::ElideRight, 520));
-    preview->setMinimumWidth(40);
-    preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    column->addWidget(preview);
-    std::string meta = Formatters::relative(entry_.copiedAt, Date::now());
-    if (entry_.sourceAppName) meta = *entry_.sourceAppName + " \u00B7 " + meta;
-    auto* metaLabel = new QLabel(qt(meta), this);
-    metaLabel->setTextFormat(Qt::PlainText);
-    metaLabel->setFont(PanelStyle::font(10));
-    metaLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::tertiary().name(QColor::HexArgb)));
-    metaLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    column->addWidget(metaLabel);
+    preview_ = new QLabel(this);
+    preview_->setTextFormat(Qt::PlainText);
+    setTextColor(preview_, Qt::white);
+    preview_->setMinimumWidth(40);
+    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(preview_);
+    meta_ = new QLabel(this);
+    meta_->setTextFormat(Qt::PlainText);
+    meta_->setFont(PanelStyle::font(10));
+    setTextColor(meta_, Theme::tertiary());
+    meta_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(meta_);
     row->addLayout(column, 1);
 
     pinMark_ = new QLabel(Symbols::text("pin.fill"), this);
     pinMark_->setFont(Symbols::font(11));
-    pinMark_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::secondary().name(QColor::HexArgb)));
+    setTextColor(pinMark_, Theme::secondary());
     row->addWidget(pinMark_);
-    pinButton_ = new BrimletIconButton(entry_.isPinned ? "pin.slash" : "pin", 22, this);
+    pinButton_ = new BrimletIconButton("pin", 22, this);
     pinButton_->setTint(Qt::white);
-    pinButton_->setToolTip(entry_.isPinned ? QStringLiteral("Unpin")
-                                           : QStringLiteral("Pin (never removed automatically)"));
     connect(pinButton_, &QAbstractButton::clicked, this, [this] { clipboard_.togglePin(entry_); });
     row->addWidget(pinButton_);
     deleteButton_ = new BrimletIconButton("xmark", 22, this);
@@ -154,7 +150,25 @@ ClipboardRow::ClipboardRow(const ClipboardEntry& entry, bool selected, std::func
     deleteButton_->setToolTip(QStringLiteral("Delete"));
     connect(deleteButton_, &QAbstractButton::clicked, this, [this] { clipboard_.remove(entry_); });
     row->addWidget(deleteButton_);
+    setEntry(entry, selected);
+}
 
+void ClipboardRow::setEntry(const ClipboardEntry& entry, bool selected) {
+    entry_ = entry;
+    selected_ = selected;
+    thumb_->setPixmap(thumbnail(entry_, clipboard_, devicePixelRatioF()));
+    std::string previewText = entry_.preview();
+    QFont previewFont = PanelStyle::font(12, QFont::Medium);
+    if (entry_.kind == ClipboardKind::color) previewFont.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    preview_->setFont(previewFont);
+    QString shown = previewText.empty() ? QStringLiteral(" ") : qt(previewText);
+    preview_->setText(QFontMetrics(previewFont).elidedText(shown, Qt::ElideRight, 520));
+    std::string meta = Formatters::relative(entry_.copiedAt, Date::now());
+    if (entry_.sourceAppName) meta = *entry_.sourceAppName + " \u00B7 " + meta;
+    meta_->setText(qt(meta));
+    pinButton_->setSymbol(entry_.isPinned ? "pin.slash" : "pin");
+    pinButton_->setToolTip(entry_.isPinned ? QStringLiteral("Unpin")
+                                           : QStringLiteral("Pin (never removed automatically)"));
     std::string tip =
         entry_.kind == ClipboardKind::text ? Text::graphemePrefix(entry_.text.value_or(""), 500) : previewText;
     setToolTip(qt(tip));

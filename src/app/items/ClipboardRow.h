@@ -21,6 +21,9 @@ public:
                  QWidget* parent = nullptr);
 
     const ClipboardEntry& entry() const { return entry_; }
+    // Shows another entry: rows are reused as the list changes.
+    void setEntry(const ClipboardEntry& entry, bool selected);
+    void setAction(std::function<void()> action) { action_ = std::move(action); }
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     QColor fillColor() const;
@@ -44,6 +47,9 @@ private:
     bool hovering_ = false;
     std::function<void()> action_;
     ClipboardMonitor& clipboard_;
+    QLabel* thumb_ = nullptr;
+    QLabel* preview_ = nullptr;
+    QLabel* meta_ = nullptr;
     QLabel* pinMark_ = nullptr;
     BrimletIconButton* pinButton_ = nullptr;
     BrimletIconButton* deleteButton_ = nullptr;

@@ -17,20 +17,16 @@
 
 #include "core/items/ItemPath.h"
 #include "platform/linux/DesktopEntries.h"
+#include "platform/linux/XcbReply.h"
 
 namespace brimlet {
 
 namespace {
 
+using XcbReply::internAtom;
 template <class T>
-std::unique_ptr<T, decltype(&std::free)> reply(T* r) {
-    return {r, &std::free};
-}
-
-uint32_t internAtom(xcb_connection_t* c, const char* name) {
-    auto r =
-        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : 0;
+auto reply(T* r) {
+    return XcbReply::owned(r);
 }
 
 std::string property(xcb_connection_t* c, uint32_t window, uint32_t atom) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include "platform/linux/XcbReply.h"
 
 namespace brimlet {
 
@@ -47,9 +48,7 @@ bool XTestSyntheticInput::isTrusted() {
 
 namespace {
 uint32_t atom(xcb_connection_t* c, const char* name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
-    return r ? r->atom : 0;
+    return XcbReply::internAtom(c, name);
 }
 
 uint32_t activeWindow(xcb_connection_t* c, uint32_t root) {

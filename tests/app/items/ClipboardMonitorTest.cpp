@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "ItemsTestSupport.h"
 #include "app/items/ClipboardMonitor.h"
 #include "core/items/ClipboardHistoryLogic.h"
 #include "core/settings/Preferences.h"
@@ -18,24 +19,12 @@ namespace {
 using test::FakePasteboard;
 using Contents = FakePasteboard::Contents;
 
-std::string png(QColor color, QSize size = {4, 4}) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+std::string png(QColor color) {
+    return test::encodedImage(color);
 }
 
 std::string bmp(QColor color) {
-    QImage image(QSize(3, 3), QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes.toStdString();
+    return test::encodedImage(color, {3, 3}, "BMP");
 }
 
 Contents text(std::string t) {

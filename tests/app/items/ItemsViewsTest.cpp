@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ItemsTestSupport.h"
 #include "app/items/ClipboardMonitor.h"
 #include "app/items/ClipboardPane.h"
 #include "app/items/ClipboardRow.h"
@@ -36,13 +37,7 @@ QString outputPath(const QString& name) {
 }
 
 std::string png(QColor color) {
-    QImage image(QSize(40, 30), QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return test::encodedImage(color, {40, 30});
 }
 
 // One panel with both tabs over fake services.
