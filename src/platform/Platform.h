@@ -2,12 +2,16 @@
 
 #include <memory>
 
+#include "platform/CameraSource.h"
 #include "platform/Archiver.h"
 #include "platform/ChildProcessLauncher.h"
 #include "platform/HapticPerformer.h"
 #include "platform/HotKeyService.h"
 #include "platform/LoginItem.h"
+#include "platform/MediaPlayers.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PowerAssertions.h"
+#include "platform/PowerSources.h"
 #include "platform/Pasteboard.h"
 #include "platform/SettingsPanelOpener.h"
 #include "platform/SyntheticInput.h"
@@ -28,6 +32,14 @@ SettingsPanelOpener& settingsPanels();
 HapticPerformer& haptics();
 SystemSoundPlayer& sounds();
 ChildProcessLauncher& processes();
+// Keep-awake holds.
+PowerAssertions& powerAssertions();
+// The battery and the power adapter.
+PowerSources& powerSources();
+// The desktop's media players.
+MediaPlayers& mediaPlayers();
+// The mirror's camera.
+CameraSource& camera();
 // The clipboard and the tray.
 Pasteboard& pasteboard();
 Workspace& workspace();
@@ -41,6 +53,10 @@ void setSettingsPanels(std::unique_ptr<SettingsPanelOpener> service);
 void setHaptics(std::unique_ptr<HapticPerformer> service);
 void setSounds(std::unique_ptr<SystemSoundPlayer> service);
 void setProcesses(std::unique_ptr<ChildProcessLauncher> service);
+void setPowerAssertions(std::unique_ptr<PowerAssertions> service);
+void setPowerSources(std::unique_ptr<PowerSources> service);
+void setMediaPlayers(std::unique_ptr<MediaPlayers> service);
+void setCamera(std::unique_ptr<CameraSource> service);
 void setPasteboard(std::unique_ptr<Pasteboard> service);
 void setWorkspace(std::unique_ptr<Workspace> service);
 void setArchiver(std::unique_ptr<Archiver> service);

@@ -107,7 +107,18 @@ BrimletClosedView::BrimletClosedView(BrimletViewModel& vm, LiveActivityCenter& l
     : QWidget(parent), vm_(vm), live_(live) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // A tick repaints only the slots that move, so a playing visualizer costs
+    // a few hundred pixels per frame rather than the whole shape.
+    connect(&ticker_, &QTimer::timeout, this, [this] {
+        if (isTransitioning()) return update();
+        double h = vm_.brimletSize().height;
+        double slot = BrimletMetrics::sideSlot(h);
+        QRectF body(rect());
+        if (tickInterval(P{presentation_.left, {}, {}}, live_.state().mediaPlaying) > 0)
+            update(QRectF(body.left(), body.top(), slot, h).toAlignedRect());
+        if (tickInterval(P{{}, presentation_.right, {}}, live_.state().mediaPlaying) > 0)
+            update(QRectF(body.right() - slot, body.top(), slot, h).toAlignedRect());
+    });
     transition_.setStartValue(0.0);
     transition_.setEndValue(1.0);
     transition_.setEasingCurve(Theme::spring.easingCurve());
@@ -198,7 +209,7 @@ void BrimletClosedView::paintCaption(QPainter& p, const QRectF& area,
     p.restore();
 }
 
-void BrimletClosedView::paintEvent(QPaintEvent*) {
+void BrimletClosedView::paintEvent(QPaintEvent* event) {
     if (contentOpacity_ <= 0 || (presentation_.isEmpty() && !isTransitioning())) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -212,6 +223,7 @@ void BrimletClosedView::paintEvent(QPaintEvent*) {
     const std::optional<P::Side>* now[2] = {&presentation_.left, &presentation_.right};
     double t = std::clamp(progress_, 0.0, 1.2);
     for (int i = 0; i < 2; ++i) {
+        if (!event->rect().intersects(slots[i].toAlignedRect())) continue;  // a tick of the other side
         if (progress_ < 1 && !sameKind(*before[i], *now[i])) {
             paintSide(p, slots[i], *before[i], 1 - t, std::max(0.6, 1 - 0.4 * t));
             paintSide(p, slots[i], *now[i], t, 0.6 + 0.4 * t);

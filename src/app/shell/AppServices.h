@@ -8,11 +8,15 @@
 
 namespace brimlet {
 
+class BatteryMonitor;
+class CameraController;
 class ClipboardMonitor;
 class FocusController;
-class TrayStore;
+class KeepAwakeController;
 class LiveActivityCenter;
+class NowPlayingService;
 class Preferences;
+class TrayStore;
 struct FocusSession;
 
 // The one container of the application's services: builds each once, hands
@@ -37,6 +41,11 @@ public:
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // Panel services: now playing, the mirror's camera, keep-awake and the battery.
+    std::unique_ptr<NowPlayingService> media;
+    std::unique_ptr<CameraController> camera;
+    std::unique_ptr<KeepAwakeController> keepAwake;
+    std::unique_ptr<BatteryMonitor> battery;
     // The clipboard history and the file tray.
     std::unique_ptr<TrayStore> tray;
     std::unique_ptr<ClipboardMonitor> clipboard;
@@ -53,6 +62,7 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+    void wirePanelServicePeeks();
 
     bool started_ = false;
     Subscription clipboardPersistSubscription_;

@@ -2,11 +2,15 @@
 #include "platform/Platform.h"
 #include "platform/linux/DesktopSettingsPanelOpener.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
+#include "platform/linux/FreedesktopPowerAssertions.h"
 #include "platform/linux/FreedesktopSoundPlayer.h"
+#include "platform/linux/MprisMediaPlayers.h"
 #include "platform/linux/FreedesktopWorkspace.h"
 #include "platform/linux/LibArchiveArchiver.h"
 #include "platform/linux/NoHapticPerformer.h"
 #include "platform/linux/PosixChildProcessLauncher.h"
+#include "platform/linux/QtCameraSource.h"
+#include "platform/linux/UPowerPowerSources.h"
 #include "platform/linux/X11HotKeyService.h"
 #include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/XDGAutostartLoginItem.h"
@@ -52,6 +56,10 @@ BRIMLET_PLATFORM_ACCESSORS(SettingsPanelOpener, DesktopSettingsPanelOpener, sett
 BRIMLET_PLATFORM_ACCESSORS(HapticPerformer, NoHapticPerformer, haptics, setHaptics)
 BRIMLET_PLATFORM_ACCESSORS(SystemSoundPlayer, FreedesktopSoundPlayer, sounds, setSounds)
 BRIMLET_PLATFORM_ACCESSORS(ChildProcessLauncher, PosixChildProcessLauncher, processes, setProcesses)
+BRIMLET_PLATFORM_ACCESSORS(PowerAssertions, FreedesktopPowerAssertions, powerAssertions, setPowerAssertions)
+BRIMLET_PLATFORM_ACCESSORS(PowerSources, UPowerPowerSources, powerSources, setPowerSources)
+BRIMLET_PLATFORM_ACCESSORS(MediaPlayers, MprisMediaPlayers, mediaPlayers, setMediaPlayers)
+BRIMLET_PLATFORM_ACCESSORS(CameraSource, QtCameraSource, camera, setCamera)
 BRIMLET_PLATFORM_ACCESSORS(Pasteboard, X11Pasteboard, pasteboard, setPasteboard)
 BRIMLET_PLATFORM_ACCESSORS(Workspace, FreedesktopWorkspace, workspace, setWorkspace)
 BRIMLET_PLATFORM_ACCESSORS(Archiver, LibArchiveArchiver, archiver, setArchiver)
@@ -67,6 +75,10 @@ void reset() {
     setHaptics(nullptr);
     setSounds(nullptr);
     setProcesses(nullptr);
+    setPowerAssertions(nullptr);
+    setPowerSources(nullptr);
+    setMediaPlayers(nullptr);
+    setCamera(nullptr);
     setPasteboard(nullptr);
     setWorkspace(nullptr);
     setArchiver(nullptr);

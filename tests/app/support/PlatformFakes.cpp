@@ -27,6 +27,10 @@ PlatformFakes::PlatformFakes()
       settingsPanels(install<FakeSettingsPanelOpener>(&Platform::setSettingsPanels)),
       haptics(install<FakeHapticPerformer>(&Platform::setHaptics)),
       sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)),
+      power(install<FakePowerAssertions>(&Platform::setPowerAssertions)),
+      powerSources(install<FakePowerSources>(&Platform::setPowerSources)),
+      mediaPlayers(install<FakeMediaPlayers>(&Platform::setMediaPlayers)),
+      camera(install<FakeCameraSource>(&Platform::setCamera)),
       pasteboard(install<FakePasteboard>(&Platform::setPasteboard)),
       workspace(install<FakeWorkspace>(&Platform::setWorkspace)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
@@ -41,6 +45,10 @@ PlatformFakes::~PlatformFakes() {
     Platform::setSettingsPanels(nullptr);
     Platform::setHaptics(nullptr);
     Platform::setSounds(nullptr);
+    Platform::setPowerAssertions(nullptr);
+    Platform::setPowerSources(nullptr);
+    Platform::setMediaPlayers(nullptr);
+    Platform::setCamera(nullptr);
     Platform::setPasteboard(nullptr);
     Platform::setWorkspace(nullptr);
 }

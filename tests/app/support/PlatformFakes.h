@@ -1,10 +1,14 @@
 #pragma once
 
+#include "fakes/FakeCameraSource.h"
 #include "fakes/FakeChildProcessLauncher.h"
 #include "fakes/FakeHapticPerformer.h"
 #include "fakes/FakeHotKeyService.h"
 #include "fakes/FakeLoginItem.h"
+#include "fakes/FakeMediaPlayers.h"
 #include "fakes/FakeNotificationCenter.h"
+#include "fakes/FakePowerAssertions.h"
+#include "fakes/FakePowerSources.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakeSettingsPanelOpener.h"
 #include "fakes/FakeSyntheticInput.h"
@@ -27,6 +31,10 @@ public:
     FakeSettingsPanelOpener* settingsPanels;
     FakeHapticPerformer* haptics;
     FakeSystemSoundPlayer* sounds;
+    FakePowerAssertions* power;
+    FakePowerSources* powerSources;
+    FakeMediaPlayers* mediaPlayers;
+    FakeCameraSource* camera;
     FakePasteboard* pasteboard;
     FakeWorkspace* workspace;
     std::vector<std::string> logLines;
