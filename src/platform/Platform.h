@@ -16,6 +16,7 @@
 #include "platform/SettingsPanelOpener.h"
 #include "platform/SyntheticInput.h"
 #include "platform/SystemSoundPlayer.h"
+#include "platform/WindowActivator.h"
 #include "platform/Workspace.h"
 
 namespace brimlet {
@@ -40,6 +41,8 @@ PowerSources& powerSources();
 MediaPlayers& mediaPlayers();
 // The mirror's camera.
 CameraSource& camera();
+// Raising the terminal of a coding agent.
+WindowActivator& windowActivator();
 // The clipboard and the tray.
 Pasteboard& pasteboard();
 Workspace& workspace();
@@ -57,6 +60,7 @@ void setPowerAssertions(std::unique_ptr<PowerAssertions> service);
 void setPowerSources(std::unique_ptr<PowerSources> service);
 void setMediaPlayers(std::unique_ptr<MediaPlayers> service);
 void setCamera(std::unique_ptr<CameraSource> service);
+void setWindowActivator(std::unique_ptr<WindowActivator> service);
 void setPasteboard(std::unique_ptr<Pasteboard> service);
 void setWorkspace(std::unique_ptr<Workspace> service);
 void setArchiver(std::unique_ptr<Archiver> service);

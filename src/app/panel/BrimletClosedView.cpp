@@ -83,6 +83,11 @@ bool sameKind(const std::optional<P::Side>& a, const std::optional<P::Side>& b) 
     return !a || a->index() == b->index();
 }
 
+// The closed shape's bars move at 15 frames a second (the glyph allows up to
+// 24): at 18 by 10 pixels that looks the same, and keeps a playing track under
+// 1 % of a core while the panel is closed.
+constexpr int closedVisualizerIntervalMs = 1000 / 15;
+
 int tickInterval(const P& presentation, bool playing) {
     int interval = 0;
     auto consider = [&](const std::optional<P::Side>& side) {
@@ -91,7 +96,7 @@ int tickInterval(const P& presentation, bool playing) {
         if (std::holds_alternative<P::Spinner>(*side))
             ms = SpinnerArc::frameIntervalMs;
         else if (std::holds_alternative<P::Visualizer>(*side))
-            ms = playing ? VisualizerBars::frameIntervalMs : 0;
+            ms = playing ? closedVisualizerIntervalMs : 0;
         else if (std::holds_alternative<P::Elapsed>(*side))
             ms = 1000;
         if (ms > 0 && (interval == 0 || ms < interval)) interval = ms;

@@ -1,5 +1,6 @@
 #include "app/panel/LiveActivityFeeds.h"
 
+#include "app/agents/AgentMonitor.h"
 #include "app/focus/FocusController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/NowPlayingService.h"
@@ -44,6 +45,17 @@ void connectMedia(LiveActivityCenter& live, NowPlayingService& media) {
     QObject::connect(&media, &NowPlayingService::artworkChanged, &live, updateArtwork);
     update();
     updateArtwork();
+}
+
+void connectAgents(LiveActivityCenter& live, AgentMonitor& agents) {
+    auto update = [&live, &agents] {
+        LiveActivityState state = live.state();
+        state.pendingApprovals = static_cast<int>(agents.tracker().approvals.size());
+        state.agentWorkingSince = agents.tracker().workingSince();
+        live.setState(state);
+    };
+    QObject::connect(&agents, &AgentMonitor::trackerChanged, &live, update);
+    update();
 }
 
 }  // namespace brimlet::LiveActivityFeeds

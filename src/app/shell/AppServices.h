@@ -8,16 +8,18 @@
 
 namespace brimlet {
 
+struct AgentEffect;
+class AgentMonitor;
 class BatteryMonitor;
 class CameraController;
 class ClipboardMonitor;
 class FocusController;
+struct FocusSession;
 class KeepAwakeController;
 class LiveActivityCenter;
 class NowPlayingService;
 class Preferences;
 class TrayStore;
-struct FocusSession;
 
 // The one container of the application's services: builds each once, hands
 // each its collaborators, starts them in a fixed order and turns their
@@ -49,6 +51,11 @@ public:
     // The clipboard history and the file tray.
     std::unique_ptr<TrayStore> tray;
     std::unique_ptr<ClipboardMonitor> clipboard;
+
+    // Coding agents: the monitor, and its effects turned into the Agents
+    // tab, peeks and notifications.
+    std::unique_ptr<AgentMonitor> agents;
+    void handleAgentEffect(const AgentEffect& effect);
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.

@@ -6,20 +6,18 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/linux/XcbSupport.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include "platform/linux/XcbReply.h"
 
 namespace brimlet {
 
 namespace {
 
-using XcbReply::internAtom;
-template <class T>
-auto reply(T* r) {
-    return XcbReply::owned(r);
-}
+using XcbSupport::internAtom;
+using XcbSupport::reply;
 
 bool contains(const std::vector<uint32_t>& list, uint32_t value) {
     return value != 0 && std::find(list.begin(), list.end(), value) != list.end();

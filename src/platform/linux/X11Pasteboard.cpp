@@ -17,17 +17,14 @@
 
 #include "core/items/ItemPath.h"
 #include "platform/linux/DesktopEntries.h"
-#include "platform/linux/XcbReply.h"
+#include "platform/linux/XcbSupport.h"
 
 namespace brimlet {
 
 namespace {
 
-using XcbReply::internAtom;
-template <class T>
-auto reply(T* r) {
-    return XcbReply::owned(r);
-}
+using XcbSupport::internAtom;
+using XcbSupport::reply;
 
 std::string property(xcb_connection_t* c, uint32_t window, uint32_t atom) {
     if (!atom || !window) return {};

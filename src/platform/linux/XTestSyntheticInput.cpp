@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include "platform/linux/XcbReply.h"
+#include "platform/linux/XcbSupport.h"
 
 namespace brimlet {
 
@@ -48,7 +48,7 @@ bool XTestSyntheticInput::isTrusted() {
 
 namespace {
 uint32_t atom(xcb_connection_t* c, const char* name) {
-    return XcbReply::internAtom(c, name);
+    return XcbSupport::internAtom(c, name);
 }
 
 uint32_t activeWindow(xcb_connection_t* c, uint32_t root) {

@@ -137,6 +137,21 @@ TEST(NowPlayingX11, AFakePlayerDrivesTheClosedPanel) {
             .save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/services/x11-track-peek.png"));
     }
 
+    // Opened on the home tab, the media widget shows the track and its cover.
+    std::map<std::string, std::optional<std::string>> env{{"HOME", home.path().string()},
+                                                          {"XDG_CONFIG_HOME", (home / "config").string()},
+                                                          {"XDG_DATA_HOME", (home / "data").string()},
+                                                          {"BRIMLETBRIMLET_DATA_DIR", (home / "data").string()},
+                                                          {"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+    EXPECT_EQ(runProcess(BRIMLET_EXECUTABLE, {"--open", "home"}, {}, env).status, 0);
+    EXPECT_TRUE(pumpUntil([&] { return x.panelShape(app.pid()).height() > 200; })) << app.log();
+    pumpUntil([] { return false; }, 800);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0, x.width() / 2 - 400, 0, 800, 300)
+            .save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/services/x11-home-playing.png"));
+    EXPECT_EQ(runProcess(BRIMLET_EXECUTABLE, {"--close"}, {}, env).status, 0);
+    EXPECT_TRUE(pumpUntil([&] { return x.panelShape(app.pid()).height() < 200; })) << app.log();
+
     // Every player stops: the shape goes back, and asking the named players
     // never started the one that is not running.
     alpha.playbackStatus = QStringLiteral("Stopped");

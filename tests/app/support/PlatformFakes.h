@@ -13,6 +13,7 @@
 #include "fakes/FakeSettingsPanelOpener.h"
 #include "fakes/FakeSyntheticInput.h"
 #include "fakes/FakeSystemSoundPlayer.h"
+#include "fakes/FakeWindowActivator.h"
 #include "fakes/FakeWorkspace.h"
 
 namespace brimlet::test {
@@ -35,6 +36,7 @@ public:
     FakePowerSources* powerSources;
     FakeMediaPlayers* mediaPlayers;
     FakeCameraSource* camera;
+    FakeWindowActivator* windows;
     FakePasteboard* pasteboard;
     FakeWorkspace* workspace;
     std::vector<std::string> logLines;
