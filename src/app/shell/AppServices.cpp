@@ -1,11 +1,14 @@
 #include "app/shell/AppServices.h"
 
+#include <QObject>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/agents/AgentEffects.h"
 #include "app/agents/AgentMonitor.h"
 #include "app/focus/FocusController.h"
+#include "app/focus/FocusSoundPlayer.h"
 #include "app/items/ClipboardMonitor.h"
 #include "app/items/TrayPreviewWindow.h"
 #include "app/items/TrayStore.h"
@@ -19,11 +22,27 @@
 #include "app/panel/NowPlayingService.h"
 #include "app/shell/Haptics.h"
 #include "app/shell/Notifier.h"
+#include "app/tasks/NotesStore.h"
+#include "app/tasks/RemindersSync.h"
+#include "app/tasks/TaskStore.h"
+#include "core/focus/FocusFollowing.h"
 #include "core/focus/FocusSession.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
+#include "platform/linux/QtAudioSinkOutput.h"
+#include "platform/linux/WavFileAudioOutput.h"
+#include "platform/linux/vdir/VdirReminderStore.h"
 
 namespace brimlet {
+
+namespace {
+std::unique_ptr<AudioOutput> makeAudioOutput() {
+    const char* wavFolder = std::getenv("BRIMLETBRIMLET_AMBIENT_WAV_DIR");
+    if (wavFolder && *wavFolder)
+        return std::make_unique<WavFileAudioOutput>(wavFolder, WavFileAudioOutput::Pacing::realTime);
+    return std::make_unique<QtAudioSinkOutput>();
+}
+}  // namespace
 
 AppServices& AppServices::shared() {
     static AppServices* services = new AppServices(Preferences::shared(), BrimletDataStore::standard());
@@ -35,6 +54,11 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     // In order: now playing, tasks, reminders sync and notes; then the focus
     // controller and the agent monitor; then the live activities and the rest.
     media = std::make_unique<NowPlayingService>(prefs, Platform::mediaPlayers());
+    tasks = std::make_unique<TaskStore>(store, prefs.defaults());
+    reminderStore = std::make_unique<VdirReminderStore>(prefs.defaults());
+    remindersSync = std::make_unique<RemindersSync>(*tasks, prefs, *reminderStore);
+    notes = std::make_unique<NotesStore>(store);
+
     focus = std::make_unique<FocusController>(store, prefs);
     agents = std::make_unique<AgentMonitor>(prefs, store.files().directory());
     live = std::make_unique<LiveActivityCenter>(prefs);
@@ -45,6 +69,9 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     camera = std::make_unique<CameraController>(Platform::camera());
     keepAwake = std::make_unique<KeepAwakeController>(prefs, Platform::powerAssertions());
     battery = std::make_unique<BatteryMonitor>(Platform::powerSources());
+    // Ambient sound.
+    audioOutput = makeAudioOutput();
+    sounds = std::make_unique<FocusSoundPlayer>(prefs, *audioOutput);
     tray = std::make_unique<TrayStore>(
         store, prefs, TrayStore::Collaborators{Platform::pasteboard(), Platform::workspace(), Platform::archiver()});
     tray->levelChange = [] { Haptics::levelChange(); };
@@ -56,6 +83,9 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
 
 AppServices::~AppServices() {
     *alive_ = false;
+    focusObserver_.reset();
+    // The player's stream stops before the output it came from goes.
+    sounds.reset();
 }
 
 void AppServices::start() {
@@ -70,9 +100,13 @@ void AppServices::start() {
     ClipboardMonitor* monitor = clipboard.get();
     clipboardPersistSubscription_ = prefs.clipboardPersistChanged().subscribe(
         [monitor](const bool&) { QTimer::singleShot(0, monitor, [monitor] { monitor->persistenceChanged(); }); });
-    // Then the calendar, the
-    // reminder checks, the sync, the weather and the screenshots start here as
-    // they land; the ambient sound and keep-awake follow the timer; then:
+    // Then the calendar starts here as it lands; then the reminder checks and
+    // the sync:
+    tasks->startReminderChecks();
+    remindersSync->start();
+    // Then the weather and the screenshots, as they land; the ambient sound
+    // and keep-awake follow the timer; then:
+    followFocusTimer();
     focus->restore();
     // And last the agent monitor.
     agents->start();
@@ -81,6 +115,9 @@ void AppServices::start() {
 void AppServices::wirePeeks() {
     wirePanelServicePeeks();
     std::weak_ptr<bool> alive = alive_;
+    tasks->onReminderDue = [this, alive](const TaskItem& task) {
+        if (auto living = alive.lock(); living && *living) reminderDue(task);
+    };
     focus->onSessionCompleted = [this, alive](const FocusSession& session) {
         if (auto living = alive.lock(); living && *living) focusSessionCompleted(session);
     };
@@ -118,6 +155,18 @@ void AppServices::handleAgentEffect(const AgentEffect& effect) {
     AgentEffects::handle(effect, context);
 }
 
+void AppServices::reminderDue(const TaskItem& task) {
+    // The notification always; the preference governs only the peek.
+    Notifier::shared().post("Reminder", task.title, true);
+    if (!prefs.reminderPeek() || !live) return;
+    using P = ClosedPresentation;
+    Peek peek;
+    peek.left = P::Icon{"bell.fill", P::Tint::yellow};
+    peek.right = P::Icon{"checklist", P::Tint::white};
+    peek.caption = P::Caption{task.title, std::string("Reminder")};
+    live->show(peek, 6);
+}
+
 long long AppServices::roundedMinutes(double seconds) {
     double minutes = std::round(seconds / 60.0);
     if (!std::isfinite(minutes)) return 0;
@@ -128,6 +177,57 @@ std::string AppServices::completionNotificationBody(const FocusSession& session)
     std::string body = std::to_string(roundedMinutes(session.duration)) + " min";
     if (session.label) body += " \u00B7 " + *session.label;
     return body;
+}
+
+void AppServices::followFocusTimer() {
+    focusObserver_ = std::make_unique<QObject>();
+    QObject* observer = focusObserver_.get();
+    auto pair = [this] {
+        return std::pair{focus->engine().isActive(), focus->engine().phase == FocusTimerEngine::Phase::running};
+    };
+    auto last = std::make_shared<std::pair<bool, bool>>(pair());
+    // Applied on a later turn, after the code that changed the engine has finished.
+    auto apply = [this, observer](std::pair<bool, bool> p) {
+        QTimer::singleShot(0, observer, [this, p] { focusChanged(p.first, p.second); });
+    };
+    apply(*last);
+    QObject::connect(focus.get(), &FocusController::engineChanged, observer, [pair, last, apply](bool) {
+        auto now = pair();
+        if (now == *last) return;
+        *last = now;
+        apply(now);
+    });
+}
+
+void AppServices::focusChanged(bool active, bool running) {
+    if (!sounds || !keepAwake) return;
+    FocusFollowing::Situation s{
+        .active = active,
+        .running = running,
+        .ambientWithTimer = prefs.focusAmbientWithTimer(),
+        .ambient = prefs.focusAmbient(),
+        .soundPlaying = sounds->isPlaying(),
+        .soundStartedByFocus = sounds->startedByFocus(),
+        .keepAwakeWithTimer = prefs.keepAwakeWithTimer(),
+        .keepAwakeActive = keepAwake->isActive(),
+        .keepAwakeStartedByFocus = keepAwake->startedByFocus(),
+    };
+    for (FocusFollowing::Step step : FocusFollowing::steps(s)) {
+        switch (step) {
+            case FocusFollowing::Step::playAmbient:
+                sounds->play(prefs.focusAmbient(), true);
+                break;
+            case FocusFollowing::Step::stopSound:
+                sounds->stop();
+                break;
+            case FocusFollowing::Step::startKeepAwake:
+                keepAwake->start(std::nullopt, true);
+                break;
+            case FocusFollowing::Step::stopKeepAwake:
+                keepAwake->stop();
+                break;
+        }
+    }
 }
 
 void AppServices::focusSessionCompleted(const FocusSession& session) {

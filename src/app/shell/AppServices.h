@@ -6,19 +6,28 @@
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/Signal.h"
 
+class QObject;
+
 namespace brimlet {
 
-struct AgentEffect;
-class AgentMonitor;
+class AudioOutput;
 class BatteryMonitor;
 class CameraController;
 class ClipboardMonitor;
+class AgentMonitor;
+struct AgentEffect;
 class FocusController;
-struct FocusSession;
+class FocusSoundPlayer;
 class KeepAwakeController;
 class LiveActivityCenter;
+class NotesStore;
+class RemindersSync;
+class TaskStore;
+class VdirReminderStore;
+struct TaskItem;
 class NowPlayingService;
 class Preferences;
+struct FocusSession;
 class TrayStore;
 
 // The one container of the application's services: builds each once, hands
@@ -41,21 +50,32 @@ public:
 
     Preferences& prefs;
     BrimletDataStore store;
+    // Tasks, the reminders sync over the calendars folder, and the notepad.
+    std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<VdirReminderStore> reminderStore;
+    std::unique_ptr<RemindersSync> remindersSync;
+    std::unique_ptr<NotesStore> notes;
+
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // The clipboard history and the file tray.
+    std::unique_ptr<TrayStore> tray;
+    std::unique_ptr<ClipboardMonitor> clipboard;
     // Panel services: now playing, the mirror's camera, keep-awake and the battery.
     std::unique_ptr<NowPlayingService> media;
     std::unique_ptr<CameraController> camera;
     std::unique_ptr<KeepAwakeController> keepAwake;
     std::unique_ptr<BatteryMonitor> battery;
-    // The clipboard history and the file tray.
-    std::unique_ptr<TrayStore> tray;
-    std::unique_ptr<ClipboardMonitor> clipboard;
 
     // Coding agents: the monitor, and its effects turned into the Agents
     // tab, peeks and notifications.
     std::unique_ptr<AgentMonitor> agents;
     void handleAgentEffect(const AgentEffect& effect);
+
+    // Ambient sound: the output (the sound server's default device, or WAV
+    // files in $BRIMLETBRIMLET_AMBIENT_WAV_DIR when set) and the player.
+    std::unique_ptr<AudioOutput> audioOutput;
+    std::unique_ptr<FocusSoundPlayer> sounds;
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
@@ -69,7 +89,14 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+    void reminderDue(const TaskItem& task);
     void wirePanelServicePeeks();
+
+    // The ambient sound and keep-awake follow the timer: each new (active,
+    // running) pair of the engine applies the rules on a later turn.
+    void followFocusTimer();
+    void focusChanged(bool active, bool running);
+    std::unique_ptr<QObject> focusObserver_;
 
     bool started_ = false;
     Subscription clipboardPersistSubscription_;
