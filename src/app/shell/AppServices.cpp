@@ -119,8 +119,7 @@ void AppServices::start() {
     ClipboardMonitor* monitor = clipboard.get();
     clipboardPersistSubscription_ = prefs.clipboardPersistChanged().subscribe(
         [monitor](const bool&) { QTimer::singleShot(0, monitor, [monitor] { monitor->persistenceChanged(); }); });
-    // Then the calendar starts here as it lands; then the reminder checks and
-    // the sync:
+    // Then the reminder checks and the sync:
     tasks->startReminderChecks();
     remindersSync->start();
     // Then the weather and the screenshots, as they land; the ambient sound
