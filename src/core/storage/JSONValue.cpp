@@ -26,12 +26,18 @@ std::optional<JSONValue> convert(simdjson::dom::element element) {
         case element_type::INT64: {
             int64_t i = 0;
             if (element.get(i)) return std::nullopt;
-            return JSONValue(static_cast<double>(i));
+            double d = static_cast<double>(i);
+            // -2^63 is exact; anything else that rounds to ±2^63 or changes does not fit.
+            if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<int64_t>(d) == i)
+                return JSONValue(d);
+            return JSONValue::exactInteger(d, std::to_string(i));
         }
         case element_type::UINT64: {
             uint64_t u = 0;
             if (element.get(u)) return std::nullopt;
-            return JSONValue(static_cast<double>(u));
+            double d = static_cast<double>(u);
+            if (d < 18446744073709551616.0 && static_cast<uint64_t>(d) == u) return JSONValue(d);
+            return JSONValue::exactInteger(d, std::to_string(u));
         }
         case element_type::DOUBLE: {
             double d = 0;
@@ -211,13 +217,19 @@ std::optional<bool> JSONValue::boolValue() const {
     return std::nullopt;
 }
 
+JSONValue JSONValue::exactInteger(double nearest, std::string digits) {
+    JSONValue value(nearest);
+    value.integerText_ = std::move(digits);
+    return value;
+}
+
 bool operator==(const JSONValue& a, const JSONValue& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
         case JSONValue::Kind::Bool:
             return *a.asBool() == *b.asBool();
         case JSONValue::Kind::Number:
-            return *a.asNumber() == *b.asNumber();
+            return *a.asNumber() == *b.asNumber() && a.integerText_ == b.integerText_;
         case JSONValue::Kind::String:
             return *a.asString() == *b.asString();
         case JSONValue::Kind::Array:
