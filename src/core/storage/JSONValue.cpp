@@ -139,7 +139,7 @@ std::optional<JSONValue> JSONValue::parse(std::string_view text) {
     thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
     auto error = parser.parse(text.data(), text.size(), true).get(root);
-    if (error == simdjson::NUMBER_ERROR) {
+    if (error == simdjson::NUMBER_ERROR || error == simdjson::BIGINT_ERROR) {
         std::string widened = widenHugeIntegers(text);
         if (widened.size() == text.size()) return std::nullopt;
         error = parser.parse(widened.data(), widened.size(), true).get(root);
