@@ -39,8 +39,11 @@ int missingMode(std::string_view what) {
 int runMCPServer() {
     // A client that closes our output must not kill the server mid-write.
     std::signal(SIGPIPE, SIG_IGN);
+    // A session makes many calls: unchanged files are decoded once.
+    JSONFileStore files(BrimletPaths::dataDirectory());
+    files.setKeepsDecodedFiles(true);
     MCPServer server(
-        BrimletDataStore::standard(), [](const BrimletCommand& command) { BrimletIPC::post(command); }, {},
+        BrimletDataStore(std::move(files)), [](const BrimletCommand& command) { BrimletIPC::post(command); }, {},
         [] { return Date::now(); }, Calendar::current());
     server.run();
     return 0;
