@@ -7,7 +7,8 @@ class QWidget;
 namespace brimlet {
 
 // What the panel windows need of the window system beyond Qt: whether
-// transparency is composited, and an input region for click-through.
+// transparency is composited, an input region for click-through, and staying
+// above other windows.
 class PanelWindowSystem {
 public:
     virtual ~PanelWindowSystem() = default;
@@ -19,6 +20,10 @@ public:
     virtual void setInputRegion(QWidget& window, const QRegion& region) = 0;
     // Hands the keyboard back from the window to whatever is under the pointer.
     virtual void resignFocus(QWidget& window) = 0;
+    // Keeps the window above the other programs' top-level windows, raising it
+    // again whenever one is mapped or restacked over it, until forgetWindow.
+    virtual void keepAbove(QWidget& window) = 0;
+    virtual void forgetWindow(QWidget& window) = 0;
 };
 
 }  // namespace brimlet

@@ -2,11 +2,15 @@
 
 #include <memory>
 
+#include "platform/CameraSource.h"
 #include "platform/ChildProcessLauncher.h"
 #include "platform/HapticPerformer.h"
 #include "platform/HotKeyService.h"
 #include "platform/LoginItem.h"
+#include "platform/MediaPlayers.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PowerAssertions.h"
+#include "platform/PowerSources.h"
 #include "platform/SettingsPanelOpener.h"
 #include "platform/SyntheticInput.h"
 #include "platform/SystemSoundPlayer.h"
@@ -25,6 +29,14 @@ SettingsPanelOpener& settingsPanels();
 HapticPerformer& haptics();
 SystemSoundPlayer& sounds();
 ChildProcessLauncher& processes();
+// Keep-awake holds.
+PowerAssertions& powerAssertions();
+// The battery and the power adapter.
+PowerSources& powerSources();
+// The desktop's media players.
+MediaPlayers& mediaPlayers();
+// The mirror's camera.
+CameraSource& camera();
 
 void setHotKeys(std::unique_ptr<HotKeyService> service);
 void setNotifications(std::unique_ptr<NotificationCenter> service);
@@ -34,6 +46,10 @@ void setSettingsPanels(std::unique_ptr<SettingsPanelOpener> service);
 void setHaptics(std::unique_ptr<HapticPerformer> service);
 void setSounds(std::unique_ptr<SystemSoundPlayer> service);
 void setProcesses(std::unique_ptr<ChildProcessLauncher> service);
+void setPowerAssertions(std::unique_ptr<PowerAssertions> service);
+void setPowerSources(std::unique_ptr<PowerSources> service);
+void setMediaPlayers(std::unique_ptr<MediaPlayers> service);
+void setCamera(std::unique_ptr<CameraSource> service);
 
 // Destroys every backend made so far; the application calls it before its
 // QApplication goes, since the backends use its X connection and objects.

@@ -47,8 +47,11 @@ public:
     bool isCompositing() const override { return compositing; }
     void setInputRegion(QWidget&, const QRegion& region) override { lastInputRegion = region; }
     void resignFocus(QWidget&) override { ++resigned; }
+    void keepAbove(QWidget& window) override { keptAbove.push_back(&window); }
+    void forgetWindow(QWidget& window) override { std::erase(keptAbove, &window); }
 
     bool compositing = true;
+    std::vector<QWidget*> keptAbove;
     QRegion lastInputRegion;
     int resigned = 0;
 };

@@ -163,16 +163,40 @@ const std::string initialBusAddress = [] {
 }  // namespace
 
 PrivateSessionBus::PrivateSessionBus(bool exportAddress) {
+    launch({"--session"});
+    if (exportAddress && !address_.empty()) env_.emplace("DBUS_SESSION_BUS_ADDRESS", address_);
+}
+
+PrivateSessionBus::PrivateSessionBus(std::string variable, std::optional<std::filesystem::path> serviceDirectory) {
+    config_.emplace();
+    std::string services = serviceDirectory ? "<servicedir>" + serviceDirectory->string() + "</servicedir>" : "";
+    writeFile(config_->path() / "bus.conf",
+              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>" +
+                  services +
+                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    launch({"--config-file=" + (config_->path() / "bus.conf").string()});
+    if (!address_.empty()) env_.emplace(std::move(variable), address_);
+}
+
+void PrivateSessionBus::launch(const std::vector<std::string>& arguments) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
-    std::string printAddress = "--print-address=" + std::to_string(fds[1]);
+    std::vector<std::string> argv{"dbus-daemon"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    for (const char* fixed : {"--nofork", "--nopidfile", "--nosyslog"}) argv.emplace_back(fixed);
+    argv.push_back("--print-address=" + std::to_string(fds[1]));
+    std::vector<char*> pointers;
+    for (auto& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         fcntl(fds[1], F_SETFD, 0);  // keep the write end across exec
         int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) dup2(devnull, 2);  // its fd-limit warning is noise
-        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog", printAddress.c_str(),
-               static_cast<char*>(nullptr));
+        execvp("dbus-daemon", pointers.data());
         _exit(127);
     }
     close(fds[1]);
@@ -186,9 +210,7 @@ PrivateSessionBus::PrivateSessionBus(bool exportAddress) {
     while (poll(&p, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') address.push_back(c);
     close(fds[0]);
     pid_ = pid;
-    if (address.empty()) return;
     address_ = address;
-    if (exportAddress) env_.emplace("DBUS_SESSION_BUS_ADDRESS", address_);
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
@@ -208,6 +230,12 @@ bool ensurePrivateSessionBus() {
     if (current && *current && current != initialBusAddress) return true;
     tried = true;
     bus = std::make_unique<PrivateSessionBus>();
+    return bus->running();
+}
+
+bool ensurePrivateSystemBus() {
+    static std::unique_ptr<PrivateSessionBus> bus =
+        std::make_unique<PrivateSessionBus>("DBUS_SYSTEM_BUS_ADDRESS", std::nullopt);
     return bus->running();
 }
 

@@ -77,6 +77,10 @@ private:
 class PrivateSessionBus {
 public:
     explicit PrivateSessionBus(bool exportAddress = true);
+    // A bus exported under `variable` (DBUS_SYSTEM_BUS_ADDRESS for a system
+    // bus of the test's own) that activates services from `serviceDirectory`
+    // when one is given.
+    PrivateSessionBus(std::string variable, std::optional<std::filesystem::path> serviceDirectory);
     ~PrivateSessionBus();
     bool running() const { return !address_.empty(); }
     const std::string& address() const { return address_; }
@@ -85,15 +89,23 @@ public:
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
 private:
+    void launch(const std::vector<std::string>& arguments);
+
     pid_t pid_ = -1;
     std::string address_;
     std::optional<ScopedEnv> env_;
+    std::optional<TempDir> config_;
 };
 
 // Gives this test process a session bus of its own (a private dbus-daemon,
 // inherited by the processes it starts), so tests running in parallel never
 // see each other's signals. Returns false when no dbus-daemon can be started.
 bool ensurePrivateSessionBus();
+
+// Points DBUS_SYSTEM_BUS_ADDRESS at a bus of this test process's own, for
+// fake system services (call before anything opens the system bus). Returns
+// false when no dbus-daemon can be started.
+bool ensurePrivateSystemBus();
 
 // True when a session bus is reachable; starts the private one first.
 bool sessionBusAvailable();

@@ -80,16 +80,28 @@ void FocusController::finish() {
     FocusTimerEngine finished = engine_;
     Date now = clock_();
     std::optional<FocusSession> session = finished.finish(now);
-    setEngine(std::move(finished), true);
+    engine_ = std::move(finished);
+    now_ = now;
     ticker_.stop();
-    if (session) {
-        sessions_.push_back(*session);
-        (void)store_.saveFocusSessions(sessions_);  // a failed write is retried with the next session
-        Q_EMIT sessionsChanged();
-        if (session->completed && onSessionCompleted) onSessionCompleted(*session);
-    }
-    setNow(now);
+    // Everything durable comes before anything the user sees or hears: if a
+    // side effect takes the process down, the next launch must not find the
+    // same countdown running and finish (and record) it again.
+    bool recorded = session && record(*session);
     persistState();
+    Q_EMIT engineChanged(true);
+    Q_EMIT nowChanged();
+    if (!recorded) return;
+    Q_EMIT sessionsChanged();
+    if (session->completed && onSessionCompleted) onSessionCompleted(*session);
+}
+
+bool FocusController::record(const FocusSession& session) {
+    for (const auto& existing : sessions_)
+        if (existing.id == session.id) return false;
+    sessions_.push_back(session);
+    // Under the file's lock, re-read: the one record is added once.
+    (void)store_.appendFocusSession(session);
+    return true;
 }
 
 void FocusController::writeStatus() {

@@ -81,6 +81,8 @@ private:
     void startTicking();
     void tick();
     void writeStatus();
+    // Adds the session unless one with its id is already recorded.
+    bool record(const FocusSession& session);
 
     FocusTimerEngine engine_;
     Date now_;

@@ -39,9 +39,12 @@ BrimletPanel::BrimletPanel(PanelWindowSystem& windowSystem)
     setFocusPolicy(Qt::NoFocus);
     fade_.setDuration(200);
     fade_.setEasingCurve(QEasingCurve::InOutQuad);
+    windowSystem_.keepAbove(*this);
 }
 
-BrimletPanel::~BrimletPanel() = default;
+BrimletPanel::~BrimletPanel() {
+    windowSystem_.forgetWindow(*this);
+}
 
 void BrimletPanel::setRootView(BrimletRootView* root) {
     root_ = root;

@@ -4,9 +4,17 @@
 #include <QTimer>
 
 #include "app/focus/FocusController.h"
+#include "app/panel/BatteryMonitor.h"
+#include "app/panel/BatteryWidget.h"
 #include "app/panel/BrimletManager.h"
+#include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletWindowController.h"
+#include "app/panel/KeepAwakeController.h"
 #include "app/panel/LiveActivityCenter.h"
+#include "app/panel/MediaPlayerView.h"
+#include "app/panel/MirrorPane.h"
+#include "app/panel/MirrorView.h"
+#include "app/panel/NowPlayingService.h"
 #include "app/panel/PanelServices.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CommandChannelReceiver.h"
@@ -166,9 +174,31 @@ void AppDelegate::startPanels() {
     panelServices_ = std::make_unique<PanelServices>(PanelServices{services_.prefs, *services_.live});
     panelServices_->tap = [] { Haptics::tap(); };
     panelServices_->levelChange = [] { Haptics::levelChange(); };
+    registerPanelServiceViews();
+    if (NowPlayingService* media = services_.media.get()) {
+        panelServices_->nowPlayingTitle = [media] { return media->title(); };
+        panelServices_->nextTrack = [media] { media->nextTrack(); };
+        panelServices_->previousTrack = [media] { media->previousTrack(); };
+    }
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
     // The settings window opens here once it lands.
     brimletManager_->start();
+}
+
+void AppDelegate::registerPanelServiceViews() {
+    AppServices& services = services_;
+    BrimletPanes::registerHomeWidget(HomeWidget::media, [&services](BrimletViewModel&, QWidget* parent) {
+        return new MediaPlayerView(*services.media, services.prefs, 78, parent);
+    });
+    BrimletPanes::registerHomeWidget(HomeWidget::mirror, [&services](BrimletViewModel&, QWidget* parent) {
+        return new MirrorView(*services.camera, 18, true, parent);
+    });
+    BrimletPanes::registerTabPane(BrimletTab::mirror, [&services](BrimletViewModel&, QWidget* parent) {
+        return new MirrorPane(*services.camera, parent);
+    });
+    BrimletPanes::registerHomeWidget(HomeWidget::battery, [&services](BrimletViewModel&, QWidget* parent) {
+        return new BatteryWidget(*services.battery, parent);
+    });
 }
 
 void AppDelegate::togglePanel(std::optional<BrimletTab> tab) {
@@ -215,8 +245,8 @@ void AppDelegate::applicationWillTerminate() {
     // The notepad saves here once it lands. Then the agent bridge's status
     // file goes, so hook processes waiting on this application stop waiting.
     AgentBridgeStore(services_.store.files().directory() / AgentBridgeStore::folderName).removeAppStatus();
-    // Then the agent monitor's tick stops and keep-awake is released, as
-    // those services land.
+    // Then the agent monitor's tick stops, as that service lands.
+    if (services_.keepAwake) services_.keepAwake->stop();
     channel_.reset();
 }
 

@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "app/focus/FocusController.h"
+#include "app/panel/BatteryMonitor.h"
+#include "app/panel/CameraController.h"
+#include "app/panel/KeepAwakeController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
+#include "app/panel/NowPlayingService.h"
 #include "app/shell/Notifier.h"
 #include "core/focus/FocusSession.h"
 #include "core/settings/Preferences.h"
@@ -21,9 +25,15 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     : prefs(preferences), store(std::move(dataStore)) {
     // In order: now playing, tasks, reminders sync and notes; then the focus
     // controller and the agent monitor; then the live activities and the rest.
+    media = std::make_unique<NowPlayingService>(prefs, Platform::mediaPlayers());
     focus = std::make_unique<FocusController>(store, prefs);
     live = std::make_unique<LiveActivityCenter>(prefs);
     LiveActivityFeeds::connectFocus(*live, *focus);
+    LiveActivityFeeds::connectMedia(*live, *media);
+    // Panel services.
+    camera = std::make_unique<CameraController>(Platform::camera());
+    keepAwake = std::make_unique<KeepAwakeController>(prefs, Platform::powerAssertions());
+    battery = std::make_unique<BatteryMonitor>(Platform::powerSources());
 }
 
 AppServices::~AppServices() {
@@ -34,7 +44,10 @@ void AppServices::start() {
     if (started_) return;
     started_ = true;
     wirePeeks();
-    // Then now playing, the battery, the clipboard, the calendar, the
+    // Panel services.
+    media->start();
+    battery->start();
+    // Then the clipboard, the calendar, the
     // reminder checks, the sync, the weather and the screenshots start here as
     // they land; the ambient sound and keep-awake follow the timer; then:
     focus->restore();
@@ -42,6 +55,7 @@ void AppServices::start() {
 }
 
 void AppServices::wirePeeks() {
+    wirePanelServicePeeks();
     std::weak_ptr<bool> alive = alive_;
     focus->onSessionCompleted = [this, alive](const FocusSession& session) {
         if (auto living = alive.lock(); living && *living) focusSessionCompleted(session);
@@ -71,6 +85,36 @@ void AppServices::focusSessionCompleted(const FocusSession& session) {
     peek.right = P::Text{std::to_string(roundedMinutes(session.duration)) + "m", P::Tint::green};
     peek.caption = P::Caption{"Focus complete", session.label};
     live->show(peek, 6);
+}
+
+void AppServices::wirePanelServicePeeks() {
+    using P = ClosedPresentation;
+    media->onTrackChange = [this](const std::string& title, const std::string& artist) {
+        if (!prefs.trackChangePeek() || !live) return;
+        Peek peek;
+        peek.left = P::Artwork{};
+        if (prefs.showVisualizer())
+            peek.right = P::Visualizer{};
+        else
+            peek.right = P::Icon{"music.note", P::Tint::artwork};
+        peek.caption = P::Caption{title, artist.empty() ? std::nullopt : std::optional<std::string>(artist)};
+        live->show(peek, 3.2);
+    };
+    battery->onPowerSourceChange = [this](bool pluggedIn, int level) {
+        if (!prefs.chargingPeek() || !live) return;
+        Peek peek;
+        peek.left = pluggedIn ? P::Icon{"bolt.fill", P::Tint::green} : P::Icon{"powerplug", P::Tint::white};
+        peek.right = P::Battery{level, pluggedIn};
+        live->show(peek, 3.2);
+    };
+    battery->onLowBattery = [this](int level) {
+        if (!prefs.lowBatteryPeek() || !live) return;
+        Peek peek;
+        peek.left = P::Icon{"battery.25", P::Tint::red};
+        peek.right = P::Text{std::to_string(level) + "%", P::Tint::red};
+        peek.caption = P::Caption{"Low Battery", std::to_string(level) + "% remaining"};
+        live->show(peek, 5);
+    };
 }
 
 }  // namespace brimlet

@@ -7,8 +7,12 @@
 
 namespace brimlet {
 
+class BatteryMonitor;
+class CameraController;
 class FocusController;
+class KeepAwakeController;
 class LiveActivityCenter;
+class NowPlayingService;
 class Preferences;
 struct FocusSession;
 
@@ -34,6 +38,11 @@ public:
     BrimletDataStore store;
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // Panel services: now playing, the mirror's camera, keep-awake and the battery.
+    std::unique_ptr<NowPlayingService> media;
+    std::unique_ptr<CameraController> camera;
+    std::unique_ptr<KeepAwakeController> keepAwake;
+    std::unique_ptr<BatteryMonitor> battery;
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
@@ -47,6 +56,7 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+    void wirePanelServicePeeks();
 
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

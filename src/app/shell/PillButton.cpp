@@ -12,6 +12,7 @@ namespace brimlet {
 namespace {
 constexpr int kHorizontalPadding = 12;
 constexpr int kVerticalPadding = 6;
+constexpr int kIconSpacing = 5;  // between an icon and the title
 }  // namespace
 
 PillButton::PillButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
@@ -40,7 +41,9 @@ QFont PillButton::labelFont() const {
 
 QSize PillButton::sizeHint() const {
     QFontMetrics metrics(labelFont());
-    return {metrics.horizontalAdvance(text()) + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding};
+    int iconWidth = icon().isNull() ? 0 : iconSize().width() + kIconSpacing;
+    return {metrics.horizontalAdvance(text()) + iconWidth + 2 * kHorizontalPadding,
+            std::max(metrics.height(), icon().isNull() ? 0 : iconSize().height()) + 2 * kVerticalPadding};
 }
 
 QColor PillButton::fillColor() const {
@@ -71,7 +74,19 @@ void PillButton::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(bounds, radius, radius);
     painter.setFont(labelFont());
     painter.setPen(textColor());
-    painter.drawText(bounds, Qt::AlignCenter, text());
+    if (icon().isNull()) {
+        painter.drawText(bounds, Qt::AlignCenter, text());
+        return;
+    }
+    // An icon leads the title, the two centred together.
+    QSize iconArea = iconSize();
+    qreal textWidth = QFontMetricsF(labelFont()).horizontalAdvance(text());
+    qreal x = bounds.center().x() - (iconArea.width() + kIconSpacing + textWidth) / 2;
+    QRect iconRect(qRound(x), qRound(bounds.center().y() - iconArea.height() / 2.0), iconArea.width(),
+                   iconArea.height());
+    icon().paint(&painter, iconRect);
+    painter.drawText(QRectF(x + iconArea.width() + kIconSpacing, bounds.top(), textWidth + 1, bounds.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 bool PillButton::hitButton(const QPoint& position) const {

@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/focus/FocusController.h"
+#include "app/panel/KeepAwakeController.h"
 #include "app/shell/AppServices.h"
 #include "core/settings/Preferences.h"
 
@@ -77,7 +78,10 @@ StatusMenuModel::State StatusItemController::currentState() const {
         state.focusPhase = services_.focus->engine().phase;
         state.focusClockText = services_.focus->clockText();
     }
-    // Keep-awake reports its state here once it is among the services.
+    if (services_.keepAwake) {
+        state.keepAwakeActive = services_.keepAwake->isActive();
+        state.keepAwakeStatusText = services_.keepAwake->statusText();
+    }
     return state;
 }
 
@@ -115,7 +119,7 @@ void StatusItemController::rebuildMenu() {
     fill(menu_.get(), StatusMenuModel::build(currentState()));
 }
 
-void StatusItemController::perform(StatusMenuModel::Action action, [[maybe_unused]] int tag) {
+void StatusItemController::perform(StatusMenuModel::Action action, int tag) {
     using enum StatusMenuModel::Action;
     FocusController* focus = services_.focus.get();
     auto openPanel = [&](std::optional<BrimletTab> tab) {
@@ -144,9 +148,11 @@ void StatusItemController::perform(StatusMenuModel::Action action, [[maybe_unuse
             if (focus) focus->finish();
             break;
         case keepAwake:
+            if (auto choice = StatusMenuModel::keepAwakeChoice(tag); choice && services_.keepAwake)
+                services_.keepAwake->start(choice->duration);
+            break;
         case stopKeepAwake:
-            // Acted on by the keep-awake controller once it is among the services
-            // (with keepAwakeChoice(tag) for the duration).
+            if (services_.keepAwake) services_.keepAwake->stop();
             break;
         case openSettings:
             if (targets_.openSettings) targets_.openSettings();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/agents/AgentToolDescriber.h"
@@ -120,6 +121,8 @@ std::pair<int64_t, int64_t> diffCount(std::string_view oldText, std::string_view
 AgentChange patchChange(std::string_view patch) {
     static constexpr std::string_view kFilePrefixes[] = {"*** Update File: ", "*** Add File: ", "*** Delete File: "};
     AgentChange result;
+    // A patch can name a hundred thousand files: a set keeps finding repeats linear.
+    std::unordered_set<std::string_view> seen;
     size_t start = 0;
     while (start <= patch.size()) {
         size_t end = patch.find('\n', start);
@@ -128,9 +131,8 @@ AgentChange patchChange(std::string_view patch) {
         if (line.starts_with("*** ")) {
             for (std::string_view prefix : kFilePrefixes) {
                 if (!line.starts_with(prefix)) continue;
-                std::string path(trimSpacesAndTabs(line.substr(prefix.size())));
-                if (!path.empty() && std::find(result.files.begin(), result.files.end(), path) == result.files.end())
-                    result.files.push_back(std::move(path));
+                std::string_view path = trimSpacesAndTabs(line.substr(prefix.size()));
+                if (!path.empty() && seen.insert(path).second) result.files.emplace_back(path);
             }
         } else if (line.starts_with('+')) {
             ++result.added;

@@ -14,10 +14,20 @@ std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveFocusSessions
     return files_.save(sessions, BrimletFile::focusSessions);
 }
 
+std::expected<bool, BrimletDataStore::Error> BrimletDataStore::changeFocusSessions(
+    const Edit<std::vector<FocusSession>>& edit) const {
+    return files_.change<std::vector<FocusSession>>(BrimletFile::focusSessions, edit);
+}
+
 std::expected<void, BrimletDataStore::Error> BrimletDataStore::appendFocusSession(const FocusSession& session) const {
-    auto sessions = loadFocusSessions();
-    sessions.push_back(session);
-    return saveFocusSessions(sessions);
+    auto changed = changeFocusSessions([&](std::vector<FocusSession>& sessions) {
+        for (const auto& existing : sessions)
+            if (existing.id == session.id) return false;
+        sessions.push_back(session);
+        return true;
+    });
+    if (!changed) return std::unexpected(changed.error());
+    return {};
 }
 
 std::optional<FocusStatus> BrimletDataStore::loadFocusStatus() const {

@@ -61,11 +61,18 @@ void FocusTimerEngine::addTime(double seconds) {
     target += seconds;
 }
 
+std::string FocusTimerEngine::sessionID(Date startedAt, FocusMode mode) {
+    // Whole seconds: the stored timer keeps its start as a double, which may
+    // come back a microsecond off; recorded sessions start at least 30 s apart.
+    long long seconds = std::llround(startedAt.secondsSinceReferenceDate());
+    return nameBasedUUIDString("focus-session:" + std::to_string(seconds) + ":" + std::string(rawValue(mode)));
+}
+
 std::optional<FocusSession> FocusTimerEngine::finish(Date now) {
     if (phase == Phase::idle || !startedAt) return std::nullopt;
     double e = elapsed(now);
     FocusSession session{
-        .id = makeUUIDString(),
+        .id = sessionID(*startedAt, mode),
         .startedAt = *startedAt,
         .endedAt = now,
         .duration = e,

@@ -47,6 +47,10 @@ struct FocusTimerEngine {
     // Ends a running or paused session and resets the engine. The session
     // comes back only when it ran at least minimumRecordedDuration.
     std::optional<FocusSession> finish(Date now);
+    // The id of the session started at that instant: the same however often
+    // the session is finished again (a relaunch after a crash), so it is
+    // recorded once.
+    static std::string sessionID(Date startedAt, FocusMode mode);
 
     // Running time at `now`; a countdown's is capped at its target.
     double elapsed(Date now) const;

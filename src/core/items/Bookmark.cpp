@@ -40,4 +40,9 @@ std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveBookmarks(
     return files_.save(bookmarks, BrimletFile::bookmarks);
 }
 
+std::expected<bool, BrimletDataStore::Error> BrimletDataStore::changeBookmarks(
+    const Edit<std::vector<Bookmark>>& edit) const {
+    return files_.change<std::vector<Bookmark>>(BrimletFile::bookmarks, edit);
+}
+
 }  // namespace brimlet

@@ -155,4 +155,9 @@ std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveClipboard(
     return files_.save(entries, BrimletFile::clipboard);
 }
 
+std::expected<bool, BrimletDataStore::Error> BrimletDataStore::changeClipboard(
+    const Edit<std::vector<ClipboardEntry>>& edit) const {
+    return files_.change<std::vector<ClipboardEntry>>(BrimletFile::clipboard, edit);
+}
+
 }  // namespace brimlet

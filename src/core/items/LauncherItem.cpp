@@ -35,4 +35,15 @@ std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveLauncher(
     return files_.save(items, BrimletFile::launcher);
 }
 
+std::expected<bool, BrimletDataStore::Error> BrimletDataStore::changeLauncher(
+    const Edit<std::optional<std::vector<LauncherItem>>>& edit) const {
+    auto held = files_.lock(BrimletFile::launcher);
+    if (!held) return std::unexpected(held.error());
+    auto items = loadLauncher();
+    if (!edit(items)) return false;
+    auto saved = files_.save(items.value_or(std::vector<LauncherItem>{}), BrimletFile::launcher, *held);
+    if (!saved) return std::unexpected(saved.error());
+    return true;
+}
+
 }  // namespace brimlet

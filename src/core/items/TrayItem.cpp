@@ -56,4 +56,9 @@ std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveTray(const st
     return files_.save(items, BrimletFile::tray);
 }
 
+std::expected<bool, BrimletDataStore::Error> BrimletDataStore::changeTray(
+    const Edit<std::vector<TrayItem>>& edit) const {
+    return files_.change<std::vector<TrayItem>>(BrimletFile::tray, edit);
+}
+
 }  // namespace brimlet

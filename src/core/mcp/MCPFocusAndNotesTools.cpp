@@ -74,17 +74,19 @@ MCPServer::ToolOutcome MCPServer::writeNotes(const JSONValue& arguments) {
     std::string mode = args.text("mode").value_or("append");
     if (mode != "append" && mode != "replace") return ToolOutcome::failure("mode must be append or replace.");
 
-    std::string content;
-    if (mode == "replace") {
-        content = *text;
-    } else {
-        content = store_.loadNotes();
+    // Read again under the notepad's lock, so an append made meanwhile by
+    // another server or the application is kept. The store keeps a notepad it
+    // could not read aside before writing over it.
+    auto saved = store_.changeNotes([&](std::string& content) {
+        if (mode == "replace") {
+            content = *text;
+            return true;
+        }
         if (!content.empty() && content.back() != '\n') content.push_back('\n');
         content += *text;
-    }
-    // The store keeps a notepad it could not read aside before writing over it.
-    if (auto saved = store_.saveNotes(content); !saved)
-        return ToolOutcome::failure("Could not save notes: " + saved.error());
+        return true;
+    });
+    if (!saved) return ToolOutcome::failure("Could not save notes: " + saved.error());
     BrimletIPC::postDataChanged("notes");
     return ToolOutcome::success(mode == "replace" ? "Replaced the notepad." : "Appended to the notepad.");
 }

@@ -121,7 +121,9 @@ private:
     std::optional<Date> parseDay(std::string_view text, Date now) const;
     std::optional<Date> parseDeadline(std::string_view text, Date now) const;
     std::optional<Date> dateOnly(std::string_view text) const;
-    ToolOutcome save(const std::vector<TaskItem>& tasks, std::string successText);
+    // The read-change-write of tasks.json: `edit` runs on the list read under
+    // the file's lock; a success is saved and announced, a failure changes nothing.
+    ToolOutcome changeTasks(const std::function<ToolOutcome(std::vector<TaskItem>&)>& edit);
 
     // Notes, focus and insights tools.
     ToolOutcome readNotes();

@@ -145,12 +145,18 @@ std::optional<Date> MCPServer::parseDeadline(std::string_view text, Date now) co
     return std::nullopt;
 }
 
-MCPServer::ToolOutcome MCPServer::save(const std::vector<TaskItem>& tasks, std::string successText) {
+MCPServer::ToolOutcome MCPServer::changeTasks(const std::function<ToolOutcome(std::vector<TaskItem>&)>& edit) {
+    // The list is read again under the file's lock, so another server's or the
+    // application's change made meanwhile is kept; a failed edit writes nothing.
     // The store keeps a tasks.json it could not read aside before writing over it.
-    if (auto saved = store_.saveTasks(tasks); !saved)
-        return ToolOutcome::failure("Could not save tasks: " + saved.error());
-    BrimletIPC::postDataChanged("tasks");
-    return ToolOutcome::success(std::move(successText));
+    ToolOutcome outcome;
+    auto saved = store_.changeTasks([&](std::vector<TaskItem>& tasks) {
+        outcome = edit(tasks);
+        return !outcome.isError;
+    });
+    if (!saved) return ToolOutcome::failure("Could not save tasks: " + saved.error());
+    if (*saved) BrimletIPC::postDataChanged("tasks");
+    return outcome;
 }
 
 MCPServer::ToolOutcome MCPServer::listTasks(const JSONValue& arguments) {
@@ -226,21 +232,18 @@ MCPServer::ToolOutcome MCPServer::addTask(const JSONValue& arguments) {
         }
     }
 
-    auto tasks = store_.loadTasks();
-    auto added = TaskListLogic::add(pending.title, pending.remindAt, pending.day, pending.deadline, pending.repeatRule,
-                                    tasks, now, calendar_);
-    if (!added) return ToolOutcome::failure("The title is empty.");
-    return save(tasks, "Added task " + added->shortID() + ": " + added->title + summary(*added));
+    return changeTasks([&](std::vector<TaskItem>& tasks) {
+        auto added = TaskListLogic::add(pending.title, pending.remindAt, pending.day, pending.deadline,
+                                        pending.repeatRule, tasks, now, calendar_);
+        if (!added) return ToolOutcome::failure("The title is empty.");
+        return ToolOutcome::success("Added task " + added->shortID() + ": " + added->title + summary(*added));
+    });
 }
 
 MCPServer::ToolOutcome MCPServer::updateTask(const JSONValue& arguments) {
     MCPArguments args(arguments);
-    auto tasks = store_.loadTasks();
     auto query = args.text("id");
     if (!query) return ToolOutcome::failure("Missing id.");
-    auto found = TaskListLogic::find(*query, tasks);
-    if (!found) return ToolOutcome::failure(found.error().description());
-    const std::string id = found->id;
     Date now = now_();
 
     // Every change is read and checked before any is applied.
@@ -292,39 +295,45 @@ MCPServer::ToolOutcome MCPServer::updateTask(const JSONValue& arguments) {
     }
     std::optional<bool> done = args.boolean("done");
 
-    if (newDay) TaskListLogic::schedule(id, *newDay, tasks, now, calendar_);
-    TaskListLogic::update(id, tasks, now, [&](TaskItem& task) {
-        if (newTitle) task.title = *newTitle;
-        if (newReminder) {
-            task.remindAt = *newReminder;
-            if (*newReminder) task.day = calendar_.startOfDay(**newReminder);
-        }
-        if (newDeadline) task.deadline = *newDeadline;
-        if (newRepeat) {
-            task.repeatRule = *newRepeat;
-            if (*newRepeat && !task.day) task.day = calendar_.startOfDay(now);
-        }
-    });
-    std::optional<TaskItem> next;
-    if (done) next = TaskListLogic::setDone(*done, id, tasks, now, calendar_);
+    return changeTasks([&](std::vector<TaskItem>& tasks) {
+        auto found = TaskListLogic::find(*query, tasks);
+        if (!found) return ToolOutcome::failure(found.error().description());
+        const std::string id = found->id;
+        if (newDay) TaskListLogic::schedule(id, *newDay, tasks, now, calendar_);
+        TaskListLogic::update(id, tasks, now, [&](TaskItem& task) {
+            if (newTitle) task.title = *newTitle;
+            if (newReminder) {
+                task.remindAt = *newReminder;
+                if (*newReminder) task.day = calendar_.startOfDay(**newReminder);
+            }
+            if (newDeadline) task.deadline = *newDeadline;
+            if (newRepeat) {
+                task.repeatRule = *newRepeat;
+                if (*newRepeat && !task.day) task.day = calendar_.startOfDay(now);
+            }
+        });
+        std::optional<TaskItem> next;
+        if (done) next = TaskListLogic::setDone(*done, id, tasks, now, calendar_);
 
-    auto updated = std::find_if(tasks.begin(), tasks.end(), [&](const TaskItem& task) { return task.id == id; });
-    if (updated == tasks.end()) return ToolOutcome::failure(TaskLookupError::notFound(*query).description());
-    std::string text = "Updated task " + updated->shortID() + ": " + updated->title;
-    if (updated->isDone) text += " (done)";
-    text += summary(*updated);
-    if (next) text += "\nNext repeat " + next->shortID() + " planned" + summary(*next);
-    return save(tasks, std::move(text));
+        auto updated = std::find_if(tasks.begin(), tasks.end(), [&](const TaskItem& task) { return task.id == id; });
+        if (updated == tasks.end()) return ToolOutcome::failure(TaskLookupError::notFound(*query).description());
+        std::string text = "Updated task " + updated->shortID() + ": " + updated->title;
+        if (updated->isDone) text += " (done)";
+        text += summary(*updated);
+        if (next) text += "\nNext repeat " + next->shortID() + " planned" + summary(*next);
+        return ToolOutcome::success(std::move(text));
+    });
 }
 
 MCPServer::ToolOutcome MCPServer::deleteTask(const JSONValue& arguments) {
-    auto tasks = store_.loadTasks();
     auto query = MCPArguments(arguments).text("id");
     if (!query) return ToolOutcome::failure("Missing id.");
-    auto found = TaskListLogic::find(*query, tasks);
-    if (!found) return ToolOutcome::failure(found.error().description());
-    TaskListLogic::remove(found->id, tasks);
-    return save(tasks, "Deleted task: " + found->title);
+    return changeTasks([&](std::vector<TaskItem>& tasks) {
+        auto found = TaskListLogic::find(*query, tasks);
+        if (!found) return ToolOutcome::failure(found.error().description());
+        TaskListLogic::remove(found->id, tasks);
+        return ToolOutcome::success("Deleted task: " + found->title);
+    });
 }
 
 MCPServer::ToolOutcome MCPServer::setReminder(const JSONValue& arguments) {
@@ -343,11 +352,13 @@ MCPServer::ToolOutcome MCPServer::setReminder(const JSONValue& arguments) {
     }
     if (!moment) return ToolOutcome::failure("Give either at (ISO-8601) or in_minutes.");
 
-    auto tasks = store_.loadTasks();
-    auto added = TaskListLogic::add(*title, moment, std::nullopt, std::nullopt, std::nullopt, tasks, now, calendar_);
-    if (!added) return ToolOutcome::failure("The title is empty.");
-    return save(
-        tasks, "Reminder " + added->shortID() + " set for " + BrimletDateCoding::string(*moment) + ": " + added->title);
+    return changeTasks([&](std::vector<TaskItem>& tasks) {
+        auto added =
+            TaskListLogic::add(*title, moment, std::nullopt, std::nullopt, std::nullopt, tasks, now, calendar_);
+        if (!added) return ToolOutcome::failure("The title is empty.");
+        return ToolOutcome::success("Reminder " + added->shortID() + " set for " + BrimletDateCoding::string(*moment) +
+                                    ": " + added->title);
+    });
 }
 
 }  // namespace brimlet

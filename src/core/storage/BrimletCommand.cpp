@@ -6,10 +6,40 @@
 #include <cstring>
 #include <random>
 
+#include "core/items/StableHash.h"
 #include "core/storage/JSONCoding.h"
 #include "core/storage/JSONWriter.h"
 
 namespace brimlet {
+
+namespace {
+
+std::string uuidText(const uint8_t (&bytes)[16]) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(36);
+    for (size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+        out.push_back(kHex[bytes[i] >> 4]);
+        out.push_back(kHex[bytes[i] & 0xF]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string nameBasedUUIDString(std::string_view name) {
+    uint8_t bytes[16];
+    for (int half = 0; half < 2; ++half) {
+        std::string salted = (half == 0 ? "uuid-high:" : "uuid-low:") + std::string(name);
+        uint64_t value =
+            StableHash::fnv1aValue(std::span(reinterpret_cast<const uint8_t*>(salted.data()), salted.size()));
+        for (int i = 0; i < 8; ++i) bytes[half * 8 + i] = static_cast<uint8_t>(value >> (56 - 8 * i));
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x80);  // version 8: custom
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return uuidText(bytes);
+}
 
 std::string makeUUIDString() {
     uint8_t bytes[16];
@@ -25,15 +55,7 @@ std::string makeUUIDString() {
     }
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(36);
-    for (size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(kHex[bytes[i] >> 4]);
-        out.push_back(kHex[bytes[i] & 0xF]);
-    }
-    return out;
+    return uuidText(bytes);
 }
 
 std::optional<std::string> canonicalUUIDString(std::string_view text) {

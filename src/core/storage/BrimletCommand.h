@@ -16,6 +16,10 @@ inline constexpr std::string_view current = kBrimletBrimletVersion;
 
 // A new random UUID in its upper-case 36-character text form.
 std::string makeUUIDString();
+// A UUID of the same form that is the same for the same name on every run
+// (version 8 bits, 128 bits of stable hashing), for records that must keep
+// one id when they are made again.
+std::string nameBasedUUIDString(std::string_view name);
 // The text as a UUID in that form (hex digits upper-cased), or nothing when
 // it is not a UUID's 8-4-4-4-12 hex form.
 std::optional<std::string> canonicalUUIDString(std::string_view text);

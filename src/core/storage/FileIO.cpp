@@ -103,8 +103,24 @@ std::expected<void, std::string> createDirectories(const std::filesystem::path& 
     return {};
 }
 
-std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+std::filesystem::path followingLinks(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    // As many hops as the kernel follows; a loop ends there and fails at the write.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::error_code error;
+        auto target = std::filesystem::read_symlink(current, error);
+        if (error) return current;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current;
+}
+
+std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& link, std::string_view bytes,
                                                      mode_t mode, bool exactMode, FileStamp* written) {
+    // A data file kept elsewhere through a link stays a link: its target is replaced, in the target's folder.
+    const std::filesystem::path path = followingLinks(link);
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
@@ -113,7 +129,9 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
 
     struct stat existing {};
     mode_t finalMode = exactMode ? mode : (mode & ~currentUmask());
-    if (!exactMode && ::stat(path.c_str(), &existing) == 0) finalMode = existing.st_mode & 07777;
+    // The owner keeps access to a file whose mode shut everyone out: each save
+    // would otherwise make a file the next load cannot read.
+    if (!exactMode && ::stat(path.c_str(), &existing) == 0) finalMode = (existing.st_mode & 07777) | S_IRUSR | S_IWUSR;
     bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
     // The rename keeps the inode and the modification time, so this is the
@@ -142,7 +160,8 @@ std::optional<Date> modificationDate(const std::filesystem::path& path) {
     return Date(Date::TimePoint(Date::Duration(micros)));
 }
 
-std::expected<std::filesystem::path, std::string> keepAside(const std::filesystem::path& path, Date now) {
+std::expected<std::filesystem::path, std::string> keepAside(const std::filesystem::path& link, Date now) {
+    const std::filesystem::path path = followingLinks(link);
     std::string stamp = compactStamp(now);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string name = path.filename().string() + ".unreadable-" + stamp;

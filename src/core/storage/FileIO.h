@@ -32,8 +32,9 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
 // Writes to a temporary file in the same folder, fsyncs it and renames it over
 // the target, so a reader sees the old or the new content, never a part. An
-// existing target keeps its permissions; a new one gets `mode` (less umask
-// unless `exactMode`).
+// existing target keeps its permissions, with the owner's read and write
+// added; a new one gets `mode` (less umask unless `exactMode`). A symbolic
+// link stays a link: the file it leads to is replaced, in that file's folder.
 // `written`, when given, receives the version of the file this call made.
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                                      mode_t mode = 0666, bool exactMode = false,
@@ -44,8 +45,13 @@ std::expected<void, std::string> createDirectories(const std::filesystem::path& 
 
 std::optional<Date> modificationDate(const std::filesystem::path& path);
 
+// The path with every symbolic link of its last component followed (a
+// dangling link gives the path it leads to).
+std::filesystem::path followingLinks(const std::filesystem::path& path);
+
 // Moves a file that could not be read aside as "<name>.unreadable-<UTC time>"
-// so that the next save does not destroy it. Returns the new path.
+// so that the next save does not destroy it; through a link, the file it leads
+// to, beside it. Returns the new path.
 std::expected<std::filesystem::path, std::string> keepAside(const std::filesystem::path& path, Date now = Date::now());
 
 }  // namespace brimlet::FileIO

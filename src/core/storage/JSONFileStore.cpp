@@ -68,12 +68,26 @@ std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::strin
     return result;
 }
 
+std::expected<void, JSONFileStore::Error> JSONFileStore::fitsReadLimit(std::string_view name, size_t size) {
+    // Written, the file would read back as missing and be moved aside by the next save.
+    if (size <= readLimit) return {};
+    return std::unexpected("The new " + std::string(name) + " would be larger than " +
+                           std::to_string(readLimit / (1024 * 1024)) +
+                           " MiB, more than can be read back; nothing was changed.");
+}
+
 std::filesystem::path JSONFileStore::url(std::string_view name) const {
     return directory_ / std::string(name);
 }
 
 std::expected<void, JSONFileStore::Error> JSONFileStore::ensureDirectory() const {
     return FileIO::createDirectories(directory_);
+}
+
+std::expected<FileLock, JSONFileStore::Error> JSONFileStore::lock(std::string_view name) const {
+    auto ensured = ensureDirectory();
+    if (!ensured) return std::unexpected(ensured.error());
+    return FileLock::acquire(url(name));
 }
 
 std::optional<JSONValue> JSONFileStore::loadJSON(std::string_view name, FileIO::FileStamp* stamp) const {
@@ -83,20 +97,29 @@ std::optional<JSONValue> JSONFileStore::loadJSON(std::string_view name, FileIO::
 }
 
 std::optional<JSONDocument> JSONFileStore::loadDocument(std::string_view name, FileIO::FileStamp* stamp) const {
-    auto bytes = FileIO::readFile(url(name), 64 * 1024 * 1024, stamp);
+    auto bytes = FileIO::readFile(url(name), readLimit, stamp);
     if (!bytes || bytes->empty()) return std::nullopt;
     return JSONDocument::parse(std::move(*bytes));
 }
 
 std::string JSONFileStore::loadText(std::string_view name) const {
     FileIO::FileStamp stamp;
-    auto bytes = FileIO::readFile(url(name), 64 * 1024 * 1024, &stamp);
+    auto bytes = FileIO::readFile(url(name), readLimit, &stamp);
     if (!bytes || !UTF8::isValid(*bytes)) return {};
     markReadable(name, stamp);
     return std::move(*bytes);
 }
 
 std::expected<void, JSONFileStore::Error> JSONFileStore::saveText(std::string_view text, std::string_view name) const {
+    auto held = lock(name);
+    if (!held) return std::unexpected(held.error());
+    return saveText(text, name, *held);
+}
+
+std::expected<void, JSONFileStore::Error> JSONFileStore::saveText(std::string_view text, std::string_view name,
+                                                                  const FileLock& held) const {
+    (void)held;  // proof that the caller holds the lock of `name`
+    if (auto fits = fitsReadLimit(name, text.size()); !fits) return fits;
     auto ensured = ensureDirectory();
     if (!ensured) return ensured;
     auto aside = keepUnreadableAside(name, [](const std::string& bytes) { return UTF8::isValid(bytes); });

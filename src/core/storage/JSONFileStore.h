@@ -12,6 +12,7 @@
 
 #include "core/storage/Date.h"
 #include "core/storage/FileIO.h"
+#include "core/storage/FileLock.h"
 #include "core/storage/JSONCoding.h"
 #include "core/storage/JSONDocument.h"
 #include "core/storage/JSONOutput.h"
@@ -24,9 +25,19 @@ namespace brimlet {
 // and create the folder. Loads never fail: they give nothing. A file that is
 // present but cannot be read back is kept aside before the first save over it,
 // so a fallback load never turns into lost data.
+//
+// Several processes write the same folder, so every write holds the file's
+// FileLock. A read-change-write goes through change()/changeText(), which
+// hold the lock from the read to the rename and read the file again under
+// it; a caller that needs more steps takes lock() itself and saves with the
+// overloads that take the held lock. A write whose result would be larger
+// than `readLimit` is refused: the store could not read it back.
 class JSONFileStore {
 public:
     using Error = std::string;
+
+    // The largest file a load reads; a save never writes more.
+    static constexpr size_t readLimit = 64 * 1024 * 1024;
 
     explicit JSONFileStore(std::filesystem::path directory);
     // A copy serves the same folder and starts with no known file versions.
@@ -66,18 +77,55 @@ public:
     }
 
     // Pretty-printed, sorted keys, escaped slashes, shared date coding;
-    // written straight from the records into one buffer.
+    // written straight from the records into one buffer. Takes the file's
+    // lock for the write.
     template <class T>
     std::expected<void, Error> save(const T& value, std::string_view name) const {
+        auto held = lock(name);
+        if (!held) return std::unexpected(held.error());
+        return save(value, name, *held);
+    }
+    // The same, under the lock of `name` the caller already holds.
+    template <class T>
+    std::expected<void, Error> save(const T& value, std::string_view name, const FileLock& held) const {
         JSONOutput out({.pretty = true, .escapeSlashes = true});
         writeJSON(out, value);
         if (!out.ok()) return std::unexpected(Error("The data could not be written as JSON"));
-        return saveJSONText(out.take(), name, [](JSONView json) { return fromJSON<T>(json).has_value(); });
+        return saveJSONText(out.take(), name, held, [](JSONView json) { return fromJSON<T>(json).has_value(); });
     }
+
+    // The read-change-write of one file: under its lock, reads it again
+    // (`fallback` when missing or unreadable), lets `edit` change the value
+    // and saves it when `edit` returns true. True when it was saved.
+    template <class T, class Edit>
+    std::expected<bool, Error> change(std::string_view name, Edit&& edit, T fallback = T{}) const {
+        auto held = lock(name);
+        if (!held) return std::unexpected(held.error());
+        T value = load<T>(name).value_or(std::move(fallback));
+        if (!edit(value)) return false;
+        auto saved = save(value, name, *held);
+        if (!saved) return std::unexpected(saved.error());
+        return true;
+    }
+
+    // Holds the lock of `name` (creating the folder) until the result is dropped.
+    std::expected<FileLock, Error> lock(std::string_view name) const;
 
     // "" when the file is missing or not valid UTF-8.
     std::string loadText(std::string_view name) const;
     std::expected<void, Error> saveText(std::string_view text, std::string_view name) const;
+    std::expected<void, Error> saveText(std::string_view text, std::string_view name, const FileLock& held) const;
+    // change() for a text file: `edit` gets the current text ("" when missing).
+    template <class Edit>
+    std::expected<bool, Error> changeText(std::string_view name, Edit&& edit) const {
+        auto held = lock(name);
+        if (!held) return std::unexpected(held.error());
+        std::string text = loadText(name);
+        if (!edit(text)) return false;
+        auto saved = saveText(text, name, *held);
+        if (!saved) return std::unexpected(saved.error());
+        return true;
+    }
 
     std::optional<Date> modificationDate(std::string_view name) const;
 
@@ -87,17 +135,21 @@ public:
 
     // Shared by save(): `readable` says whether existing content decodes.
     template <class Check>
-    std::expected<void, Error> saveEncoded(const JSONValue& json, std::string_view name, Check readable) const {
+    std::expected<void, Error> saveEncoded(const JSONValue& json, std::string_view name, const FileLock& held,
+                                           Check readable) const {
         auto text = JSONWriter::write(json, {.pretty = true, .escapeSlashes = true});
         if (!text) return std::unexpected(Error("The data could not be written as JSON"));
-        return saveJSONText(std::move(*text), name, readable);
+        return saveJSONText(std::move(*text), name, held, readable);
     }
 
     // Shared by both: `text` is the file's new content.
     template <class Check>
-    std::expected<void, Error> saveJSONText(std::string text, std::string_view name, Check readable) const {
+    std::expected<void, Error> saveJSONText(std::string text, std::string_view name, const FileLock& held,
+                                            Check readable) const {
         auto ensured = ensureDirectory();
         if (!ensured) return ensured;
+        (void)held;  // proof that the caller holds the lock of `name`
+        if (auto fits = fitsReadLimit(name, text.size()); !fits) return fits;
         auto aside = keepUnreadableAside(name, [&](const std::string& bytes) {
             auto existing = JSONDocument::parse(std::string_view(bytes));
             return existing && readable(existing->root());
@@ -123,6 +175,7 @@ private:
         return {};
     }
 
+    static std::expected<void, Error> fitsReadLimit(std::string_view name, size_t size);
     std::expected<void, Error> writeAndMark(std::string_view name, std::string_view bytes) const;
     void markReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
     bool isKnownReadable(std::string_view name, const FileIO::FileStamp& stamp) const;

@@ -67,6 +67,11 @@ std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveTasks(const s
     return files_.save(tasks, BrimletFile::tasks);
 }
 
+std::expected<bool, BrimletDataStore::Error> BrimletDataStore::changeTasks(
+    const Edit<std::vector<TaskItem>>& edit) const {
+    return files_.change<std::vector<TaskItem>>(BrimletFile::tasks, edit);
+}
+
 }  // namespace brimlet
 
 namespace {

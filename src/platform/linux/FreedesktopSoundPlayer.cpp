@@ -1,18 +1,20 @@
 #include "platform/linux/FreedesktopSoundPlayer.h"
 
+#include <canberra.h>
 #include <QApplication>
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QUrl>
 #include <array>
-#include <cstdlib>
-#include <sstream>
 #include <utility>
+
+#include "platform/SystemLog.h"
 
 namespace brimlet {
 
-FreedesktopSoundPlayer::FreedesktopSoundPlayer() = default;
-FreedesktopSoundPlayer::~FreedesktopSoundPlayer() = default;
+FreedesktopSoundPlayer::FreedesktopSoundPlayer(std::string driver, std::function<void()> beep)
+    : driver_(std::move(driver)), beep_(std::move(beep)) {}
+
+FreedesktopSoundPlayer::~FreedesktopSoundPlayer() {
+    if (context_) ca_context_destroy(context_);
+}
 
 std::optional<std::string_view> FreedesktopSoundPlayer::themeSoundID(std::string_view name) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kNames = {
@@ -22,45 +24,40 @@ std::optional<std::string_view> FreedesktopSoundPlayer::themeSoundID(std::string
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> FreedesktopSoundPlayer::findSoundFile(std::string_view themeID) {
-    std::vector<std::filesystem::path> roots;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome == '/')
-        roots.emplace_back(dataHome);
-    else if (home)
-        roots.push_back(std::filesystem::path(home) / ".local/share");
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::stringstream dirs(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && dir.front() == '/') roots.emplace_back(dir);
-    for (const auto& root : roots)
-        for (const char* extension : {".oga", ".ogg", ".wav"}) {
-            auto file = root / "sounds/freedesktop/stereo" / (std::string(themeID) + extension);
-            std::error_code error;
-            if (std::filesystem::is_regular_file(file, error)) return file;
+bool FreedesktopSoundPlayer::playEvent(std::string_view themeID) {
+    if (!context_ && !contextFailed_) {
+        int result = ca_context_create(&context_);
+        if (result == CA_SUCCESS && !driver_.empty()) result = ca_context_set_driver(context_, driver_.c_str());
+        if (result == CA_SUCCESS)
+            result = ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "BrimletBrimlet",
+                                             CA_PROP_APPLICATION_ID, "app.brimletbrimlet", nullptr);
+        if (result != CA_SUCCESS) {
+            SystemLog::write(std::string("BrimletBrimlet: event sounds are unavailable: ") + ca_strerror(result));
+            if (context_) ca_context_destroy(context_);
+            context_ = nullptr;
+            contextFailed_ = true;
         }
-    return std::nullopt;
+    }
+    if (!context_) return false;
+    std::string id(themeID);
+    int result = ca_context_play(context_, 0, CA_PROP_EVENT_ID, id.c_str(), CA_PROP_MEDIA_ROLE, "event", nullptr);
+    if (result != CA_SUCCESS) {
+        SystemLog::write("BrimletBrimlet: the sound \"" + id + "\" could not be played: " + ca_strerror(result));
+        return false;
+    }
+    return true;
 }
 
 void FreedesktopSoundPlayer::play(const std::string& name) {
     auto themeID = themeSoundID(name);
-    auto file = themeID ? findSoundFile(*themeID) : std::nullopt;
-    if (!file) {
-        beep();
-        return;
-    }
-    if (!player_) {
-        player_ = std::make_unique<QMediaPlayer>();
-        output_ = std::make_unique<QAudioOutput>();
-        player_->setAudioOutput(output_.get());
-    }
-    player_->setSource(QUrl::fromLocalFile(QString::fromStdString(file->string())));
-    player_->play();
+    if (!themeID || !playEvent(*themeID)) beep();
 }
 
 void FreedesktopSoundPlayer::beep() {
-    QApplication::beep();
+    if (beep_)
+        beep_();
+    else
+        QApplication::beep();
 }
 
 }  // namespace brimlet

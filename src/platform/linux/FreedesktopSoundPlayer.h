@@ -1,25 +1,25 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <filesystem>
-#include <memory>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/SystemSoundPlayer.h"
 
-class QMediaPlayer;
-class QAudioOutput;
+struct ca_context;
 
 namespace brimlet {
 
-// Named sounds from the freedesktop sound theme ("Glass" is the theme's
-// "complete"), played with Qt Multimedia; the alert beep when the theme has no
-// such file.
+// Named sounds from the desktop's sound theme ("Glass" is the theme's
+// "complete"), played by libcanberra, which does the theme lookup with its
+// inheritance and fallbacks. Any failure (no sound server, no device, no such
+// sound) gives the alert beep instead, so a missing back end is never fatal.
 class FreedesktopSoundPlayer final : public SystemSoundPlayer {
 public:
-    FreedesktopSoundPlayer();
+    // `driver` picks libcanberra's output driver (its own choice when empty);
+    // `beep` replaces the application's beep (tests observe it).
+    explicit FreedesktopSoundPlayer(std::string driver = {}, std::function<void()> beep = {});
     ~FreedesktopSoundPlayer() override;
 
     void play(const std::string& name) override;
@@ -27,12 +27,18 @@ public:
 
     // The theme's event id for one of the system's sound names.
     static std::optional<std::string_view> themeSoundID(std::string_view name);
-    // The first file of the event in the sound-theme folders, if any.
-    static std::optional<std::filesystem::path> findSoundFile(std::string_view themeID);
+
+    FreedesktopSoundPlayer(const FreedesktopSoundPlayer&) = delete;
+    FreedesktopSoundPlayer& operator=(const FreedesktopSoundPlayer&) = delete;
 
 private:
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> output_;
+    // Plays the event through libcanberra; false when it could not.
+    bool playEvent(std::string_view themeID);
+
+    std::string driver_;
+    std::function<void()> beep_;
+    ca_context* context_ = nullptr;
+    bool contextFailed_ = false;
 };
 
 }  // namespace brimlet

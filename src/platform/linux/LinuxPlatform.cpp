@@ -2,9 +2,13 @@
 #include "platform/Platform.h"
 #include "platform/linux/DesktopSettingsPanelOpener.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
+#include "platform/linux/FreedesktopPowerAssertions.h"
 #include "platform/linux/FreedesktopSoundPlayer.h"
+#include "platform/linux/MprisMediaPlayers.h"
 #include "platform/linux/NoHapticPerformer.h"
 #include "platform/linux/PosixChildProcessLauncher.h"
+#include "platform/linux/QtCameraSource.h"
+#include "platform/linux/UPowerPowerSources.h"
 #include "platform/linux/X11HotKeyService.h"
 #include "platform/linux/XDGAutostartLoginItem.h"
 #include "platform/linux/XTestSyntheticInput.h"
@@ -49,6 +53,10 @@ BRIMLET_PLATFORM_ACCESSORS(SettingsPanelOpener, DesktopSettingsPanelOpener, sett
 BRIMLET_PLATFORM_ACCESSORS(HapticPerformer, NoHapticPerformer, haptics, setHaptics)
 BRIMLET_PLATFORM_ACCESSORS(SystemSoundPlayer, FreedesktopSoundPlayer, sounds, setSounds)
 BRIMLET_PLATFORM_ACCESSORS(ChildProcessLauncher, PosixChildProcessLauncher, processes, setProcesses)
+BRIMLET_PLATFORM_ACCESSORS(PowerAssertions, FreedesktopPowerAssertions, powerAssertions, setPowerAssertions)
+BRIMLET_PLATFORM_ACCESSORS(PowerSources, UPowerPowerSources, powerSources, setPowerSources)
+BRIMLET_PLATFORM_ACCESSORS(MediaPlayers, MprisMediaPlayers, mediaPlayers, setMediaPlayers)
+BRIMLET_PLATFORM_ACCESSORS(CameraSource, QtCameraSource, camera, setCamera)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
 
@@ -61,6 +69,10 @@ void reset() {
     setHaptics(nullptr);
     setSounds(nullptr);
     setProcesses(nullptr);
+    setPowerAssertions(nullptr);
+    setPowerSources(nullptr);
+    setMediaPlayers(nullptr);
+    setCamera(nullptr);
 }
 
 }  // namespace brimlet::Platform

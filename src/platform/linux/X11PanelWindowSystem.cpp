@@ -2,12 +2,17 @@
 
 // Qt before the X11 headers, whose macros clash with Qt names.
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,93 @@ X11PanelWindowSystem::X11PanelWindowSystem() {
     connection_ = x11->connection();
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection_, &xcb_shape_id);
     hasShape_ = shape && shape->present;
+}
+
+X11PanelWindowSystem::~X11PanelWindowSystem() {
+    notifier_.reset();
+    if (watch_) xcb_disconnect(watch_);
+}
+
+void X11PanelWindowSystem::keepAbove(QWidget& window) {
+    kept_.emplace_back(&window);
+    if (watch_ || !connection_) return;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return;
+    }
+    watch_ = c;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drainWatch(); });
+}
+
+void X11PanelWindowSystem::forgetWindow(QWidget& window) {
+    std::erase_if(kept_, [&](const QPointer<QWidget>& w) { return !w || w.data() == &window; });
+}
+
+void X11PanelWindowSystem::drainWatch() {
+    bool stackChanged = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
+        uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY || type == XCB_CIRCULATE_NOTIFY) stackChanged = true;
+        std::free(event);
+    }
+    if (xcb_connection_has_error(watch_)) {
+        notifier_.reset();
+        return;
+    }
+    // One look at the stack for a burst of events (a window being dragged).
+    if (stackChanged && !raisePending_) {
+        raisePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            raisePending_ = false;
+            raiseCoveredPanels();
+        });
+    }
+}
+
+void X11PanelWindowSystem::raiseCoveredPanels() {
+    std::erase_if(kept_, [](const QPointer<QWidget>& w) { return !w; });
+    if (!watch_ || kept_.empty()) return;
+    // Our own windows (menus, the other screens' panels, dialogs) may lie
+    // above a panel; only other programs' windows push it back up.
+    std::set<uint32_t> ours;
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->handle()) ours.insert(static_cast<uint32_t>(w->winId()));
+    auto* tree = xcb_query_tree_reply(watch_, xcb_query_tree(watch_, root_), nullptr);
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    int count = xcb_query_tree_children_length(tree);
+    std::vector<uint32_t> stack(children, children + count);  // bottom to top
+    std::free(tree);
+
+    auto now = std::chrono::steady_clock::now();
+    if (now - budgetStart_ > std::chrono::seconds(1)) {
+        budgetStart_ = now;
+        raisesInBudget_ = 0;
+    }
+    for (const QPointer<QWidget>& panel : kept_) {
+        if (!panel->isVisible() || !panel->testAttribute(Qt::WA_WState_Created)) continue;
+        auto id = static_cast<uint32_t>(panel->winId());
+        auto at = std::find(stack.begin(), stack.end(), id);
+        if (at == stack.end()) continue;
+        bool covered = false;
+        for (auto above = at + 1; above != stack.end() && !covered; ++above) {
+            if (ours.contains(*above)) continue;
+            auto* attrs = xcb_get_window_attributes_reply(watch_, xcb_get_window_attributes(watch_, *above), nullptr);
+            covered = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attrs);
+        }
+        if (!covered || raisesInBudget_ >= 20) continue;
+        ++raisesInBudget_;
+        uint32_t mode = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(watch_, id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+    xcb_flush(watch_);
 }
 
 bool X11PanelWindowSystem::isCompositing() const {

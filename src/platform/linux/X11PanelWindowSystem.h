@@ -1,25 +1,52 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <memory>
+#include <vector>
+
 #include "platform/PanelWindowSystem.h"
 
+class QSocketNotifier;
 struct xcb_connection_t;
 
 namespace brimlet {
 
 // Compositing from the owner of the _NET_WM_CM_Sn selection; input regions
-// through the X Shape extension's input kind.
-class X11PanelWindowSystem final : public PanelWindowSystem {
+// through the X Shape extension's input kind. The panels bypass the window
+// manager (exact placement, no decoration), so nothing keeps them on top: a
+// connection of our own watches the root window's children and raises a
+// panel again when another program's window is mapped or restacked over it.
+class X11PanelWindowSystem final : public QObject, public PanelWindowSystem {
 public:
     X11PanelWindowSystem();
+    ~X11PanelWindowSystem() override;
 
     bool isCompositing() const override;
     void setInputRegion(QWidget& window, const QRegion& region) override;
     void resignFocus(QWidget& window) override;
+    void keepAbove(QWidget& window) override;
+    void forgetWindow(QWidget& window) override;
 
 private:
+    void drainWatch();
+    void raiseCoveredPanels();
+
     xcb_connection_t* connection_ = nullptr;
     int screenNumber_ = 0;
     bool hasShape_ = false;
+
+    // The watch: its own connection, so its root event mask is not Qt's.
+    xcb_connection_t* watch_ = nullptr;
+    uint32_t root_ = 0;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::vector<QPointer<QWidget>> kept_;
+    bool raisePending_ = false;
+    // A bound on raises, so two programs that both insist on the top never
+    // spin each other.
+    std::chrono::steady_clock::time_point budgetStart_;
+    int raisesInBudget_ = 0;
 };
 
 }  // namespace brimlet

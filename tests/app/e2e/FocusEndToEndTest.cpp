@@ -81,14 +81,46 @@ TEST_F(RunningApp, StopFocusRecordsTheSessionRestoredAtLaunch) {
     launch();
     EXPECT_EQ(store.loadFocusStatus()->phase, Phase::running);
     ASSERT_EQ(cli({"--stop-focus"}).status, 0);
-    ASSERT_TRUE(waitUntil([&] { return !store.loadFocusSessions().empty(); })) << app->log();
+    ASSERT_TRUE(waitUntil([&] {
+        return !store.loadFocusSessions().empty() && store.loadFocusStatus()->phase == Phase::idle;
+    })) << app->log();
     auto sessions = store.loadFocusSessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_GE(sessions[0].duration, 40);
     EXPECT_FALSE(sessions[0].completed);
     EXPECT_EQ(sessions[0].label, "Draft");
-    EXPECT_EQ(store.loadFocusStatus()->phase, Phase::idle);
+    // The status file is written just after the sessions file.
+    EXPECT_TRUE(waitUntil([&] { return store.loadFocusStatus()->phase == Phase::idle; })) << app->log();
     EXPECT_EQ(app->stop(SIGTERM), 0);
+}
+
+TEST_F(RunningApp, ACountdownThatRanOutWhileClosedIsRecordedOnceAndNeverCrashesALaunch) {
+    // A one-minute countdown started five minutes ago: the launch finishes it,
+    // with its completion sound, whatever sound back end the machine has.
+    FocusTimerEngine engine;
+    engine.start(FocusMode::countdown, 60, std::string_view("Essay"), Date::now().adding(-300));
+    auto storeEngine = [&] {
+        JSONDefaultsStore defaults(defaultsFile);
+        engine.save(defaults);
+    };
+    storeEngine();
+    for (int launchCount = 0; launchCount < 3; ++launchCount) {
+        std::filesystem::remove(home / "data/focus-status.json");
+        launch();
+        ASSERT_TRUE(waitUntil([&] { return store.loadFocusStatus()->phase == Phase::idle; })) << app->log();
+        auto sessions = store.loadFocusSessions();
+        ASSERT_EQ(sessions.size(), 1u) << "launch " << launchCount << ": " << app->log();
+        EXPECT_TRUE(sessions[0].completed);
+        EXPECT_EQ(sessions[0].label, "Essay");
+        // Still up after the completion's sound, notification and peek.
+        ASSERT_TRUE(cli({"--toggle"}).status == 0);
+        EXPECT_TRUE(app->running()) << app->log();
+        EXPECT_EQ(app->stop(SIGTERM), 0) << app->log();
+        EXPECT_EQ(storedEngine()->phase, Phase::idle);
+        // The last launch also meets the state a crash between recording the
+        // session and saving the timer would leave.
+        if (launchCount == 1) storeEngine();
+    }
 }
 
 TEST_F(RunningApp, TerminationSignalsRunTheShutDown) {

@@ -158,6 +158,43 @@ TEST_F(FocusFixture, RestoreFinishesACountdownThatRanOutWhileClosed) {
     EXPECT_EQ(status().phase, Phase::idle);
 }
 
+TEST_F(FocusFixture, FinishingSavesTheIdleTimerBeforeAnyoneHearsOfTheSession) {
+    std::optional<FocusTimerEngine::Phase> storedPhase, statusPhase;
+    focus->onSessionCompleted = [&](const FocusSession&) {
+        storedPhase = FocusTimerEngine::load(prefs.defaults())->phase;
+        statusPhase = status().phase;
+    };
+    focus->start(1, std::nullopt);
+    advance(61);
+    focus->finish();
+    EXPECT_EQ(storedPhase, Phase::idle);
+    EXPECT_EQ(statusPhase, Phase::idle);
+}
+
+TEST_F(FocusFixture, ARelaunchAfterACrashInTheCompletionRecordsTheSessionOnce) {
+    // The crash came after the session was written but before the timer's
+    // idle state was: the next launch finds the expired countdown again.
+    focus->start(25, std::nullopt);
+    FocusTimerEngine running = *FocusTimerEngine::load(prefs.defaults());
+    advance(26 * 60);
+    focus->finish();
+    ASSERT_EQ(store.loadFocusSessions().size(), 1u);
+    running.save(prefs.defaults());
+    completed.clear();
+
+    for (int launch = 0; launch < 2; ++launch) {
+        focus = makeController();
+        focus->restore();
+        EXPECT_EQ(focus->engine().phase, Phase::idle);
+        EXPECT_EQ(store.loadFocusSessions().size(), 1u) << "launch " << launch;
+        EXPECT_TRUE(completed.empty()) << "no second sound or notification";
+        EXPECT_EQ(FocusTimerEngine::load(prefs.defaults())->phase, Phase::idle);
+    }
+    // The store's own append refuses the same id as well.
+    ASSERT_TRUE(store.appendFocusSession(store.loadFocusSessions()[0]));
+    EXPECT_EQ(store.loadFocusSessions().size(), 1u);
+}
+
 TEST_F(FocusFixture, RestoredStopwatchCountsTheTimeWhileClosed) {
     focus->start(0, std::nullopt);
     advance(10 * 60);

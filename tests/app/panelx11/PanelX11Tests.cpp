@@ -87,6 +87,35 @@ struct X11 {
         xcb_flush(c);
     }
     int screenWidth() { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->width_in_pixels; }
+    // Whether `upper` lies above `lower` among the root window's children.
+    bool isAbove(xcb_window_t upper, xcb_window_t lower) {
+        auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (!tree) return false;
+        xcb_window_t* children = xcb_query_tree_children(tree.get());
+        int upperAt = -1, lowerAt = -1;
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            if (children[i] == upper) upperAt = i;
+            if (children[i] == lower) lowerAt = i;
+        }
+        return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+    }
+    // A plain white window of another client across the top of the screen.
+    xcb_window_t mapCoveringWindow(bool overrideRedirect) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_window_t w = xcb_generate_id(c);
+        uint32_t values[] = {screen->white_pixel, overrideRedirect ? 1u : 0u};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, static_cast<uint16_t>(screenWidth()), 400, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, w);
+        xcb_flush(c);
+        return w;
+    }
+    void raise(xcb_window_t w) {
+        uint32_t mode = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        xcb_flush(c);
+    }
 };
 
 struct RunningApp {
@@ -190,6 +219,37 @@ TEST_F(PanelX11, CommandLineOpensTogglesAndClosesThePanel) {
     EXPECT_TRUE(shapeBecomes(openWidth, openHeight));
     EXPECT_EQ(app.command({"--close"}), 0);
     EXPECT_TRUE(shapeBecomes(closedWidth, closedHeight));
+}
+
+TEST_F(PanelX11, StaysAboveAnotherProgramsWindowMappedOrRaisedOverIt) {
+    ASSERT_TRUE(shapeBecomes(closedWidth, closedHeight));
+    int centre = x.screenWidth() / 2;
+    auto panelShowsAtTheTop = [&] {
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, centre - 5, 2, 10, 10).toImage();
+        return !shot.isNull() && qGray(shot.pixel(5, 5)) < 40;  // black panel, not the white window
+    };
+    for (bool overrideRedirect : {false, true}) {
+        xcb_window_t other = x.mapCoveringWindow(overrideRedirect);
+        EXPECT_TRUE(waitUntil([&] { return x.isAbove(*window, other); })) << "mapped over the closed panel";
+        EXPECT_TRUE(waitUntil(panelShowsAtTheTop));
+        x.raise(other);
+        EXPECT_TRUE(waitUntil([&] { return x.isAbove(*window, other); })) << "raised over the closed panel";
+        xcb_destroy_window(x.c, other);
+        xcb_flush(x.c);
+    }
+    // Open, too: hovering opens it in sight, above the other window.
+    xcb_window_t other = x.mapCoveringWindow(false);
+    x.movePointer(centre, 8);
+    ASSERT_TRUE(shapeBecomes(openWidth, openHeight)) << x.shape(*window).width;
+    x.raise(other);
+    EXPECT_TRUE(waitUntil([&] { return x.isAbove(*window, other); })) << "raised over the open panel";
+    EXPECT_TRUE(waitUntil(panelShowsAtTheTop));
+    QDir().mkpath(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel"));
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, centre - 420, 0, 840, 420)
+        .save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel/x11-open-over-window.png"));
+    xcb_destroy_window(x.c, other);
+    xcb_flush(x.c);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/shell/SystemSettings.h"
 #include "core/settings/Preferences.h"
 #include "platform/linux/DesktopSettingsPanelOpener.h"
+#include "platform/linux/FreedesktopSoundPlayer.h"
 #include "platform/linux/XDGAutostartLoginItem.h"
 #include "support/PlatformFakes.h"
 #include "support/TestSupport.h"
@@ -135,6 +136,20 @@ TEST(XDGAutostartLoginItem, AnEntryHiddenByTheUserCountsAsOff) {
     std::filesystem::create_directories(config / "autostart");
     writeFile(config / "autostart/app.brimletbrimlet.desktop", "[Desktop Entry]\nType=Application\nHidden=true\n");
     EXPECT_FALSE(XDGAutostartLoginItem("/usr/bin/brimletbrimlet").isEnabled());
+}
+
+TEST(FreedesktopSoundPlayer, AnyFailureToPlayBeepsInstead) {
+    // A sound back end that cannot be had (here a driver that does not
+    // exist, as with no sound server) and a name the theme lacks both beep.
+    int beeps = 0;
+    FreedesktopSoundPlayer player("no-such-driver", [&] { ++beeps; });
+    player.play("Glass");
+    EXPECT_EQ(beeps, 1);
+    player.play("Glass");
+    EXPECT_EQ(beeps, 2);
+    player.play("NotASystemSound");
+    EXPECT_EQ(beeps, 3);
+    EXPECT_EQ(FreedesktopSoundPlayer::themeSoundID("Glass"), "complete");
 }
 
 TEST(ScreenDisplayID, IsStableForAScreenAndZeroForNone) {

@@ -26,7 +26,11 @@ PlatformFakes::PlatformFakes()
       loginItem(install<FakeLoginItem>(&Platform::setLoginItem)),
       settingsPanels(install<FakeSettingsPanelOpener>(&Platform::setSettingsPanels)),
       haptics(install<FakeHapticPerformer>(&Platform::setHaptics)),
-      sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)) {
+      sounds(install<FakeSystemSoundPlayer>(&Platform::setSounds)),
+      power(install<FakePowerAssertions>(&Platform::setPowerAssertions)),
+      powerSources(install<FakePowerSources>(&Platform::setPowerSources)),
+      mediaPlayers(install<FakeMediaPlayers>(&Platform::setMediaPlayers)),
+      camera(install<FakeCameraSource>(&Platform::setCamera)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
 }
 
@@ -39,6 +43,10 @@ PlatformFakes::~PlatformFakes() {
     Platform::setSettingsPanels(nullptr);
     Platform::setHaptics(nullptr);
     Platform::setSounds(nullptr);
+    Platform::setPowerAssertions(nullptr);
+    Platform::setPowerSources(nullptr);
+    Platform::setMediaPlayers(nullptr);
+    Platform::setCamera(nullptr);
 }
 
 }  // namespace brimlet::test

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "fakes/FakeCameraSource.h"
 #include "fakes/FakeChildProcessLauncher.h"
 #include "fakes/FakeHapticPerformer.h"
 #include "fakes/FakeHotKeyService.h"
 #include "fakes/FakeLoginItem.h"
+#include "fakes/FakeMediaPlayers.h"
 #include "fakes/FakeNotificationCenter.h"
+#include "fakes/FakePowerAssertions.h"
+#include "fakes/FakePowerSources.h"
 #include "fakes/FakeSettingsPanelOpener.h"
 #include "fakes/FakeSyntheticInput.h"
 #include "fakes/FakeSystemSoundPlayer.h"
@@ -25,6 +29,10 @@ public:
     FakeSettingsPanelOpener* settingsPanels;
     FakeHapticPerformer* haptics;
     FakeSystemSoundPlayer* sounds;
+    FakePowerAssertions* power;
+    FakePowerSources* powerSources;
+    FakeMediaPlayers* mediaPlayers;
+    FakeCameraSource* camera;
     std::vector<std::string> logLines;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/focus/FocusTimerEngine.h"
+#include "core/storage/BrimletCommand.h"
 
 namespace brimlet {
 namespace {
@@ -175,10 +176,23 @@ TEST(FocusTimerEngine, FinishWithoutAStartFromStoredDataChangesNothing) {
     EXPECT_EQ(engine, before);
 }
 
-TEST(FocusTimerEngine, EachFinishedSessionGetsItsOwnId) {
-    auto a = started(FocusMode::countdown, 60);
-    auto b = started(FocusMode::countdown, 60);
-    EXPECT_NE(a.finish(at(60))->id, b.finish(at(60))->id);
+TEST(FocusTimerEngine, ASessionFinishedAgainAfterARelaunchKeepsItsIdAndOthersGetTheirOwn) {
+    // A timer restored from its stored form (a relaunch after a crash that
+    // came before the finished state was saved) finishes as the same session.
+    auto original = started(FocusMode::countdown, 60);
+    auto restored = FocusTimerEngine::fromStoredText(original.storedText());
+    ASSERT_TRUE(restored);
+    auto first = original.finish(at(60));
+    auto again = restored->finish(at(90));
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(first->id, again->id);
+    EXPECT_EQ(canonicalUUIDString(first->id), first->id);
+
+    FocusTimerEngine later;
+    later.start(FocusMode::countdown, 60, std::nullopt, at(60));
+    auto stopwatch = started(FocusMode::stopwatch, 60);
+    EXPECT_NE(later.finish(at(120))->id, first->id);
+    EXPECT_NE(stopwatch.finish(at(60))->id, first->id);
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/BrimletPaths.h"
+#include "core/storage/FileLock.h"
 #include "core/storage/JSONFileStore.h"
 #include "support/TestSupport.h"
 
@@ -45,6 +49,13 @@ using test::readFile;
 using test::ScopedEnv;
 using test::TempDir;
 using test::writeFile;
+
+// The folder's entries, less the lock files every write leaves beside its file.
+std::vector<std::string> dataFiles(const std::filesystem::path& folder) {
+    auto names = test::listFolder(folder);
+    std::erase_if(names, [](const std::string& name) { return name.ends_with(".lock"); });
+    return names;
+}
 
 std::vector<std::string> asideCopies(const std::filesystem::path& folder, const std::string& name) {
     std::vector<std::string> out;
@@ -180,7 +191,7 @@ TEST(JSONFileStore, FailedSaveKeepsTheOldContentAndLeavesNoTemporaryFile) {
     setrlimit(RLIMIT_FSIZE, &previous);
     EXPECT_FALSE(result);
     EXPECT_EQ(store.loadText("notes.md"), "old");
-    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"notes.md"});
+    EXPECT_EQ(dataFiles(dir.path()), std::vector<std::string>{"notes.md"});
 }
 
 TEST(JSONFileStore, SaveFailsWhenTheFolderCannotBeCreated) {
@@ -200,7 +211,7 @@ TEST(JSONFileStore, AtomicReplacementKeepsPermissionsAndLeavesNoTemporaries) {
     struct stat info {};
     ASSERT_EQ(stat((dir / "notes.md").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"notes.md"});
+    EXPECT_EQ(dataFiles(dir.path()), std::vector<std::string>{"notes.md"});
     EXPECT_TRUE(store.modificationDate("notes.md"));
     EXPECT_FALSE(store.modificationDate("none"));
 }
@@ -246,6 +257,142 @@ TEST(JSONFileStore, KeptDecodedValuesLastUntilTheFileChanges) {
     EXPECT_EQ(server.load<std::vector<Note>>("notes.json")->front().title, "owt");
     std::filesystem::remove(path);
     EXPECT_FALSE(server.load<std::vector<Note>>("notes.json"));
+
+TEST(JSONFileStore, ChangesMadeAtOnceByManyWritersAreAllKept) {
+    // flock locks belong to open files, so threads contend as processes do.
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 8; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 50; ++i) {
+                auto changed = store.changeText("notes.md", [&](std::string& text) {
+                    text += std::to_string(w) + "." + std::to_string(i) + "\n";
+                    return true;
+                });
+                EXPECT_TRUE(changed && *changed) << (changed ? "" : changed.error());
+            }
+        });
+    for (auto& writer : writers) writer.join();
+    std::string text = store.loadText("notes.md");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 400);
+    for (int w = 0; w < 8; ++w) EXPECT_NE(text.find(std::to_string(w) + ".49\n"), std::string::npos);
+}
+
+TEST(JSONFileStore, AChangeThatDeclinesWritesNothing) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    auto changed = store.change<std::vector<Note>>("notes.json", [](std::vector<Note>&) { return false; });
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(*changed);
+    EXPECT_EQ(dataFiles(dir.path()), std::vector<std::string>{});
+}
+
+TEST(FileLock, AWriterWaitsABoundedTimeThenFailsWithAClearError) {
+    TempDir dir;
+    auto held = FileLock::acquire(dir / "tasks.json");
+    ASSERT_TRUE(held) << held.error();
+    auto second = FileLock::acquire(dir / "tasks.json", std::chrono::milliseconds(50));
+    ASSERT_FALSE(second);
+    EXPECT_NE(second.error().find("tasks.json"), std::string::npos) << second.error();
+    EXPECT_NE(second.error().find("nothing was changed"), std::string::npos) << second.error();
+    // Another file's lock is free, and this one is again once released.
+    EXPECT_TRUE(FileLock::acquire(dir / "notes.md", std::chrono::milliseconds(50)));
+    held->release();
+    EXPECT_TRUE(FileLock::acquire(dir / "tasks.json", std::chrono::milliseconds(50)));
+}
+
+TEST(FileLock, AWaitingWriterGetsTheLockWhenItIsReleased) {
+    TempDir dir;
+    auto held = FileLock::acquire(dir / "tasks.json");
+    ASSERT_TRUE(held);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        held->release();
+    });
+    // A generous bound: only a release that never arrives fails this.
+    auto waited = FileLock::acquire(dir / "tasks.json", std::chrono::seconds(60));
+    releaser.join();
+    EXPECT_TRUE(waited);
+}
+
+TEST(JSONFileStore, AWriteTooLargeToReadBackIsRefusedAndChangesNothing) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    ASSERT_TRUE(store.saveText("kept", "notes.md"));
+    std::vector<Note> notes{{"kept", Date::fromSecondsSince1970(0), std::nullopt}};
+    ASSERT_TRUE(store.save(notes, "notes.json"));
+    std::string before = readFile(dir / "notes.json");
+
+    std::string huge(JSONFileStore::readLimit + 1, 'x');
+    auto text = store.saveText(huge, "notes.md");
+    ASSERT_FALSE(text);
+    EXPECT_NE(text.error().find("64 MiB"), std::string::npos) << text.error();
+    // Exactly the limit still reads back.
+    huge.pop_back();
+    EXPECT_TRUE(store.saveText(huge, "notes.md"));
+    EXPECT_EQ(store.loadText("notes.md").size(), JSONFileStore::readLimit);
+    ASSERT_TRUE(store.saveText("kept", "notes.md"));
+
+    // Encoded, a title just under the limit grows past it.
+    notes.push_back({std::string(JSONFileStore::readLimit - 10, 'y'), Date::fromSecondsSince1970(0), std::nullopt});
+    EXPECT_FALSE(store.save(notes, "notes.json"));
+    auto changed = store.change<std::vector<Note>>("notes.json", [&](std::vector<Note>& now) {
+        now = notes;
+        return true;
+    });
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(readFile(dir / "notes.json"), before);
+    EXPECT_EQ(store.loadText("notes.md"), "kept");
+    EXPECT_EQ(dataFiles(dir.path()), (std::vector<std::string>{"notes.json", "notes.md"}));
+}
+
+TEST(JSONFileStore, AReplacedFileStaysReadableAndWritableByItsOwner) {
+    struct Case {
+        mode_t before, after;
+    } cases[] = {{0000, 0600}, {0400, 0600}, {0640, 0640}, {0604, 0604}, {0755, 0755}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        JSONFileStore store(dir.path());
+        ASSERT_TRUE(store.saveText("one", "notes.md"));
+        chmod((dir / "notes.md").c_str(), c.before);
+        ASSERT_TRUE(store.saveText("two", "notes.md"));
+        struct stat info {};
+        ASSERT_EQ(stat((dir / "notes.md").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.after) << std::oct << c.before;
+    }
+}
+
+TEST(JSONFileStore, SavingThroughASymlinkReplacesTheFileItLeadsTo) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "synced/deep");
+    std::filesystem::create_directories(dir / "data");
+    writeFile(dir / "synced/deep/tasks.md", "old");
+    // A relative link to a relative link: each hop is read from its own folder.
+    std::filesystem::create_symlink("deep/tasks.md", dir / "synced/hop.md");
+    std::filesystem::create_symlink("../synced/hop.md", dir / "data/notes.md");
+    JSONFileStore store(dir / "data");
+    EXPECT_EQ(store.loadText("notes.md"), "old");
+    ASSERT_TRUE(store.saveText("new", "notes.md"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "data/notes.md"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "synced/hop.md"));
+    EXPECT_EQ(readFile(dir / "synced/deep/tasks.md"), "new");
+    EXPECT_EQ(test::listFolder(dir / "synced/deep"), std::vector<std::string>{"tasks.md"});
+
+    // An unreadable target is kept aside beside itself, and the link still leads to the new file.
+    writeFile(dir / "synced/deep/tasks.md", "bad \xFF");
+    ASSERT_TRUE(store.saveText("newer", "notes.md"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "data/notes.md"));
+    EXPECT_EQ(store.loadText("notes.md"), "newer");
+    auto copies = asideCopies(dir / "synced/deep", "tasks.md");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readFile(dir / "synced/deep" / copies[0]), "bad \xFF");
+
+    // A dangling link gets its file created.
+    std::filesystem::create_symlink("../synced/later.md", dir / "data/later.md");
+    ASSERT_TRUE(store.saveText("first", "later.md"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "data/later.md"));
+    EXPECT_EQ(readFile(dir / "synced/later.md"), "first");
 }
 
 TEST(BrimletPaths, DataDirectoryRules) {

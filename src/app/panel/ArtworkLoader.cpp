@@ -1,0 +1,123 @@
+#include "app/panel/ArtworkLoader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThreadPool>
+#include <QUrl>
+
+namespace brimlet {
+
+ArtworkLoader::ArtworkLoader(QObject* parent) : QObject(parent) {}
+
+ArtworkLoader::~ArtworkLoader() {
+    cancel();
+}
+
+void ArtworkLoader::cancel() {
+    ++generation_;
+    done_ = {};
+    if (reply_) {
+        reply_->abort();
+        reply_->deleteLater();
+    }
+    reply_.clear();
+}
+
+std::optional<QByteArray> ArtworkLoader::readRegularFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maximumBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(info.st_size));
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+QImage ArtworkLoader::decode(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid() && (size.width() > maximumSide || size.height() > maximumSide))
+        reader.setScaledSize(size.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > maximumSide || image.height() > maximumSide))
+        image = image.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+void ArtworkLoader::load(const std::string& address, std::function<void(QImage)> done) {
+    cancel();
+    done_ = std::move(done);
+    uint64_t generation = generation_;
+    QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    QString scheme = url.scheme().toLower();
+    if (scheme == QStringLiteral("file") || (scheme.isEmpty() && address.starts_with('/'))) {
+        auto bytes = readRegularFile(scheme.isEmpty() ? address : url.toLocalFile().toStdString());
+        if (!bytes) return finish({}, generation);
+        return decodeLater(std::move(*bytes), generation);
+    }
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) return finish({}, generation);
+
+    if (!network_) network_ = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMilliseconds);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = network_->get(request);
+    reply_ = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > maximumBytes || total > maximumBytes) reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
+        reply->deleteLater();
+        if (generation != generation_) return;
+        reply_.clear();
+        if (reply->error() != QNetworkReply::NoError) return finish({}, generation);
+        QByteArray bytes = reply->readAll();
+        if (bytes.size() > maximumBytes) return finish({}, generation);
+        decodeLater(std::move(bytes), generation);
+    });
+}
+
+void ArtworkLoader::decodeLater(QByteArray bytes, uint64_t generation) {
+    QPointer<ArtworkLoader> self(this);
+    QThreadPool::globalInstance()->start([self, bytes = std::move(bytes), generation] {
+        QImage image = decode(bytes);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, image = std::move(image), generation] {
+                if (self) self->finish(image, generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ArtworkLoader::finish(QImage image, uint64_t generation) {
+    if (generation != generation_ || !done_) return;
+    auto done = std::move(done_);
+    done_ = {};
+    done(std::move(image));
+}
+
+}  // namespace brimlet

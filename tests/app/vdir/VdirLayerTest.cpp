@@ -1,0 +1,291 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/settings/DefaultsStore.h"
+#include "fakes/FakeVdirFileOperations.h"
+#include "fakes/MemoryDefaultsStore.h"
+#include "platform/linux/vdir/ICalDocument.h"
+#include "platform/linux/vdir/VdirBatch.h"
+#include "platform/linux/vdir/VdirScan.h"
+#include "platform/linux/vdir/VdirStoreRoot.h"
+#include "support/TestSupport.h"
+#include "support/VdirFixtures.h"
+
+namespace brimlet {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::writeFile;
+namespace fixtures = test::VdirFixtures;
+
+TEST(VdirStoreRoot, SettingNamesTheRootAndOnlyTheDefaultIsEverCreated) {
+    TempDir home;
+    test::ScopedEnv env("HOME", home.path().string());
+    test::MemoryDefaultsStore defaults;
+    auto fallback = VdirStoreRoot::fromDefaults(defaults);
+    EXPECT_TRUE(fallback.isDefault());
+    EXPECT_EQ(fallback.path(), home.path() / ".calendars");
+    EXPECT_FALSE(fallback.isAvailable());
+    ASSERT_TRUE(fallback.createIfDefault());
+    EXPECT_TRUE(fallback.isAvailable());
+
+    defaults.set(VdirStoreRoot::settingKey, JSONValue("~/Unmounted/cal"));
+    auto configured = VdirStoreRoot::fromDefaults(defaults);
+    EXPECT_EQ(configured.path(), home.path() / "Unmounted/cal");
+    EXPECT_FALSE(configured.createIfDefault());
+    EXPECT_FALSE(fs::exists(home.path() / "Unmounted"));
+    EXPECT_FALSE(configured.collections());
+    EXPECT_FALSE(configured.createCollection("BrimletBrimlet", "#FFCC00"));
+    EXPECT_FALSE(fs::exists(home.path() / "Unmounted"));
+}
+
+TEST(VdirStoreRoot, FindsListsDirectlyUnderTheRootAndOneLevelBelow) {
+    TempDir root;
+    writeFile(root / "personal/a.ics", fixtures::floatingTodo);
+    writeFile(root / "personal/displayname", "Personal\n");
+    writeFile(root / "personal/color", "#FF2968");
+    fs::create_directories(root / "empty-but-named");
+    writeFile(root / "empty-but-named/displayname", "Errands");
+    writeFile(root / "account/work/b.ics", fixtures::eventOnly);
+    writeFile(root / "account/shopping/displayname", "Shopping");
+    fs::create_directories(root / "account/nothing");
+    writeFile(root / ".hidden/c.ics", fixtures::floatingTodo);
+    fs::create_directory_symlink(root / "personal", root / "linked");
+
+    auto found = VdirStoreRoot(root.path()).collections();
+    ASSERT_TRUE(found) << found.error();
+    std::vector<std::string> ids, titles;
+    for (const auto& c : *found) {
+        ids.push_back(c.id);
+        titles.push_back(c.displayName);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"account/shopping", "account/work", "empty-but-named", "personal"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Shopping", "work", "Errands", "Personal"}));
+    EXPECT_EQ((*found)[3].color, "#FF2968");
+    EXPECT_FALSE((*found)[1].color);
+
+    EXPECT_TRUE(VdirStoreRoot(root.path()).collection("account/work"));
+    EXPECT_FALSE(VdirStoreRoot(root.path()).collection("account/../personal"));
+
+    auto made = VdirStoreRoot(root.path()).createCollection("BrimletBrimlet", "#FFCC00");
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(made->displayName, "BrimletBrimlet");
+    EXPECT_EQ(made->color, "#FFCC00");
+    EXPECT_EQ(VdirStoreRoot(root.path()).collection(made->id), *made);
+}
+
+TEST(VdirFileOperations, ReadsOnlyRegularFilesWithinTheLimitWithoutFollowingLinks) {
+    TempDir folder;
+    writeFile(folder / "plain.ics", fixtures::floatingTodo);
+    writeFile(folder / "big.ics", std::string(VdirFileOperations::maxItemBytes + 1, 'x'));
+    ::symlink((folder / "plain.ics").c_str(), (folder / "link.ics").c_str());
+    ::mkfifo((folder / "pipe.ics").c_str(), 0600);
+    auto& files = VdirFileOperations::standard();
+
+    auto plain = files.read(folder.path(), "plain.ics");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->bytes, fixtures::floatingTodo);
+    EXPECT_EQ(plain->stamp, files.stamp(folder.path(), "plain.ics"));
+    EXPECT_FALSE(files.read(folder.path(), "big.ics"));
+    EXPECT_FALSE(files.read(folder.path(), "link.ics"));
+    EXPECT_FALSE(files.read(folder.path(), "pipe.ics"));  // returns at once instead of waiting for a writer
+    EXPECT_FALSE(files.read(folder.path(), "../plain.ics"));
+    EXPECT_FALSE(files.stamp(folder.path(), "link.ics"));
+}
+
+TEST(VdirListing, ListsRegularItemFilesOnlyInNameOrder) {
+    TempDir folder;
+    writeFile(folder / "b.ics", "x");
+    writeFile(folder / "a.ics", "y");
+    writeFile(folder / "displayname", "List");
+    writeFile(folder / ".a.ics.tmp", "z");
+    ::symlink((folder / "a.ics").c_str(), (folder / "c.ics").c_str());
+    auto listing = VdirListing::of(folder.path());
+    ASSERT_TRUE(listing);
+    ASSERT_EQ(listing->entries.size(), 2u);
+    EXPECT_EQ(listing->entries[0].name, "a.ics");
+    EXPECT_EQ(listing->entries[1].stamp.size, 1u);
+    EXPECT_TRUE(listing->find("b.ics"));
+    EXPECT_FALSE(listing->find("c.ics"));
+    EXPECT_FALSE(VdirListing::of(folder / "missing"));
+}
+
+TEST(ICalDocument, KeepsWhatItDoesNotOwnAndWrapsABareComponent) {
+    auto document = ICalDocument::parse(fixtures::berlinTodo);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->uid(ICAL_VTODO_COMPONENT), "8F2C1E4A-0B7D-4C55-9E3A-1D2B3C4D5E6F");
+    EXPECT_STREQ(icalcomponent_get_summary(document->master(ICAL_VTODO_COMPONENT)),
+                 "Renew the passport before the trip to the mountains with the whole family");
+    std::string text = document->serialize();
+    for (const char* kept : {"BEGIN:VALARM", "RRULE:FREQ=YEARLY\r\n", "X-APPLE-SORT-ORDER:42", "BEGIN:VTIMEZONE",
+                             "DESCRIPTION:Bring two photos\\, the old passport"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
+
+    auto bare = ICalDocument::parse("BEGIN:VTODO\r\nUID:x\r\nSUMMARY:Bare\r\nEND:VTODO\r\n");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(icalcomponent_isa(bare->calendar()), ICAL_VCALENDAR_COMPONENT);
+    EXPECT_EQ(bare->uid(ICAL_VTODO_COMPONENT), "x");
+    EXPECT_EQ(bare->uid(ICAL_VEVENT_COMPONENT), "");
+
+    EXPECT_FALSE(ICalDocument::parse("this is not a calendar"));
+    EXPECT_FALSE(ICalDocument::parse(""));
+}
+
+struct ScanFixture : ::testing::Test {
+    TempDir folder;
+    void SetUp() override {
+        writeFile(folder / "berlin.ics", fixtures::berlinTodo);
+        writeFile(folder / "done.ics", fixtures::completedDayTodo);
+        writeFile(folder / "event.ics", fixtures::eventOnly);
+        writeFile(folder / "f1.ics", fixtures::floatingTodo);
+        writeFile(folder / "f2.ics", fixtures::duplicateOfFloating);
+        writeFile(folder / "nouid.ics", fixtures::noUIDTodo);
+    }
+};
+
+TEST_F(ScanFixture, ConfirmedScanIndexesTheFirstFileOfEachUID) {
+    std::vector<std::string> visited;
+    auto scan = VdirScan::read(folder.path(), ICAL_VTODO_COMPONENT,
+                               [&](const VdirScannedFile& file, const ICalDocument&) { visited.push_back(file.name); });
+    ASSERT_TRUE(scan) << scan.error();
+    EXPECT_EQ(visited, (std::vector<std::string>{"berlin.ics", "done.ics", "f1.ics"}));
+    EXPECT_EQ(scan->files.size(), 6u);
+    EXPECT_EQ(scan->uidIndex.size(), 3u);
+    ASSERT_TRUE(scan->fileForUID("floating-1@example.org"));
+    EXPECT_EQ(scan->fileForUID("floating-1@example.org")->name, "f1.ics");
+    EXPECT_FALSE(scan->fileForUID("event-1@example.org"));
+    EXPECT_FALSE(scan->fileForUID("../f1.ics"));
+}
+
+// What turns a scan into "couldn't read": only a scan that saw everything may
+// tell the merge that a reminder is gone.
+TEST_F(ScanFixture, AnythingUnreadOrChangedFailsTheScan) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> prepare;
+        std::function<void(const fs::path&, std::string_view)> duringRead;
+    };
+    const std::vector<Case> cases = {
+        {"a file that is not iCalendar", [](const fs::path& f) { writeFile(f / "junk.ics", "hello"); }, {}},
+        {"a file over 1 MiB",
+         [](const fs::path& f) { writeFile(f / "huge.ics", std::string(VdirFileOperations::maxItemBytes + 10, 'A')); },
+         {}},
+        {"a file added during the scan",
+         {},
+         [](const fs::path& f, std::string_view name) {
+             if (name == "done.ics") writeFile(f / "new.ics", fixtures::floatingTodo);
+         }},
+        {"a file removed during the scan",
+         {},
+         [](const fs::path& f, std::string_view name) {
+             if (name == "berlin.ics") fs::remove(f / "nouid.ics");
+         }},
+        {"a file rewritten during the scan",
+         {},
+         [](const fs::path& f, std::string_view name) {
+             if (name == "berlin.ics") writeFile(f / "f1.ics", fixtures::floatingTodo + " ");
+         }},
+        {"a file replaced after it was read",
+         {},
+         [](const fs::path& f, std::string_view name) {
+             if (name == "done.ics") {
+                 writeFile(f / "done.ics.tmp", fixtures::completedDayTodo);
+                 fs::rename(f / "done.ics.tmp", f / "done.ics");
+             }
+         }},
+        {"a folder that is gone", [](const fs::path& f) { fs::remove_all(f); }, {}},
+    };
+    for (const auto& c : cases) {
+        TempDir copy;
+        fs::copy(folder.path(), copy.path() / "list", fs::copy_options::recursive);
+        auto list = copy.path() / "list";
+        if (c.prepare) c.prepare(list);
+        test::FakeVdirFileOperations files;
+        if (c.duringRead) files.afterRead = [&](std::string_view name) { c.duringRead(list, name); };
+        auto scan = VdirScan::read(list, ICAL_VTODO_COMPONENT, {}, files);
+        EXPECT_FALSE(scan) << c.what;
+    }
+}
+
+struct BatchFixture : ::testing::Test {
+    TempDir folder;
+    VdirScan scan;
+    void SetUp() override {
+        writeFile(folder / "a.ics", fixtures::floatingTodo);
+        writeFile(folder / "b.ics", fixtures::completedDayTodo);
+        auto read = VdirScan::read(folder.path(), ICAL_VTODO_COMPONENT);
+        ASSERT_TRUE(read);
+        scan = std::move(*read);
+    }
+    VdirBatch batch() {
+        VdirBatch made(folder.path());
+        const auto& a = scan.files[0];
+        const auto& b = scan.files[1];
+        made.replace(a.name, a.stamp, a.bytes, "A2");
+        made.create("new.ics", "N");
+        made.remove(b.name, b.stamp, b.bytes);
+        return made;
+    }
+};
+
+TEST_F(BatchFixture, CommitWritesCreatesAndDeletes) {
+    auto listing = batch().commit();
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(test::readFile(folder / "a.ics"), "A2");
+    EXPECT_EQ(test::readFile(folder / "new.ics"), "N");
+    EXPECT_FALSE(fs::exists(folder / "b.ics"));
+    EXPECT_EQ(*listing, *VdirListing::of(folder.path()));
+}
+
+TEST_F(BatchFixture, APeersEditSinceTheScanStopsTheWholeCommit) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> peer;
+    };
+    const std::vector<Case> cases = {
+        {"the file to replace was rewritten", [](const fs::path& f) { writeFile(f / "a.ics", "peer"); }},
+        {"the file to delete was rewritten", [](const fs::path& f) { writeFile(f / "b.ics", "peer!"); }},
+        {"the file to replace was deleted", [](const fs::path& f) { fs::remove(f / "a.ics"); }},
+        {"the new name was taken", [](const fs::path& f) { writeFile(f / "new.ics", "peer"); }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.peer(folder.path());
+        auto before = *VdirListing::of(folder.path());
+        auto result = batch().commit();
+        ASSERT_FALSE(result) << c.what;
+        EXPECT_EQ(result.error().kind, VdirCommitError::Kind::conflict) << c.what;
+        EXPECT_EQ(*VdirListing::of(folder.path()), before) << c.what;
+        fs::remove_all(folder.path());
+        fs::create_directories(folder.path());
+    }
+}
+
+TEST_F(BatchFixture, AFailureMidwayTakesBackWhatWasPlaced) {
+    for (int failAt : {0, 1}) {  // the first write; the second, after the replace landed
+        SetUp();
+        auto beforeA = test::readFile(folder / "a.ics");
+        test::FakeVdirFileOperations files;
+        files.writesBeforeFailure = failAt;
+        auto result = batch().commit(files);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, VdirCommitError::Kind::failed);
+        EXPECT_EQ(test::readFile(folder / "a.ics"), beforeA);
+        EXPECT_FALSE(fs::exists(folder / "new.ics"));
+        EXPECT_TRUE(fs::exists(folder / "b.ics"));
+    }
+    SetUp();
+    test::FakeVdirFileOperations files;
+    files.removesBeforeFailure = 0;
+    ASSERT_FALSE(batch().commit(files));
+    EXPECT_EQ(test::readFile(folder / "a.ics"), fixtures::floatingTodo);
+    EXPECT_FALSE(fs::exists(folder / "new.ics"));
+}
+
+}  // namespace
+}  // namespace brimlet

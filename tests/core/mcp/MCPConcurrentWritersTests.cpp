@@ -1,0 +1,77 @@
+// Several assistants each start their own server over the same data folder;
+// every change one of them confirms must be in the files afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "MCPTestSupport.h"
+#include "core/storage/FileLock.h"
+#include "core/tasks/TaskItem.h"
+
+namespace brimlet::test {
+namespace {
+
+TEST(MCPConcurrentWriters, EightServersAddingAndAppendingAtOnceLoseNothing) {
+    constexpr int servers = 8, each = 100;
+    TempDir dir;
+    std::vector<MCPRun> runs(servers);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < servers; ++s)
+        threads.emplace_back([&, s] {
+            std::vector<std::string> lines;
+            for (int i = 0; i < each; ++i) {
+                std::string name = std::to_string(s) + "." + std::to_string(i);
+                lines.push_back(line(toolCall(2 * i, "add_task", JSONValue::object({{"title", "task " + name}}))));
+                lines.push_back(
+                    line(toolCall(2 * i + 1, "write_notes", JSONValue::object({{"text", "line " + name}}))));
+            }
+            runs[s] = runMCP(dir.path(), lines);
+        });
+    for (auto& thread : threads) thread.join();
+
+    for (const auto& run : runs) {
+        ASSERT_EQ(run.replies.size(), 2u * each) << run.err;
+        for (const auto& reply : run.replies) EXPECT_FALSE(toolIsError(reply)) << toolText(reply);
+    }
+    BrimletDataStore store{JSONFileStore(dir.path())};
+    std::set<std::string> titles;
+    for (const auto& task : store.loadTasks()) titles.insert(task.title);
+    EXPECT_EQ(titles.size(), size_t(servers * each));
+    std::string notes = store.loadNotes();
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n') + 1, servers * each);
+    for (int s = 0; s < servers; ++s) {
+        EXPECT_TRUE(titles.contains("task " + std::to_string(s) + ".99"));
+        EXPECT_NE(notes.find("line " + std::to_string(s) + ".99"), std::string::npos);
+    }
+}
+
+TEST(MCPConcurrentWriters, AWriterThatNeverLetsGoMakesTheCallFailAndChangesNothing) {
+    TempDir dir;
+    BrimletDataStore store{JSONFileStore(dir.path())};
+    ASSERT_TRUE(store.saveNotes("mine"));
+    auto held = FileLock::acquire(dir / "notes.md");
+    ASSERT_TRUE(held) << held.error();
+    auto run = runMCP(dir.path(), {line(toolCall(1, "write_notes", JSONValue::object({{"text", "theirs"}})))});
+    ASSERT_EQ(run.replies.size(), 1u) << run.err;
+    EXPECT_TRUE(toolIsError(run.replies[0]));
+    EXPECT_NE(toolText(run.replies[0]).find("nothing was changed"), std::string::npos) << toolText(run.replies[0]);
+    EXPECT_EQ(readFile(dir / "notes.md"), "mine");
+}
+
+TEST(MCPConcurrentWriters, AWriteTheStoreCouldNotReadBackIsRefused) {
+    TempDir dir;
+    BrimletDataStore store{JSONFileStore(dir.path())};
+    ASSERT_TRUE(store.saveNotes("mine"));
+    std::string big(JSONFileStore::readLimit, 'x');
+    auto run = runMCP(dir.path(), {line(toolCall(1, "write_notes", JSONValue::object({{"text", big}}))),
+                                   line(toolCall(2, "read_notes"))});
+    ASSERT_EQ(run.replies.size(), 2u) << run.err;
+    EXPECT_TRUE(toolIsError(run.replies[0]));
+    EXPECT_NE(toolText(run.replies[0]).find("64 MiB"), std::string::npos) << toolText(run.replies[0]);
+    EXPECT_EQ(toolText(run.replies[1]), "mine");
+}
+
+}  // namespace
+}  // namespace brimlet::test
