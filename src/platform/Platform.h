@@ -14,6 +14,7 @@
 #include "platform/SettingsPanelOpener.h"
 #include "platform/SyntheticInput.h"
 #include "platform/SystemSoundPlayer.h"
+#include "platform/WindowActivator.h"
 
 namespace brimlet {
 
@@ -37,6 +38,8 @@ PowerSources& powerSources();
 MediaPlayers& mediaPlayers();
 // The mirror's camera.
 CameraSource& camera();
+// Raising the terminal of a coding agent.
+WindowActivator& windowActivator();
 
 void setHotKeys(std::unique_ptr<HotKeyService> service);
 void setNotifications(std::unique_ptr<NotificationCenter> service);
@@ -50,6 +53,7 @@ void setPowerAssertions(std::unique_ptr<PowerAssertions> service);
 void setPowerSources(std::unique_ptr<PowerSources> service);
 void setMediaPlayers(std::unique_ptr<MediaPlayers> service);
 void setCamera(std::unique_ptr<CameraSource> service);
+void setWindowActivator(std::unique_ptr<WindowActivator> service);
 
 // Destroys every backend made so far; the application calls it before its
 // QApplication goes, since the backends use its X connection and objects.

@@ -83,6 +83,11 @@ bool sameKind(const std::optional<P::Side>& a, const std::optional<P::Side>& b) 
     return !a || a->index() == b->index();
 }
 
+// The closed shape's bars move at 15 frames a second (the glyph allows up to
+// 24): at 18 by 10 pixels that looks the same, and keeps a playing track under
+// 1 % of a core while the panel is closed.
+constexpr int closedVisualizerIntervalMs = 1000 / 15;
+
 int tickInterval(const P& presentation, bool playing) {
     int interval = 0;
     auto consider = [&](const std::optional<P::Side>& side) {
@@ -91,7 +96,7 @@ int tickInterval(const P& presentation, bool playing) {
         if (std::holds_alternative<P::Spinner>(*side))
             ms = SpinnerArc::frameIntervalMs;
         else if (std::holds_alternative<P::Visualizer>(*side))
-            ms = playing ? VisualizerBars::frameIntervalMs : 0;
+            ms = playing ? closedVisualizerIntervalMs : 0;
         else if (std::holds_alternative<P::Elapsed>(*side))
             ms = 1000;
         if (ms > 0 && (interval == 0 || ms < interval)) interval = ms;
@@ -107,7 +112,18 @@ BrimletClosedView::BrimletClosedView(BrimletViewModel& vm, LiveActivityCenter& l
     : QWidget(parent), vm_(vm), live_(live) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // A tick repaints only the slots that move, so a playing visualizer costs
+    // a few hundred pixels per frame rather than the whole shape.
+    connect(&ticker_, &QTimer::timeout, this, [this] {
+        if (isTransitioning()) return update();
+        double h = vm_.brimletSize().height;
+        double slot = BrimletMetrics::sideSlot(h);
+        QRectF body(rect());
+        if (tickInterval(P{presentation_.left, {}, {}}, live_.state().mediaPlaying) > 0)
+            update(QRectF(body.left(), body.top(), slot, h).toAlignedRect());
+        if (tickInterval(P{{}, presentation_.right, {}}, live_.state().mediaPlaying) > 0)
+            update(QRectF(body.right() - slot, body.top(), slot, h).toAlignedRect());
+    });
     transition_.setStartValue(0.0);
     transition_.setEndValue(1.0);
     transition_.setEasingCurve(Theme::spring.easingCurve());
@@ -198,7 +214,7 @@ void BrimletClosedView::paintCaption(QPainter& p, const QRectF& area,
     p.restore();
 }
 
-void BrimletClosedView::paintEvent(QPaintEvent*) {
+void BrimletClosedView::paintEvent(QPaintEvent* event) {
     if (contentOpacity_ <= 0 || (presentation_.isEmpty() && !isTransitioning())) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -212,6 +228,7 @@ void BrimletClosedView::paintEvent(QPaintEvent*) {
     const std::optional<P::Side>* now[2] = {&presentation_.left, &presentation_.right};
     double t = std::clamp(progress_, 0.0, 1.2);
     for (int i = 0; i < 2; ++i) {
+        if (!event->rect().intersects(slots[i].toAlignedRect())) continue;  // a tick of the other side
         if (progress_ < 1 && !sameKind(*before[i], *now[i])) {
             paintSide(p, slots[i], *before[i], 1 - t, std::max(0.6, 1 - 0.4 * t));
             paintSide(p, slots[i], *now[i], t, 0.6 + 0.4 * t);

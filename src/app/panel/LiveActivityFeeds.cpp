@@ -1,5 +1,6 @@
 #include "app/panel/LiveActivityFeeds.h"
 
+#include "app/agents/AgentMonitor.h"
 #include "app/focus/FocusController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/NowPlayingService.h"
@@ -31,7 +32,12 @@ void connectMedia(LiveActivityCenter& live, NowPlayingService& media) {
     };
     auto updateArtwork = [&live, &media] {
         LiveVisuals visuals = live.visuals();
-        visuals.artwork = media.artwork();
+        // The closed shape draws the cover at a few dozen pixels: scaling a
+        // large cover down on every frame would cost more than the rest.
+        const QImage& cover = media.artwork();
+        visuals.artwork = cover.width() > 96 || cover.height() > 96
+                              ? cover.scaled(96, 96, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                              : cover;
         visuals.artworkColor = media.artwork().isNull() ? std::nullopt : std::optional<QColor>(media.artworkColor());
         live.setVisuals(visuals);
     };
@@ -39,6 +45,17 @@ void connectMedia(LiveActivityCenter& live, NowPlayingService& media) {
     QObject::connect(&media, &NowPlayingService::artworkChanged, &live, updateArtwork);
     update();
     updateArtwork();
+}
+
+void connectAgents(LiveActivityCenter& live, AgentMonitor& agents) {
+    auto update = [&live, &agents] {
+        LiveActivityState state = live.state();
+        state.pendingApprovals = static_cast<int>(agents.tracker().approvals.size());
+        state.agentWorkingSince = agents.tracker().workingSince();
+        live.setState(state);
+    };
+    QObject::connect(&agents, &AgentMonitor::trackerChanged, &live, update);
+    update();
 }
 
 }  // namespace brimlet::LiveActivityFeeds

@@ -2,6 +2,7 @@
 
 namespace brimlet {
 
+class AgentMonitor;
 class FocusController;
 class LiveActivityCenter;
 class NowPlayingService;
@@ -14,6 +15,8 @@ void connectFocus(LiveActivityCenter& live, FocusController& focus);
 
 // What plays: its title and state, the cover and its tint.
 void connectMedia(LiveActivityCenter& live, NowPlayingService& media);
+// The pending permission requests and the earliest working turn's start.
+void connectAgents(LiveActivityCenter& live, AgentMonitor& agents);
 
 }  // namespace LiveActivityFeeds
 

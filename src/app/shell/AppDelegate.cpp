@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/agents/AgentMonitor.h"
+#include "app/agents/AgentsPane.h"
 #include "app/focus/FocusController.h"
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/BatteryWidget.h"
@@ -32,7 +34,10 @@ namespace brimlet {
 AppDelegate::AppDelegate(AppServices& services, HotKeyCenter& hotKeys, QObject* parent)
     : QObject(parent), services_(services), hotKeys_(hotKeys) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // The panes made from here use this delegate's services.
+    BrimletPanes::registerTabPane(BrimletTab::agents, {});
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     // The channel opens first: commands posted while the rest starts wait in
@@ -180,6 +185,13 @@ void AppDelegate::startPanels() {
         panelServices_->nextTrack = [media] { media->nextTrack(); };
         panelServices_->previousTrack = [media] { media->previousTrack(); };
     }
+    // The Agents tab, over the agent monitor.
+    if (AgentMonitor* agents = services_.agents.get()) {
+        Preferences& prefs = services_.prefs;
+        BrimletPanes::registerTabPane(BrimletTab::agents, [agents, &prefs](BrimletViewModel& vm, QWidget* parent) {
+            return new AgentsPane(vm, *agents, prefs, {}, parent);
+        });
+    }
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
     // The settings window opens here once it lands.
     brimletManager_->start();
@@ -243,9 +255,12 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     if (services_.focus) services_.focus->persistState();
     // The notepad saves here once it lands. Then the agent bridge's status
-    // file goes, so hook processes waiting on this application stop waiting.
-    AgentBridgeStore(services_.store.files().directory() / AgentBridgeStore::folderName).removeAppStatus();
-    // Then the agent monitor's tick stops, as that service lands.
+    // file goes, so hook processes waiting on this application stop waiting,
+    // and the agent monitor's tick stops.
+    if (services_.agents)
+        services_.agents->shutDown();
+    else
+        AgentBridgeStore(services_.store.files().directory() / AgentBridgeStore::folderName).removeAppStatus();
     if (services_.keepAwake) services_.keepAwake->stop();
     channel_.reset();
 }

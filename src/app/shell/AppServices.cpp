@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "app/agents/AgentEffects.h"
+#include "app/agents/AgentMonitor.h"
 #include "app/focus/FocusController.h"
 #include "app/panel/BatteryMonitor.h"
+#include "app/panel/BrimletManager.h"
+#include "app/panel/BrimletWindowController.h"
 #include "app/panel/CameraController.h"
 #include "app/panel/KeepAwakeController.h"
 #include "app/panel/LiveActivityCenter.h"
@@ -27,9 +31,11 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     // controller and the agent monitor; then the live activities and the rest.
     media = std::make_unique<NowPlayingService>(prefs, Platform::mediaPlayers());
     focus = std::make_unique<FocusController>(store, prefs);
+    agents = std::make_unique<AgentMonitor>(prefs, store.files().directory());
     live = std::make_unique<LiveActivityCenter>(prefs);
     LiveActivityFeeds::connectFocus(*live, *focus);
     LiveActivityFeeds::connectMedia(*live, *media);
+    LiveActivityFeeds::connectAgents(*live, *agents);
     // Panel services.
     camera = std::make_unique<CameraController>(Platform::camera());
     keepAwake = std::make_unique<KeepAwakeController>(prefs, Platform::powerAssertions());
@@ -52,6 +58,7 @@ void AppServices::start() {
     // they land; the ambient sound and keep-awake follow the timer; then:
     focus->restore();
     // And last the agent monitor.
+    agents->start();
 }
 
 void AppServices::wirePeeks() {
@@ -60,6 +67,38 @@ void AppServices::wirePeeks() {
     focus->onSessionCompleted = [this, alive](const FocusSession& session) {
         if (auto living = alive.lock(); living && *living) focusSessionCompleted(session);
     };
+    agents->onEffect = [this, alive](const AgentEffect& effect) {
+        if (auto living = alive.lock(); living && *living) handleAgentEffect(effect);
+    };
+}
+
+void AppServices::handleAgentEffect(const AgentEffect& effect) {
+    if (!live || !agents) return;
+    AgentEffects::Context context{
+        .prefs = prefs,
+        .live = *live,
+        .tracker = agents->tracker(),
+        .presentAgentsTab =
+            [] {
+                BrimletManager* manager = BrimletManager::shared();
+                return manager && manager->present(BrimletTab::agents);
+            },
+        .showInOpenPanel =
+            [] {
+                BrimletManager* manager = BrimletManager::shared();
+                if (!manager) return false;
+                bool shown = false;
+                for (const auto& panel : manager->controllers()) {
+                    if (!panel->vm().isOpen()) continue;
+                    panel->vm().open(BrimletTab::agents);
+                    shown = shown || panel->vm().tab() == BrimletTab::agents;
+                }
+                return shown;
+            },
+        .notify = [](const std::string& title, const std::string& body,
+                     bool sound) { Notifier::shared().post(title, body, sound); },
+    };
+    AgentEffects::handle(effect, context);
 }
 
 long long AppServices::roundedMinutes(double seconds) {

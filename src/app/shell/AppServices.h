@@ -9,6 +9,8 @@ namespace brimlet {
 
 class BatteryMonitor;
 class CameraController;
+class AgentMonitor;
+struct AgentEffect;
 class FocusController;
 class KeepAwakeController;
 class LiveActivityCenter;
@@ -43,6 +45,11 @@ public:
     std::unique_ptr<CameraController> camera;
     std::unique_ptr<KeepAwakeController> keepAwake;
     std::unique_ptr<BatteryMonitor> battery;
+
+    // Coding agents: the monitor, and its effects turned into the Agents
+    // tab, peeks and notifications.
+    std::unique_ptr<AgentMonitor> agents;
+    void handleAgentEffect(const AgentEffect& effect);
 
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.

@@ -1,12 +1,15 @@
 #include "core/agents/AgentEvent.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "core/agents/AgentChangeCounter.h"
 #include "core/agents/AgentText.h"
 #include "core/agents/AgentToolDescriber.h"
 #include "core/storage/BrimletCommand.h"
+#include "core/storage/JSONWriter.h"
 
 namespace brimlet {
 
@@ -54,9 +57,14 @@ std::optional<std::string> textOf(const JSONValue& input, std::string_view key) 
     return member ? member->stringValue() : std::nullopt;
 }
 
-std::optional<std::string> capped(std::optional<std::string> text, size_t limit) {
+std::optional<std::string> capped(std::optional<std::string> text, size_t limit, size_t bytes) {
     if (!text) return std::nullopt;
-    return AgentText::truncate(*text, limit);
+    return AgentText::truncateBytes(AgentText::truncate(*text, limit), bytes);
+}
+
+std::optional<std::string> cappedBytes(std::optional<std::string> text, size_t bytes = AgentEvent::otherTextBytes) {
+    if (!text) return std::nullopt;
+    return AgentText::truncateBytes(*text, bytes);
 }
 
 }  // namespace
@@ -79,38 +87,76 @@ std::optional<AgentEvent> AgentEvent::parse(const JSONValue& input, AgentKind ag
     std::string hookEventName = textOf(input, "hook_event_name").value_or("");
     Kind kind = AgentEventKindInfo::fromHookEventName(hookEventName);
 
-    AgentEvent event(std::move(id), agent, kind, std::move(hookEventName), std::move(*sessionID), date);
-    event.cwd = textOf(input, "cwd");
-    event.transcriptPath = textOf(input, "transcript_path");
-    event.model = textOf(input, "model");
-    event.permissionMode = textOf(input, "permission_mode");
+    AgentEvent event(std::move(id), agent, kind, AgentText::truncateBytes(hookEventName, otherTextBytes),
+                     AgentText::truncateBytes(*sessionID, otherTextBytes), date);
+    event.cwd = cappedBytes(textOf(input, "cwd"));
+    event.transcriptPath = cappedBytes(textOf(input, "transcript_path"));
+    event.model = cappedBytes(textOf(input, "model"));
+    event.permissionMode = cappedBytes(textOf(input, "permission_mode"));
 
     if (auto toolName = textOf(input, "tool_name")) {
         const JSONValue* toolInput = input["tool_input"];
         AgentToolDescription description = AgentToolDescriber::describe(*toolName, toolInput);
-        event.toolSummary = AgentText::truncate(description.activity(), toolSummaryLimit);
-        event.toolDetail = capped(description.detail, toolDetailLimit);
+        event.toolSummary = capped(description.activity(), toolSummaryLimit, toolSummaryBytes);
+        event.toolDetail = capped(description.detail, toolDetailLimit, toolDetailBytes);
         if (kind == Kind::toolEnd)
             event.change = AgentChangeCounter::change(*toolName, toolInput, input["tool_response"]);
-        event.toolName = std::move(toolName);
+        event.toolName = cappedBytes(std::move(toolName));
     }
 
-    event.prompt = capped(textOf(input, "prompt"), promptLimit);
+    event.prompt = capped(textOf(input, "prompt"), promptLimit, promptBytes);
     for (std::string_view key : {"message", "last_assistant_message", "error"}) {
         if (auto text = textOf(input, key)) {
-            event.message = AgentText::truncate(*text, messageLimit);
+            event.message = capped(std::move(text), messageLimit, messageBytes);
             break;
         }
     }
-    event.notificationType = textOf(input, "notification_type");
+    event.notificationType = cappedBytes(textOf(input, "notification_type"));
 
     if (agent == AgentKind::claude) {
         const JSONValue* suggestions = input["permission_suggestions"];
         event.canAlwaysAllow = suggestions && suggestions->asArray() && !suggestions->asArray()->empty();
     }
+    if (terminal) {
+        for (std::optional<std::string>* field :
+             {&terminal->tty, &terminal->program, &terminal->bundleID, &terminal->itermSessionID, &terminal->tmuxPane,
+              &terminal->tmuxSocket})
+            *field = cappedBytes(std::move(*field));
+    }
     event.terminal = std::move(terminal);
     event.bridgePID = bridgePID;
+    // Escaping can still make the capped texts too long together (control
+    // characters take six bytes each); a request that does not arrive would
+    // keep the agent waiting for nothing.
+    event.fitEncoding();
     return event;
+}
+
+size_t AgentEvent::encodedSize() const {
+    auto text = JSONWriter::write(toJSON(*this), {.pretty = false, .escapeSlashes = true});
+    return text ? text->size() : 0;
+}
+
+void AgentEvent::fitEncoding(size_t maxBytes) {
+    // Each round halves the longest text, so this ends after a few dozen rounds at most.
+    for (int round = 0; round < 200; ++round) {
+        size_t size = encodedSize();
+        if (size <= maxBytes) return;
+        std::vector<std::string*> texts{&hookEventName, &sessionID};
+        for (std::optional<std::string>* field : {&cwd, &transcriptPath, &model, &permissionMode, &toolName,
+                                                  &toolSummary, &toolDetail, &prompt, &message, &notificationType})
+            if (*field) texts.push_back(&**field);
+        if (terminal)
+            for (std::optional<std::string>* field :
+                 {&terminal->tty, &terminal->program, &terminal->bundleID, &terminal->itermSessionID,
+                  &terminal->tmuxPane, &terminal->tmuxSocket})
+                if (*field) texts.push_back(&**field);
+        std::string* longest =
+            *std::max_element(texts.begin(), texts.end(),
+                              [](const std::string* a, const std::string* b) { return a->size() < b->size(); });
+        if (longest->size() <= 8) return;
+        *longest = AgentText::truncateBytes(*longest, longest->size() / 2);
+    }
 }
 
 AgentEvent AgentEvent::resolved(const AgentEvent& request, AgentDecision decision, Date date) {

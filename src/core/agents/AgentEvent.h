@@ -36,6 +36,15 @@ struct AgentEvent {
     static constexpr size_t toolDetailLimit = 2400;
     static constexpr size_t promptLimit = 400;
     static constexpr size_t messageLimit = 1200;
+    // The same texts in bytes, and every other text of the event: emoji and
+    // combining marks make a few characters many bytes.
+    static constexpr size_t toolSummaryBytes = 1024;
+    static constexpr size_t toolDetailBytes = 16 * 1024;
+    static constexpr size_t promptBytes = 4 * 1024;
+    static constexpr size_t messageBytes = 8 * 1024;
+    static constexpr size_t otherTextBytes = 4 * 1024;  // paths, names, ids
+    // The longest compact JSON of an event: what the channel's receiver takes.
+    static constexpr size_t maxEncodedBytes = 64 * 1024;
 
     // The hook event name of our own permissionResolved events.
     static constexpr std::string_view resolvedEventName = "BrimletBrimletPermissionResolved";
@@ -71,6 +80,10 @@ struct AgentEvent {
     // an object with a non-empty session_id.
     static std::optional<AgentEvent> parse(const JSONValue& input, AgentKind agent, std::string id, Date date,
                                            std::optional<AgentTerminal> terminal, std::optional<int32_t> bridgePID);
+
+    // Shortens the longest texts until the compact JSON fits `maxBytes`.
+    void fitEncoding(size_t maxBytes = maxEncodedBytes);
+    size_t encodedSize() const;
 
     // Our own event that ends a permission wait without an answer from the panel.
     static AgentEvent resolved(const AgentEvent& request, AgentDecision decision, Date date);

@@ -90,6 +90,31 @@ std::string truncate(std::string_view text, size_t limit) {
     return out;
 }
 
+std::string truncateBytes(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    if (maxBytes < kEllipsis.size()) return {};
+    size_t budget = maxBytes - kEllipsis.size();
+    std::string out;
+    for (const std::string& cluster : Text::graphemeClusters(text)) {
+        if (out.size() + cluster.size() > budget) {
+            if (out.empty()) {
+                // Whole code points of the first character only.
+                size_t end = 0;
+                while (end < cluster.size()) {
+                    size_t length = decodeAt(cluster, end).length;
+                    if (end + length > budget) break;
+                    end += length;
+                }
+                out.assign(cluster, 0, end);
+            }
+            break;
+        }
+        out += cluster;
+    }
+    out.append(kEllipsis);
+    return out;
+}
+
 std::string firstLine(std::string_view text) {
     std::string_view body = trimmed(text);
     for (size_t i = 0; i < body.size();) {

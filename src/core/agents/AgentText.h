@@ -14,6 +14,11 @@ namespace AgentText {
 // limits of 0 and 1 leave every text whole.
 std::string truncate(std::string_view text, size_t limit);
 
+// At most `maxBytes` bytes of UTF-8: a longer text becomes the most whole
+// characters that fit with "…", cut between code points when even the first
+// character is too long (one base letter with thousands of marks).
+std::string truncateBytes(std::string_view text, size_t maxBytes);
+
 // Trimmed; a text that still spans lines becomes its first line and " …".
 std::string firstLine(std::string_view text);
 

@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -26,10 +28,25 @@ void FreedesktopNotificationCenter::post(const std::string& title, const std::st
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     else
         hints.insert(QStringLiteral("suppress-sound"), true);
-    call << QStringLiteral("BrimletBrimlet") << 0u << QString() << QString::fromStdString(title)
-         << QString::fromStdString(body) << QStringList() << hints << -1;
-    // Delivered at once, without waiting for the daemon's reply.
-    QDBusConnection::sessionBus().asyncCall(call);
+    QString text = QString::fromStdString(body);
+    QString summary = QString::fromStdString(title);
+    // Bodies come from outside (agents' output): a daemon that reads markup
+    // must show them as the text they are. Its capabilities are asked without
+    // blocking; the replies come in order, so the notifications do too.
+    QDBusMessage capabilities = QDBusMessage::createMethodCall(
+        QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+    capabilities.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(capabilities, 2000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [call, summary, text, hints](QDBusPendingCallWatcher* finished) mutable {
+                         finished->deleteLater();
+                         QDBusPendingReply<QStringList> reply = *finished;
+                         bool markup = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+                         call << QStringLiteral("BrimletBrimlet") << 0u << QString() << summary
+                              << (markup ? text.toHtmlEscaped() : text) << QStringList() << hints << -1;
+                         QDBusConnection::sessionBus().asyncCall(call);
+                     });
 }
 
 }  // namespace brimlet

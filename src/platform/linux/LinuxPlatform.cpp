@@ -1,6 +1,7 @@
 // The Linux backends of the platform layers, made on first use.
 #include "platform/Platform.h"
 #include "platform/linux/DesktopSettingsPanelOpener.h"
+#include "platform/linux/EWMHWindowActivator.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/FreedesktopPowerAssertions.h"
 #include "platform/linux/FreedesktopSoundPlayer.h"
@@ -57,6 +58,7 @@ BRIMLET_PLATFORM_ACCESSORS(PowerAssertions, FreedesktopPowerAssertions, powerAss
 BRIMLET_PLATFORM_ACCESSORS(PowerSources, UPowerPowerSources, powerSources, setPowerSources)
 BRIMLET_PLATFORM_ACCESSORS(MediaPlayers, MprisMediaPlayers, mediaPlayers, setMediaPlayers)
 BRIMLET_PLATFORM_ACCESSORS(CameraSource, QtCameraSource, camera, setCamera)
+BRIMLET_PLATFORM_ACCESSORS(WindowActivator, EWMHWindowActivator, windowActivator, setWindowActivator)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
 
@@ -73,6 +75,7 @@ void reset() {
     setPowerSources(nullptr);
     setMediaPlayers(nullptr);
     setCamera(nullptr);
+    setWindowActivator(nullptr);
 }
 
 }  // namespace brimlet::Platform

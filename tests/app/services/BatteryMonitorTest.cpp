@@ -5,6 +5,7 @@
 
 #include "app/panel/BatteryMonitor.h"
 #include "platform/linux/UPowerPowerSources.h"
+#include "support/FakeUPower.h"
 #include "support/PlatformFakes.h"
 #include "support/TestSupport.h"
 
@@ -166,6 +167,37 @@ TEST(SysfsReading, TheFirstSystemBatteryAndTheAdapterAreRead) {
     writeFile(desktop / "AC" / "type", "Mains\n");
     EXPECT_FALSE(UPowerPowerSources::fromSysfs(desktop.path())->hasBattery);
     EXPECT_FALSE(UPowerPowerSources::fromSysfs(desktop / "missing"));
+}
+
+}  // namespace
+}  // namespace brimlet::test
+
+namespace brimlet::test {
+namespace {
+
+TEST(UPowerPowerSources, TheDisplayDeviceIsReadAndFollowedOnTheSystemBus) {
+    if (!ensurePrivateSystemBus()) GTEST_SKIP() << "no dbus-daemon";
+    FakeUPower upower;
+    ASSERT_TRUE(upower.isRegistered());
+    TempDir noSysfs;
+    UPowerPowerSources sources(noSysfs / "missing");
+    BatteryMonitor battery(sources);
+    std::vector<std::pair<bool, int>> changes;
+    battery.onPowerSourceChange = [&](bool plugged, int level) { changes.emplace_back(plugged, level); };
+    battery.start();
+    QTRY_VERIFY_WITH_TIMEOUT(battery.hasBattery(), 10000);
+    EXPECT_EQ(battery.level(), 57);
+    EXPECT_FALSE(battery.isPluggedIn());
+    EXPECT_EQ(battery.statusText(), "2h 00m remaining");
+
+    QTest::qWait(100);  // the match rules are in place
+    upower.onBattery = false;
+    upower.device.insert(QStringLiteral("State"), 1u);
+    upower.device.insert(QStringLiteral("Percentage"), 58.4);
+    upower.announce();
+    QTRY_VERIFY_WITH_TIMEOUT(battery.isCharging(), 10000);
+    EXPECT_TRUE(battery.isPluggedIn());
+    EXPECT_EQ(changes, (std::vector<std::pair<bool, int>>{{true, 58}}));
 }
 
 }  // namespace

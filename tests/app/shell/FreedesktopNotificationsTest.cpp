@@ -25,6 +25,9 @@ public:
         QVariantMap hints;
     };
 
+    // The daemon's capabilities; the freedesktop one lists none by default.
+    QStringList capabilities;
+
     FakeNotificationDaemon() : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
         connection_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
                                    QDBusConnection::ExportScriptableSlots);
@@ -38,6 +41,7 @@ public:
     std::vector<Call> calls;
 
 public Q_SLOTS:
+    Q_SCRIPTABLE QStringList GetCapabilities() { return capabilities; }
     Q_SCRIPTABLE uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body,
                              const QStringList&, const QVariantMap& hints, int) {
         calls.push_back({app, summary, body, hints});
@@ -76,6 +80,24 @@ TEST(FreedesktopNotificationCenter, SendsTitleBodyAndTheSoundHint) {
 
     EXPECT_EQ(daemon.calls[1].body, QString::fromUtf8("25 min \u00B7 Deep work"));
     EXPECT_TRUE(daemon.calls[1].hints.value(QStringLiteral("suppress-sound")).toBool());
+}
+
+// Agents' output is text: a daemon that reads bodies as markup gets it escaped.
+TEST(FreedesktopNotificationCenter, EscapesBodiesForADaemonThatReadsMarkup) {
+    if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
+    const std::string body = "Run <b>rm</b> & \"echo\" <a href='x'>";
+    for (bool markup : {false, true}) {
+        FakeNotificationDaemon daemon;
+        ASSERT_TRUE(daemon.owned());
+        if (markup) daemon.capabilities = {QStringLiteral("body"), QStringLiteral("body-markup")};
+        FreedesktopNotificationCenter center;
+        center.post("Claude needs permission \u00B7 <site>", body, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.calls.size() == 1; }, 5000));
+        EXPECT_EQ(daemon.calls[0].body,
+                  markup ? QStringLiteral("Run &lt;b&gt;rm&lt;/b&gt; &amp; &quot;echo&quot; &lt;a href='x'&gt;")
+                         : QString::fromStdString(body));
+        EXPECT_EQ(daemon.calls[0].summary, QString::fromUtf8("Claude needs permission \u00B7 <site>"));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/focus/FocusController.h"
+#include "app/panel/KeepAwakeController.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/StatusItemController.h"
 #include "app/shell/StatusMenuModel.h"
@@ -126,6 +127,30 @@ TEST_F(StatusItemFixture, MenuIsRebuiltWhenItOpensAndItsEntriesAct) {
     Q_EMIT menu->aboutToShow();
     EXPECT_EQ(titleAt(5), "Start 25-Minute Focus");
     EXPECT_EQ(menu->actions().at(11)->shortcut().toString().toStdString(), "Ctrl+Q");
+}
+
+TEST_F(StatusItemFixture, KeepAwakeEntriesHoldAndReleaseAndARefusalShowsNoEnd) {
+    controller.setVisible(true);
+    QMenu* menu = controller.menu();
+    auto keepAwakeMenu = [&] { return menu->actions().at(6)->menu(); };
+    Q_EMIT menu->aboutToShow();
+    ASSERT_TRUE(keepAwakeMenu());
+    keepAwakeMenu()->actions().at(0)->trigger();  // For 30 Minutes
+    EXPECT_TRUE(services.keepAwake->isActive());
+    EXPECT_EQ(fakes.power->held.size(), 1u);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(menu->actions().at(6)->text().startsWith(QStringLiteral("Keep Awake: until ")))
+        << menu->actions().at(6)->text().toStdString();
+    keepAwakeMenu()->actions().last()->trigger();  // Turn Off
+    EXPECT_FALSE(services.keepAwake->isActive());
+    EXPECT_TRUE(fakes.power->held.empty());
+
+    fakes.power->refuse = true;
+    Q_EMIT menu->aboutToShow();
+    keepAwakeMenu()->actions().at(1)->trigger();  // For 1 Hour, refused
+    EXPECT_EQ(fakes.sounds->beeps, 1);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(menu->actions().at(6)->text(), QStringLiteral("Keep Awake"));
 }
 
 // Renders the open menu of a running timer to a PNG for a look.

@@ -30,7 +30,8 @@ PlatformFakes::PlatformFakes()
       power(install<FakePowerAssertions>(&Platform::setPowerAssertions)),
       powerSources(install<FakePowerSources>(&Platform::setPowerSources)),
       mediaPlayers(install<FakeMediaPlayers>(&Platform::setMediaPlayers)),
-      camera(install<FakeCameraSource>(&Platform::setCamera)) {
+      camera(install<FakeCameraSource>(&Platform::setCamera)),
+      windows(install<FakeWindowActivator>(&Platform::setWindowActivator)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
 }
 
@@ -47,6 +48,7 @@ PlatformFakes::~PlatformFakes() {
     Platform::setPowerSources(nullptr);
     Platform::setMediaPlayers(nullptr);
     Platform::setCamera(nullptr);
+    Platform::setWindowActivator(nullptr);
 }
 
 }  // namespace brimlet::test

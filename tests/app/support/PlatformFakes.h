@@ -12,6 +12,7 @@
 #include "fakes/FakeSettingsPanelOpener.h"
 #include "fakes/FakeSyntheticInput.h"
 #include "fakes/FakeSystemSoundPlayer.h"
+#include "fakes/FakeWindowActivator.h"
 
 namespace brimlet::test {
 
@@ -33,6 +34,7 @@ public:
     FakePowerSources* powerSources;
     FakeMediaPlayers* mediaPlayers;
     FakeCameraSource* camera;
+    FakeWindowActivator* windows;
     std::vector<std::string> logLines;
 };
 

@@ -210,3 +210,54 @@ TEST(AgentTerminalCapture, AppNames) {
 
 }  // namespace
 }  // namespace brimlet
+
+namespace brimlet {
+namespace {
+
+std::string repeated(std::string_view piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// Texts that are short in characters but long in bytes, or that escape to
+// six bytes a character, must still make an event the channel carries.
+TEST(AgentEventParse, EveryEventFitsTheChannelWhateverItsTexts) {
+    std::string emoji = repeated("\U0001F469\u200D\U0001F4BB", 5000);  // 5000 characters, 55 000 bytes
+    std::string marks = "a" + repeated("\u0301", 40000);               // one character, 80 001 bytes
+    std::string controls = repeated("\\u0001", 30000);                 // stays escaped, six bytes a character
+    const std::string inputs[] = {
+        R"({"session_id":"s","hook_event_name":"PermissionRequest","tool_name":"Write","tool_input":{"file_path":"/p/a.txt","content":")" +
+            emoji + R"("}})",
+        R"({"session_id":"s","hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"echo )" +
+            marks + R"("}})",
+        R"({"session_id":"s","hook_event_name":"Stop","cwd":")" + marks + R"(","last_assistant_message":")" + emoji +
+            R"(","prompt":")" + controls + R"("})",
+    };
+    for (const std::string& input : inputs) {
+        auto event = parse(input);
+        ASSERT_TRUE(event);
+        EXPECT_LE(event->encodedSize(), AgentEvent::maxEncodedBytes);
+    }
+    auto stop = parse(inputs[2]);
+    ASSERT_TRUE(stop && stop->message && stop->prompt && stop->cwd);
+    EXPECT_GT(stop->message->size(), 1000u);  // cut, not emptied
+    auto write = parse(inputs[0]);
+    ASSERT_TRUE(write->toolDetail);
+    EXPECT_LE(write->toolDetail->size(), AgentEvent::toolDetailBytes);
+    EXPECT_TRUE(write->toolDetail->ends_with("\u2026"));
+}
+
+TEST(AgentEventParse, FittingShortensTheLongestTextsFirst) {
+    AgentEvent event("ID", AgentKind::claude, AgentEventKind::stop, "Stop", "s", kDate);
+    event.message = repeated("\x02", 20000);  // 120 000 bytes once escaped
+    event.cwd = "/home/u/project";
+    event.fitEncoding();
+    EXPECT_LE(event.encodedSize(), AgentEvent::maxEncodedBytes);
+    EXPECT_EQ(event.cwd, "/home/u/project");
+    EXPECT_TRUE(event.message->ends_with("\u2026"));
+}
+
+}  // namespace
+}  // namespace brimlet

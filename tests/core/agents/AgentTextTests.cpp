@@ -61,3 +61,23 @@ TEST(AgentTextDuration, Table) {
 
 }  // namespace
 }  // namespace brimlet
+
+namespace brimlet {
+namespace {
+
+TEST(AgentTextBytes, CutsAtWholeCharactersWithinTheByteLimit) {
+    EXPECT_EQ(AgentText::truncateBytes("short", 10), "short");
+    EXPECT_EQ(AgentText::truncateBytes("abcdefgh", 6), "abc\u2026");
+    // "é" as e + combining acute is one character of three bytes: never split.
+    EXPECT_EQ(AgentText::truncateBytes("ae\u0301e\u0301", 6), "a\u2026");
+    // One character longer than the limit is cut between code points.
+    std::string marks = "a";
+    for (int i = 0; i < 100; ++i) marks += "\u0301";
+    std::string cut = AgentText::truncateBytes(marks, 11);
+    EXPECT_EQ(cut, "a\u0301\u0301\u0301\u2026");
+    EXPECT_LE(cut.size(), 11u);
+    EXPECT_EQ(AgentText::truncateBytes("abcdef", 2), "");
+}
+
+}  // namespace
+}  // namespace brimlet

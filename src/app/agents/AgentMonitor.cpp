@@ -1,0 +1,306 @@
+#include "app/agents/AgentMonitor.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/shell/CommandChannelReceiver.h"
+#include "core/agents/AgentHookSetup.h"
+#include "core/agents/AgentUsageLoader.h"
+#include "core/agents/ProcessLiveness.h"
+#include "core/settings/Preferences.h"
+#include "core/storage/BrimletCommand.h"
+#include "core/storage/BrimletIPC.h"
+
+namespace brimlet {
+
+AgentMonitor::AgentMonitor(Preferences& prefs, const std::filesystem::path& dataDirectory, Clock clock, QObject* parent)
+    : QObject(parent),
+      bridgeStore(dataDirectory / AgentBridgeStore::folderName),
+      isAlive(&ProcessLiveness::isAlive),
+      hooksConnected(&AgentHookSetup::anyConnected),
+      rewriteScript([] { (void)AgentHookSetup::writeScript(); }),
+      replier(&AgentTerminalController::reply),
+      focuser(&AgentTerminalController::focus),
+      prefs_(prefs),
+      clock_(clock ? std::move(clock) : Clock(&Date::now)),
+      usage_(std::make_shared<AgentUsageLoader>()) {
+    // One worker: the loader keeps one reader per session and is not thread-safe.
+    usageWorker_.setMaxThreadCount(1);
+}
+
+AgentMonitor::~AgentMonitor() {
+    usageWorker_.clear();
+    usageWorker_.waitForDone();
+}
+
+void AgentMonitor::start() {
+    if (started_) return;
+    started_ = true;
+    writeStatus();
+    setConnected(hooksConnected && hooksConnected());
+    if (isConnected_ && rewriteScript) rewriteScript();
+
+    QPointer<AgentMonitor> self(this);
+    channel_ = std::make_unique<CommandChannelReceiver>([self](const BrimletIPC::Notification& notification) {
+        if (!self || notification.name != BrimletIPC::agentEventNotification || !notification.object) return;
+        if (auto event = BrimletIPC::decodeAgentEvent(*notification.object)) self->handle(*event);
+    });
+
+    replayPending();
+    bridgeStore.removeStaleDecisions(staleDecisionAge, now());
+
+    // Preference signals fire before the value is stored and do not replay
+    // the current value (read above): write on a later turn.
+    auto later = [self](const auto&) {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->writeStatus();
+        });
+    };
+    cancellables_.push_back(prefs_.agentApprovalsChanged().subscribe(later));
+    cancellables_.push_back(prefs_.agentWaitSecondsChanged().subscribe(later));
+
+    ticker.start(tickInterval, 0.5, false, [self] {
+        if (self) self->tick();
+    });
+}
+
+void AgentMonitor::shutDown() {
+    bridgeStore.removeAppStatus();
+    ticker.stop();
+}
+
+bool AgentMonitor::isListening() const {
+    return channel_ && channel_->isConnected();
+}
+
+void AgentMonitor::setConnected(bool connected) {
+    if (connected == isConnected_) return;
+    isConnected_ = connected;
+    Q_EMIT connectedChanged();
+}
+
+void AgentMonitor::writeStatus() {
+    (void)bridgeStore.saveAppStatus(AgentAppStatus::current(prefs_.agentApprovals(), prefs_.agentWaitSeconds(), now()));
+}
+
+void AgentMonitor::setTracker(AgentTracker tracker) {
+    if (tracker == tracker_) return;
+    tracker_ = std::move(tracker);
+    Q_EMIT trackerChanged();
+}
+
+void AgentMonitor::forward(const std::vector<AgentEffect>& effects) {
+    for (const AgentEffect& effect : effects)
+        if (onEffect) onEffect(effect);
+}
+
+void AgentMonitor::handle(const AgentEvent& event) {
+    AgentTracker next = tracker_;
+    auto effects = next.apply(event);
+    setTracker(std::move(next));
+    forward(effects);
+    using Kind = AgentEventKind;
+    switch (event.kind) {
+        case Kind::sessionStart:
+        case Kind::stop:
+            loadUsage(event.sessionID, true);
+            break;
+        case Kind::prompt:
+        case Kind::toolEnd:
+        case Kind::sessionEnd:
+            loadUsage(event.sessionID, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void AgentMonitor::replayPending() {
+    for (const AgentEvent& event : bridgeStore.loadPending()) {
+        if (!event.bridgePID || !isAlive || !isAlive(*event.bridgePID)) {
+            bridgeStore.removePending(event.id);
+            continue;
+        }
+        handle(event);
+    }
+}
+
+void AgentMonitor::tick() {
+    AgentTracker next = tracker_;
+    auto dropped = next.dropApprovals([this](const AgentApproval& approval) {
+        return approval.bridgePID && isAlive && !isAlive(*approval.bridgePID);
+    });
+    next.prune(now(), endedAfter, silentAfter);
+    setTracker(std::move(next));
+    for (const std::string& id : dropped)
+        if (onEffect) onEffect(AgentEffect::approvalCleared(id));
+    std::vector<std::string> working;
+    for (const auto& [id, session] : tracker_.sessions)
+        if (session.status == AgentSessionStatus::working) working.push_back(id);
+    for (const std::string& id : working) loadUsage(id, false);
+}
+
+void AgentMonitor::loadUsage(const std::string& sessionID, bool force) {
+    auto found = tracker_.sessions.find(sessionID);
+    if (found == tracker_.sessions.end() || !found->second.transcriptPath) return;
+    Date at = now();
+    if (!force) {
+        auto last = lastUsageRead_.find(sessionID);
+        if (last != lastUsageRead_.end() && at.secondsSince(last->second) < usageInterval) return;
+    }
+    lastUsageRead_[sessionID] = at;
+    std::filesystem::path path = *found->second.transcriptPath;
+    AgentKind agent = found->second.agent;
+    std::shared_ptr<AgentUsageLoader> loader = usage_;
+    QPointer<AgentMonitor> self(this);
+    usageWorker_.start([self, loader, sessionID, path, agent] {
+        std::optional<AgentUsage> usage = loader->read(sessionID, path, agent);
+        // Back on the main thread; a monitor gone meanwhile drops the result.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, sessionID, usage] {
+                if (self) self->applyUsage(sessionID, usage);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AgentMonitor::applyUsage(const std::string& sessionID, const std::optional<AgentUsage>& usage) {
+    if (usage) {
+        AgentTracker next = tracker_;
+        next.setUsage(*usage, sessionID);
+        setTracker(std::move(next));
+    }
+    Q_EMIT usageRead(QString::fromStdString(sessionID));
+}
+
+void AgentMonitor::decide(const std::string& approvalID, AgentDecision decision, std::optional<std::string> message) {
+    bool pending = std::any_of(tracker_.approvals.begin(), tracker_.approvals.end(),
+                               [&](const AgentApproval& a) { return a.id == approvalID; });
+    if (!pending) return;
+    Date at = now();
+    (void)bridgeStore.writeDecision(AgentDecisionRecord(approvalID, decision, std::move(message), at));
+    AgentTracker next = tracker_;
+    next.resolveApproval(approvalID, decision, at);
+    setTracker(std::move(next));
+    if (onEffect) onEffect(AgentEffect::approvalCleared(approvalID));
+}
+
+AgentMonitor::ReplyResult AgentMonitor::reply(const std::string& sessionID, const std::string& text) {
+    std::optional<AgentTerminal> terminal;
+    if (auto found = tracker_.sessions.find(sessionID); found != tracker_.sessions.end())
+        terminal = found->second.terminal;
+    ReplyResult result = replier ? replier(text, terminal) : ReplyResult::failed("Nothing to send");
+    std::string message = result.message();
+    replyResults_[sessionID] = message;
+    Q_EMIT replyResultsChanged();
+    QPointer<AgentMonitor> self(this);
+    QTimer::singleShot(static_cast<int>(replyMessageSeconds * 1000), this, [self, sessionID, message] {
+        if (!self) return;
+        auto entry = self->replyResults_.find(sessionID);
+        if (entry == self->replyResults_.end() || entry->second != message) return;
+        self->replyResults_.erase(entry);
+        Q_EMIT self->replyResultsChanged();
+    });
+    return result;
+}
+
+void AgentMonitor::focusTerminal(const std::string& sessionID) {
+    std::optional<AgentTerminal> terminal;
+    if (auto found = tracker_.sessions.find(sessionID); found != tracker_.sessions.end())
+        terminal = found->second.terminal;
+    if (focuser) focuser(terminal);
+}
+
+void AgentMonitor::dismiss(const std::string& sessionID) {
+    std::vector<AgentApproval> approvals = tracker_.approvals;
+    for (const AgentApproval& approval : approvals) {
+        if (approval.sessionID != sessionID) continue;
+        bool stillPending = std::any_of(tracker_.approvals.begin(), tracker_.approvals.end(),
+                                        [&](const AgentApproval& a) { return a.id == approval.id; });
+        if (!stillPending) continue;
+        Date at = now();
+        (void)bridgeStore.writeDecision(AgentDecisionRecord(approval.id, AgentDecision::terminal, std::nullopt, at));
+        AgentTracker next = tracker_;
+        next.resolveApproval(approval.id, AgentDecision::terminal, at);
+        setTracker(std::move(next));
+        if (onEffect) onEffect(AgentEffect::approvalCleared(approval.id));
+    }
+    AgentTracker next = tracker_;
+    next.removeSession(sessionID);
+    setTracker(std::move(next));
+}
+
+void AgentMonitor::clearFinished() {
+    AgentTracker next = tracker_;
+    for (const auto& [id, session] : tracker_.sessions)
+        if (session.status == AgentSessionStatus::idle || session.status == AgentSessionStatus::ended)
+            next.removeSession(id);
+    setTracker(std::move(next));
+}
+
+void AgentMonitor::loadSnapshotSample() {
+    Date base = now();
+    AgentTracker next;
+    auto event = [&](const char* session, AgentKind agent, AgentEventKind kind, double secondsAgo, const char* cwd) {
+        AgentEvent e(makeUUIDString(), agent, kind, std::string(rawValue(kind)), session, base.adding(-secondsAgo));
+        e.cwd = cwd;
+        return e;
+    };
+    using K = AgentEventKind;
+    constexpr const char* a = "/home/mira/code/brimletbrimlet";
+    constexpr const char* b = "/home/mira/code/api";
+    constexpr const char* c = "/home/mira/code/website";
+    std::vector<AgentEvent> events;
+    events.push_back(event("a", AgentKind::claude, K::prompt, 154, a));
+    events.back().prompt = "Add a week view to the planner";
+    events.push_back(event("a", AgentKind::claude, K::toolEnd, 60, a));
+    events.back().change = AgentChange{128, 14, {"src/planner/PlannerView.cpp", "src/planner/WeekView.cpp"}};
+    events.push_back(event("a", AgentKind::claude, K::toolStart, 4, a));
+    events.back().toolSummary = "Run ctest --test-dir build";
+    events.push_back(event("b", AgentKind::codex, K::prompt, 600, b));
+    events.back().prompt = "Fix the flaky login test";
+    events.push_back(event("b", AgentKind::codex, K::toolEnd, 400, b));
+    events.back().change = AgentChange{9, 3, {"auth_test.go"}};
+    events.push_back(event("b", AgentKind::codex, K::stop, 360, b));
+    events.back().message = "The test waited on a real clock. It now uses a fake one, and passes 200 runs in a row.";
+    events.push_back(event("c", AgentKind::claude, K::prompt, 30, c));
+    events.back().prompt = "Deploy the preview";
+    events.push_back(event("c", AgentKind::claude, K::toolStart, 6, c));
+    events.back().toolSummary = "Run npm run deploy -- --preview";
+    events.push_back(event("c", AgentKind::claude, K::permissionRequest, 5, c));
+    events.back().toolName = "Bash";
+    events.back().toolSummary = "Run npm run deploy -- --preview";
+    events.back().toolDetail =
+        "# Deploy a preview build\nnpm run build && npm run deploy -- --preview --branch claude/planner";
+    events.back().waitsForDecision = true;
+    events.back().canAlwaysAllow = true;
+    for (const AgentEvent& e : events) next.apply(e);
+
+    AgentUsage usageA;
+    usageA.inputTokens = 2100;
+    usageA.outputTokens = 18400;
+    usageA.cacheReadTokens = 412000;
+    usageA.cacheWriteTokens = 0;
+    usageA.contextTokens = 84000;
+    next.setUsage(usageA, "a");
+    AgentUsage usageB;
+    usageB.inputTokens = 51000;
+    usageB.outputTokens = 6200;
+    usageB.contextTokens = 31000;
+    usageB.primaryLimitPercent = 34;
+    next.setUsage(usageB, "b");
+    setTracker(std::move(next));
+    setConnected(true);
+}
+
+void AgentMonitor::clearApprovalsForSnapshot() {
+    AgentTracker next = tracker_;
+    Date at = now();
+    for (const AgentApproval& approval : tracker_.approvals)
+        next.resolveApproval(approval.id, AgentDecision::allow, at);
+    setTracker(std::move(next));
+}
+
+}  // namespace brimlet

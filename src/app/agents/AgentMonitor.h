@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QObject>
+#include <QThreadPool>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/agents/AgentTerminalController.h"
+#include "app/shell/RepeatingTimer.h"
+#include "core/agents/AgentBridgeStore.h"
+#include "core/agents/AgentEffect.h"
+#include "core/agents/AgentTracker.h"
+#include "core/storage/Signal.h"
+
+namespace brimlet {
+
+class AgentUsageLoader;
+class CommandChannelReceiver;
+class Preferences;
+
+// The application's agent service: applies the hooks' events from the
+// command channel to the tracker, forwards its effects, keeps "app.json" for
+// waiting hooks, writes the user's decisions, drops requests of hooks that
+// died, prunes old sessions, reads token usage on one worker thread and
+// types replies into the agents' terminals. Main thread only.
+class AgentMonitor : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<Date()>;
+    using ReplyResult = AgentTerminalController::ReplyResult;
+
+    // Seconds: the tick, how long a reply message stays, the least time
+    // between two usage reads of a session, and the pruning ages.
+    static constexpr double tickInterval = 2.0;
+    static constexpr double replyMessageSeconds = 6.0;
+    static constexpr double usageInterval = 4.0;
+    static constexpr double endedAfter = 900;
+    static constexpr double silentAfter = 43200;
+    static constexpr double staleDecisionAge = 60;
+
+    // Over the "Agents" folder of the data folder; reads and writes nothing.
+    AgentMonitor(Preferences& prefs, const std::filesystem::path& dataDirectory, Clock clock = {},
+                 QObject* parent = nullptr);
+    ~AgentMonitor() override;
+
+    // Once: app.json, the hook script when connected, the channel, the parked
+    // requests, stale decisions, the settings and the tick.
+    void start();
+    bool isStarted() const { return started_; }
+    // At quit: app.json goes, so waiting hooks stop waiting; the tick stops.
+    void shutDown();
+
+    void writeStatus();
+    void handle(const AgentEvent& event);
+    void tick();
+    void loadUsage(const std::string& sessionID, bool force);
+
+    void decide(const std::string& approvalID, AgentDecision decision, std::optional<std::string> message = {});
+    ReplyResult reply(const std::string& sessionID, const std::string& text);
+    void focusTerminal(const std::string& sessionID);
+    void dismiss(const std::string& sessionID);
+    void clearFinished();
+
+    // Sample sessions and a request for snapshots; writes nothing.
+    void loadSnapshotSample();
+    void clearApprovalsForSnapshot();
+
+    const AgentTracker& tracker() const { return tracker_; }
+    const std::map<std::string, std::string>& replyResults() const { return replyResults_; }
+    bool isConnected() const { return isConnected_; }
+    void setConnected(bool connected);
+    // Whether the channel reaches this monitor (a session bus exists).
+    bool isListening() const;
+    Date now() const { return clock_(); }
+
+    std::function<void(const AgentEffect&)> onEffect;
+
+    AgentBridgeStore bridgeStore;
+    RepeatingTimer ticker;
+
+    // What the monitor asks of the system; tests replace them.
+    std::function<bool(int32_t pid)> isAlive;
+    std::function<bool()> hooksConnected;
+    std::function<void()> rewriteScript;
+    std::function<ReplyResult(const std::string& text, const std::optional<AgentTerminal>& terminal)> replier;
+    std::function<void(const std::optional<AgentTerminal>& terminal)> focuser;
+
+Q_SIGNALS:
+    void trackerChanged();
+    void replyResultsChanged();
+    void connectedChanged();
+    // A usage read finished (whatever it found); for tests and benchmarks.
+    void usageRead(const QString& sessionID);
+
+private:
+    void forward(const std::vector<AgentEffect>& effects);
+    void applyUsage(const std::string& sessionID, const std::optional<AgentUsage>& usage);
+    void replayPending();
+    void setTracker(AgentTracker tracker);
+
+    Preferences& prefs_;
+    Clock clock_;
+    AgentTracker tracker_;
+    std::map<std::string, std::string> replyResults_;
+    bool isConnected_ = false;
+    bool started_ = false;
+    std::shared_ptr<AgentUsageLoader> usage_;
+    QThreadPool usageWorker_;
+    std::map<std::string, Date> lastUsageRead_;
+    std::unique_ptr<CommandChannelReceiver> channel_;
+    std::vector<Subscription> cancellables_;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/agents/AgentTerminal.h"
+
+namespace brimlet {
+
+// Types a reply into an agent's terminal and brings that terminal forward.
+// On Linux only a tmux pane can be typed into; any other terminal gets the
+// reply on the clipboard and its window raised. Runs on the main thread;
+// every tmux command has a short time limit.
+namespace AgentTerminalController {
+
+inline constexpr std::chrono::milliseconds tmuxTimeLimit{2000};
+
+struct ReplyResult {
+    enum class Kind { sent, copied, failed };
+    Kind kind = Kind::failed;
+    std::string text;  // what received it, the terminal's name, or a sentence
+
+    static ReplyResult sent(std::string name) { return {Kind::sent, std::move(name)}; }
+    static ReplyResult copied(std::string name) { return {Kind::copied, std::move(name)}; }
+    static ReplyResult failed(std::string sentence) { return {Kind::failed, std::move(sentence)}; }
+
+    // The line the session row shows.
+    std::string message() const;
+
+    friend bool operator==(const ReplyResult&, const ReplyResult&) = default;
+};
+
+// The tmux executable, looked up on each call.
+std::optional<std::string> tmuxPath();
+// The tmux command line for a terminal: "-S <socket>" first when known.
+std::vector<std::string> tmuxArguments(const AgentTerminal& terminal, std::vector<std::string> command);
+
+// The other desktop's terminal scripting: there is nothing to run it here.
+std::optional<std::string> runScript(std::string_view source);
+
+// Whether a reply is typed rather than copied.
+bool canType(const std::optional<AgentTerminal>& terminal);
+void focus(const std::optional<AgentTerminal>& terminal);
+ReplyResult reply(std::string_view text, const std::optional<AgentTerminal>& terminal);
+
+}  // namespace AgentTerminalController
+
+}  // namespace brimlet

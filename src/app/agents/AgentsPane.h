@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/storage/Date.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace brimlet {
+
+class AgentApprovalCard;
+class AgentMonitor;
+class AgentSessionRow;
+class BrimletViewModel;
+class Preferences;
+class PillButton;
+
+// The Agents tab: the approval card alone while a permission request waits;
+// otherwise the session list, or an empty state that offers to connect the
+// agents. Rows and the card follow the monitor and keep their widgets by id.
+class AgentsPane : public QWidget {
+    Q_OBJECT
+public:
+    using Clock = std::function<Date()>;
+
+    AgentsPane(BrimletViewModel& vm, AgentMonitor& agents, Preferences& prefs, Clock clock = {},
+               QWidget* parent = nullptr);
+
+    enum class Mode { approval, sessions, emptyConnected, emptyNotConnected, setUp };
+    Mode mode() const { return mode_; }
+
+    // "Set Up…": the settings window's Coding Agents pane once it exists;
+    // until then the snippet to paste by hand.
+    std::function<void()> openSettings;
+
+    // For tests.
+    AgentApprovalCard* card() const { return card_; }
+    AgentSessionRow* row(const std::string& sessionID) const;
+    std::vector<AgentSessionRow*> rowsInOrder() const;
+    bool showsClearFinished() const;
+    void clearFinished();
+    void pressSetUp();
+    QString setUpText() const;
+    const std::optional<std::string>& replyingTo() const { return replyingTo_; }
+
+private:
+    void refresh();
+    void showCard();
+    void showSessions();
+    void showSetUp();
+    void toggleReply(const std::string& sessionID);
+
+    BrimletViewModel& vm_;
+    AgentMonitor& agents_;
+    Preferences& prefs_;
+    Clock clock_;
+    Mode mode_ = Mode::sessions;
+    std::optional<std::string> selectedApprovalID_;
+    std::optional<std::string> replyingTo_;
+    bool showingSetUp_ = false;
+
+    QStackedLayout* stack_;
+    QWidget* cardPage_;
+    QVBoxLayout* cardLayout_;
+    AgentApprovalCard* card_ = nullptr;
+    QWidget* listPage_;
+    QPushButton* clearFinished_;
+    QWidget* rowsBox_;
+    QVBoxLayout* rowsLayout_;
+    std::map<std::string, AgentSessionRow*> rows_;
+    QWidget* emptyConnected_;
+    QWidget* emptyNotConnected_;
+    QWidget* setUpPage_;
+    QLabel* snippet_;
+};
+
+}  // namespace brimlet

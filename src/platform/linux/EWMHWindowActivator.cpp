@@ -1,0 +1,89 @@
+#include "platform/linux/EWMHWindowActivator.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace brimlet {
+
+namespace {
+
+template <class T>
+std::unique_ptr<T, decltype(&std::free)> reply(T* r) {
+    return {r, &std::free};
+}
+
+uint32_t internAtom(xcb_connection_t* c, const char* name) {
+    auto r =
+        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : 0;
+}
+
+std::vector<uint32_t> windowsProperty(xcb_connection_t* c, uint32_t window, uint32_t property) {
+    auto r = reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr));
+    if (!r || r->format != 32) return {};
+    auto* data = static_cast<uint32_t*>(xcb_get_property_value(r.get()));
+    return {data, data + xcb_get_property_value_length(r.get()) / 4};
+}
+
+std::optional<int32_t> pidOf(xcb_connection_t* c, uint32_t window, uint32_t wmPid) {
+    auto r = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4) return std::nullopt;
+    return static_cast<int32_t>(*static_cast<uint32_t*>(xcb_get_property_value(r.get())));
+}
+
+struct Connection {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ~Connection() {
+        if (c) xcb_disconnect(c);
+    }
+    bool ok() const { return c && !xcb_connection_has_error(c); }
+};
+
+}  // namespace
+
+bool EWMHWindowActivator::activateWindowOf(const std::vector<int32_t>& pids) {
+    if (pids.empty()) return false;
+    Connection connection;
+    if (!connection.ok()) return false;
+    xcb_connection_t* c = connection.c;
+    uint32_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    uint32_t wmPid = internAtom(c, "_NET_WM_PID");
+    uint32_t activeWindow = internAtom(c, "_NET_ACTIVE_WINDOW");
+    if (!wmPid || !activeWindow) return false;
+
+    // Without a window manager there is no client list: the top-level windows then.
+    std::vector<uint32_t> windows = windowsProperty(c, root, internAtom(c, "_NET_CLIENT_LIST"));
+    if (windows.empty()) {
+        auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (tree) {
+            xcb_window_t* children = xcb_query_tree_children(tree.get());
+            windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        }
+    }
+    for (int32_t pid : pids) {
+        for (uint32_t window : windows) {
+            if (pidOf(c, window, wmPid) != pid) continue;
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = window;
+            event.type = activeWindow;
+            event.data.data32[0] = 2;  // from a pager: window managers honour it over focus stealing rules
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+            uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            xcb_flush(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace brimlet
