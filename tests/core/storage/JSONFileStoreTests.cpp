@@ -257,6 +257,7 @@ TEST(JSONFileStore, KeptDecodedValuesLastUntilTheFileChanges) {
     EXPECT_EQ(server.load<std::vector<Note>>("notes.json")->front().title, "owt");
     std::filesystem::remove(path);
     EXPECT_FALSE(server.load<std::vector<Note>>("notes.json"));
+}
 
 TEST(JSONFileStore, ChangesMadeAtOnceByManyWritersAreAllKept) {
     // flock locks belong to open files, so threads contend as processes do.
