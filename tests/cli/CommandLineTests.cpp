@@ -108,21 +108,34 @@ TEST(CommandLine, InfiniteOrNaNMinutesPostNothing) {
 }
 
 TEST(CommandLine, ModeWordsWinWhereverTheyStand) {
-    // Until those modes are built, each says so on standard error and exits 1;
-    // what matters here is that the mode word wins over the one-shot option.
-    struct Case {
-        std::vector<std::string> arguments;
-        bool expectUsage;
-    } cases[] = {
-        {{"--toggle", "--mcp"}, false},
-        {{"--open", "--snapshot"}, false},
-        {{"--help", "--agent-hook", "claude"}, false},
-        {{"--help"}, true},
-    };
-    for (const auto& c : cases) {
-        auto result = runProcess(kExecutable, c.arguments, {}, {{"BRIMLETBRIMLET_DATA_DIR", "/nonexistent/brimlet"}});
-        EXPECT_EQ(result.out == kUsage, c.expectUsage) << c.arguments.front() << " " << c.arguments.back();
-    }
+    const std::map<std::string, std::optional<std::string>> env{{"BRIMLETBRIMLET_DATA_DIR", "/nonexistent/brimlet"},
+                                                                {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+    // The MCP server answers the request on its input; a toggle would print nothing.
+    auto mcp = runProcess(kExecutable, {"--toggle", "--mcp"},
+                          R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+                          R"("capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+                          "\n",
+                          env);
+    EXPECT_EQ(mcp.status, 0);
+    EXPECT_NE(mcp.out.find("\"protocolVersion\":\"2025-06-18\""), std::string::npos) << mcp.out;
+
+    // The snapshot mode takes over from --open and speaks of itself.
+    auto snapshot = runProcess(kExecutable, {"--open", "--snapshot"}, {}, env);
+    EXPECT_NE(snapshot.status, 0);
+    EXPECT_NE(snapshot.out, kUsage);
+    EXPECT_NE(snapshot.err.find("snapshot"), std::string::npos) << snapshot.err;
+
+    // The hook reads its event and, with no application, prints nothing;
+    // --help would have printed the usage.
+    auto hook = runProcess(kExecutable, {"--help", "--agent-hook", "claude"},
+                           R"({"hook_event_name":"Stop","session_id":"s1","cwd":"/tmp"})", env);
+    EXPECT_EQ(hook.status, 0);
+    EXPECT_EQ(hook.out, "");
+    EXPECT_EQ(hook.err, "");
+
+    auto help = runProcess(kExecutable, {"--help"}, {}, env);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, kUsage);
 }
 
 TEST(CommandLine, PostingWithoutASessionBusIsSilent) {

@@ -17,12 +17,19 @@ public:
     int writes = 0;
     int removes = 0;
     std::function<void(std::string_view name)> afterRead;
+    // Run before each version check of a commit: a peer writing after the scan.
+    std::function<void(std::string_view name)> beforeStamp;
 
     std::expected<VdirFileContents, std::string> read(const std::filesystem::path& folder, std::string_view name,
                                                       size_t maxBytes) override {
         auto result = VdirFileOperations::read(folder, name, maxBytes);
         if (afterRead) afterRead(name);
         return result;
+    }
+
+    std::optional<VdirFileStamp> stamp(const std::filesystem::path& folder, std::string_view name) override {
+        if (beforeStamp) beforeStamp(name);
+        return VdirFileOperations::stamp(folder, name);
     }
 
     std::expected<VdirFileStamp, std::string> writeAtomically(const std::filesystem::path& folder,

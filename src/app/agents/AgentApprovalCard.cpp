@@ -37,13 +37,6 @@ protected:
     }
 };
 
-QFont monospaceFont(double size) {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(static_cast<int>(size));
-    return font;
-}
-
 }  // namespace
 
 AgentApprovalCard::AgentApprovalCard(const AgentApproval& approval, int position, int count, Preferences& prefs,
@@ -100,7 +93,7 @@ AgentApprovalCard::AgentApprovalCard(const AgentApproval& approval, int position
     detail_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     detail_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     detail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    detail_->setFont(monospaceFont(11));
+    detail_->setFont(agentMonospaceFont(11));
     detail_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: transparent; color: rgba(255,255,255,224); "
                        "selection-background-color: rgba(255,255,255,60); }"));

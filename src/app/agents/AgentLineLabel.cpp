@@ -6,6 +6,14 @@
 
 namespace brimlet {
 
+QFont agentMonospaceFont(int pixelSize, QFont::Weight weight) {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
 AgentLineLabel::AgentLineLabel(const QFont& font, const QColor& color, QWidget* parent)
     : QWidget(parent), color_(color) {
     setFont(font);

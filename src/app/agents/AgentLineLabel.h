@@ -7,6 +7,9 @@
 
 namespace brimlet {
 
+// The monospaced face of the agent views (commands, changed lines, snippets).
+QFont agentMonospaceFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
 // One line of plain text, elided at the end when it does not fit: texts from
 // agents are never read as markup.
 class AgentLineLabel : public QWidget {

@@ -41,14 +41,6 @@ QFont digitsFont(double size, QFont::Weight weight) {
     return font;
 }
 
-QFont monospaceFont(double size) {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(static_cast<int>(size));
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
 bool isFinished(AgentSessionStatus status) {
     return status == AgentSessionStatus::idle || status == AgentSessionStatus::ended;
 }
@@ -91,8 +83,8 @@ AgentSessionRow::AgentSessionRow(const AgentSession& session, Preferences& prefs
     figures->setSpacing(2);
     auto* lines = new QHBoxLayout;
     lines->setSpacing(4);
-    added_ = new AgentLineLabel(monospaceFont(11), QColor::fromRgbF(0.35f, 0.85f, 0.5f), this);
-    removed_ = new AgentLineLabel(monospaceFont(11), QColor::fromRgbF(1, 0.45f, 0.45f), this);
+    added_ = new AgentLineLabel(agentMonospaceFont(11, QFont::DemiBold), QColor::fromRgbF(0.35f, 0.85f, 0.5f), this);
+    removed_ = new AgentLineLabel(agentMonospaceFont(11, QFont::DemiBold), QColor::fromRgbF(1, 0.45f, 0.45f), this);
     lines->addStretch(1);
     lines->addWidget(added_);
     lines->addWidget(removed_);

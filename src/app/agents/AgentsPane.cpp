@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/agents/AgentApprovalCard.h"
+#include "app/agents/AgentLineLabel.h"
 #include "app/agents/AgentMonitor.h"
 #include "app/agents/AgentSessionRow.h"
 #include "app/panel/PanelStyle.h"
@@ -151,10 +152,7 @@ AgentsPane::AgentsPane(BrimletViewModel& vm, AgentMonitor& agents, Preferences& 
     snippet_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     snippet_->setWordWrap(true);
     snippet_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(10);
-    snippet_->setFont(mono);
+    snippet_->setFont(agentMonospaceFont(10));
     snippet_->setStyleSheet(
         QStringLiteral("color: rgba(255,255,255,210); background: rgba(0,0,0,115); "
                        "border-radius: 9px; padding: 7px 9px;"));

@@ -1,5 +1,11 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/panel/BrimletPanes.h"
+#include "app/tasks/NotesPane.h"
+#include "app/tasks/NotesStore.h"
+#include "app/tasks/RemindersSync.h"
+#include "app/tasks/TaskStore.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -157,7 +163,7 @@ void AppDelegate::handle(const BrimletCommand& command) {
             togglePanel(std::nullopt);
             break;
         case Action::reload:
-            // The task store reloads here once it lands.
+            if (services_.tasks) services_.tasks->reloadFromDisk();
             reloadNotes();
             break;
     }
@@ -166,12 +172,12 @@ void AppDelegate::handle(const BrimletCommand& command) {
 }
 
 void AppDelegate::handleDataChange(const std::optional<std::string>& word) {
-    // "tasks" (or nothing) reloads the task store once it lands.
+    if ((!word || *word == "tasks") && services_.tasks) services_.tasks->reloadFromDisk();
     if (!word || *word == "notes") reloadNotes();
 }
 
 void AppDelegate::reloadNotes() {
-    // The notepad store compares and adopts the file's text once it lands.
+    if (services_.notes) services_.notes->reloadFromDisk();
 }
 
 void AppDelegate::startPanels() {
@@ -179,6 +185,16 @@ void AppDelegate::startPanels() {
     panelServices_ = std::make_unique<PanelServices>(PanelServices{services_.prefs, *services_.live});
     panelServices_->tap = [] { Haptics::tap(); };
     panelServices_->levelChange = [] { Haptics::levelChange(); };
+    // Tasks and notes: the sync refreshes when a panel opens; the Notes tab.
+    if (RemindersSync* sync = services_.remindersSync.get())
+        panelServices_->brimletOpened = [sync] { sync->brimletOpened(); };
+    if (services_.notes && services_.tasks) {
+        NotesStore* notes = services_.notes.get();
+        TaskStore* tasks = services_.tasks.get();
+        BrimletPanes::registerTabPane(BrimletTab::notes, [notes, tasks](BrimletViewModel&, QWidget* parent) {
+            return new NotesPane(*notes, *tasks, parent);
+        });
+    }
     registerPanelServiceViews();
     if (NowPlayingService* media = services_.media.get()) {
         panelServices_->nowPlayingTitle = [media] { return media->title(); };
@@ -254,7 +270,8 @@ void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
     if (services_.focus) services_.focus->persistState();
-    // The notepad saves here once it lands. Then the agent bridge's status
+    if (services_.notes) services_.notes->saveNow();
+    // Then the agent bridge's status
     // file goes, so hook processes waiting on this application stop waiting,
     // and the agent monitor's tick stops.
     if (services_.agents)

@@ -14,9 +14,13 @@
 #include "app/panel/LiveActivityFeeds.h"
 #include "app/panel/NowPlayingService.h"
 #include "app/shell/Notifier.h"
+#include "app/tasks/NotesStore.h"
+#include "app/tasks/RemindersSync.h"
+#include "app/tasks/TaskStore.h"
 #include "core/focus/FocusSession.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
+#include "platform/linux/vdir/VdirReminderStore.h"
 
 namespace brimlet {
 
@@ -30,6 +34,11 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     // In order: now playing, tasks, reminders sync and notes; then the focus
     // controller and the agent monitor; then the live activities and the rest.
     media = std::make_unique<NowPlayingService>(prefs, Platform::mediaPlayers());
+    tasks = std::make_unique<TaskStore>(store, prefs.defaults());
+    reminderStore = std::make_unique<VdirReminderStore>(prefs.defaults());
+    remindersSync = std::make_unique<RemindersSync>(*tasks, prefs, *reminderStore);
+    notes = std::make_unique<NotesStore>(store);
+
     focus = std::make_unique<FocusController>(store, prefs);
     agents = std::make_unique<AgentMonitor>(prefs, store.files().directory());
     live = std::make_unique<LiveActivityCenter>(prefs);
@@ -53,9 +62,12 @@ void AppServices::start() {
     // Panel services.
     media->start();
     battery->start();
-    // Then the clipboard, the calendar, the
-    // reminder checks, the sync, the weather and the screenshots start here as
-    // they land; the ambient sound and keep-awake follow the timer; then:
+    // Then the clipboard and the calendar start here as they land; then the
+    // reminder checks and the sync:
+    tasks->startReminderChecks();
+    remindersSync->start();
+    // Then the weather and the screenshots, as they land; the ambient sound
+    // and keep-awake follow the timer; then:
     focus->restore();
     // And last the agent monitor.
     agents->start();
@@ -64,6 +76,9 @@ void AppServices::start() {
 void AppServices::wirePeeks() {
     wirePanelServicePeeks();
     std::weak_ptr<bool> alive = alive_;
+    tasks->onReminderDue = [this, alive](const TaskItem& task) {
+        if (auto living = alive.lock(); living && *living) reminderDue(task);
+    };
     focus->onSessionCompleted = [this, alive](const FocusSession& session) {
         if (auto living = alive.lock(); living && *living) focusSessionCompleted(session);
     };
@@ -99,6 +114,18 @@ void AppServices::handleAgentEffect(const AgentEffect& effect) {
                      bool sound) { Notifier::shared().post(title, body, sound); },
     };
     AgentEffects::handle(effect, context);
+}
+
+void AppServices::reminderDue(const TaskItem& task) {
+    // The notification always; the preference governs only the peek.
+    Notifier::shared().post("Reminder", task.title, true);
+    if (!prefs.reminderPeek() || !live) return;
+    using P = ClosedPresentation;
+    Peek peek;
+    peek.left = P::Icon{"bell.fill", P::Tint::yellow};
+    peek.right = P::Icon{"checklist", P::Tint::white};
+    peek.caption = P::Caption{task.title, std::string("Reminder")};
+    live->show(peek, 6);
 }
 
 long long AppServices::roundedMinutes(double seconds) {

@@ -14,6 +14,11 @@ struct AgentEffect;
 class FocusController;
 class KeepAwakeController;
 class LiveActivityCenter;
+class NotesStore;
+class RemindersSync;
+class TaskStore;
+class VdirReminderStore;
+struct TaskItem;
 class NowPlayingService;
 class Preferences;
 struct FocusSession;
@@ -38,6 +43,12 @@ public:
 
     Preferences& prefs;
     BrimletDataStore store;
+    // Tasks, the reminders sync over the calendars folder, and the notepad.
+    std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<VdirReminderStore> reminderStore;
+    std::unique_ptr<RemindersSync> remindersSync;
+    std::unique_ptr<NotesStore> notes;
+
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
     // Panel services: now playing, the mirror's camera, keep-awake and the battery.
@@ -63,6 +74,7 @@ public:
 private:
     void wirePeeks();
     void focusSessionCompleted(const FocusSession& session);
+    void reminderDue(const TaskItem& task);
     void wirePanelServicePeeks();
 
     bool started_ = false;

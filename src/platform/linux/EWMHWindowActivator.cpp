@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/linux/XcbSupport.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,16 +13,8 @@ namespace brimlet {
 
 namespace {
 
-template <class T>
-std::unique_ptr<T, decltype(&std::free)> reply(T* r) {
-    return {r, &std::free};
-}
-
-uint32_t internAtom(xcb_connection_t* c, const char* name) {
-    auto r =
-        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : 0;
-}
+using XcbSupport::internAtom;
+using XcbSupport::reply;
 
 std::vector<uint32_t> windowsProperty(xcb_connection_t* c, uint32_t window, uint32_t property) {
     auto r = reply(

@@ -6,6 +6,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/linux/XcbSupport.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,16 +16,8 @@ namespace brimlet {
 
 namespace {
 
-template <class T>
-std::unique_ptr<T, decltype(&std::free)> reply(T* r) {
-    return {r, &std::free};
-}
-
-uint32_t internAtom(xcb_connection_t* c, const char* name) {
-    auto r =
-        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : 0;
-}
+using XcbSupport::internAtom;
+using XcbSupport::reply;
 
 bool contains(const std::vector<uint32_t>& list, uint32_t value) {
     return value != 0 && std::find(list.begin(), list.end(), value) != list.end();

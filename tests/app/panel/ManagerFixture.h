@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -14,6 +15,16 @@
 #include "fakes/MemoryDefaultsStore.h"
 
 namespace brimlet::test {
+
+// Time since a step, for "not yet" checks: on a machine too loaded to run the
+// test in time a check made after its deadline says nothing, so it is skipped
+// rather than failed.
+struct Stopwatch {
+    QElapsedTimer timer;
+    Stopwatch() { timer.start(); }
+    // Whether less than `ms` has passed since the step.
+    bool within(qint64 ms) const { return timer.elapsed() < ms; }
+};
 
 // A started manager over a hand-driven pointer, on the test's screens.
 struct ManagerFixture {

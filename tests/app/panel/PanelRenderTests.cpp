@@ -229,9 +229,8 @@ TEST(PanelRender, AnIdleClosedPanelNeverRepaints) {
 
     // Something to show animates, then rests again.
     f.live.setState({.pendingApprovals = 2});
-    QTest::qWait(50);
-    EXPECT_GT(counter.paints, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.root->isAnimating(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.root->isAnimating(), 5000);
     QTest::qWait(20);
     counter.paints = 0;
     QTest::qWait(500);

@@ -15,8 +15,15 @@ TEST(Formatters, FollowTheUsersLocaleAndZone) {
     EXPECT_EQ(Formatters::dayTitle().format(friday), "Friday, March 14");
     EXPECT_EQ(Formatters::weekdayShort().format(friday), "F");
     EXPECT_EQ(Formatters::relative(friday.adding(-300), friday), "5 min. ago");
-    Date now = Date::now();
-    EXPECT_EQ(Formatters::reminder().format(now).rfind("Today", 0), 0u) << Formatters::reminder().format(now);
+    // The relative form reads the real clock: a check that straddled
+    // midnight is made again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Date now = Date::now();
+        std::string text = Formatters::reminder().format(now);
+        if (Formatters::dayTitle().format(now) != Formatters::dayTitle().format(Date::now())) continue;
+        EXPECT_EQ(text.rfind("Today", 0), 0u) << text;
+        break;
+    }
 }
 
 }  // namespace

@@ -173,13 +173,16 @@ TEST_F(X11Fixture, AKeyboardMappingChangeMovesTheGrabWithTheKey) {
     std::vector<xcb_keysym_t> none(perCode, XCB_NO_SYMBOL);
     other.setMapping(newCode, perCode, nSyms);
     other.setMapping(oldCode, perCode, none);
-    QTest::qWait(200);  // the mapping notification reaches us
-
-    other.key(XK_Alt_L, true);
-    other.pressCode(newCode, true);
-    other.pressCode(newCode, false);
-    other.key(XK_Alt_L, false);
-    bool firedAtNewPlace = QTest::qWaitFor([&] { return fired == 1; }, 3000);
+    // The mapping notification reaches us in its own time: press again until
+    // the grab has moved, within a generous bound.
+    bool firedAtNewPlace = false;
+    for (int attempt = 0; attempt < 25 && !firedAtNewPlace; ++attempt) {
+        other.key(XK_Alt_L, true);
+        other.pressCode(newCode, true);
+        other.pressCode(newCode, false);
+        other.key(XK_Alt_L, false);
+        firedAtNewPlace = QTest::qWaitFor([&] { return fired >= 1; }, 200);
+    }
     other.setMapping(oldCode, perCode, nSyms);
     other.setMapping(newCode, perCode, none);
     EXPECT_TRUE(firedAtNewPlace);

@@ -177,7 +177,13 @@ TEST_F(AgentHookEndToEnd, BadInputIsQuiet) {
         EXPECT_EQ(run.result.out, "") << input;
         EXPECT_EQ(run.result.err, "") << input;
     }
-    EXPECT_TRUE(app.events(1, std::chrono::milliseconds(300)).empty());
+    // A good event afterwards arrives alone: the stand-in was listening all along.
+    ASSERT_TRUE(app.ready());
+    HookRun good = runHook(data, {"--agent-hook", "claude"}, stopInput(data));
+    EXPECT_EQ(good.result.status, 0);
+    auto events = app.events(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, AgentEventKind::stop);
 }
 
 }  // namespace

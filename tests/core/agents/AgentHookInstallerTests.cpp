@@ -130,6 +130,18 @@ TEST(AgentHookInstaller, UninstallRemovesOnlyOurs) {
     EXPECT_EQ(*hooks["Custom"], JSONValue("not a list"));
     EXPECT_TRUE(Installer::installedEvents(&document).empty());
     EXPECT_EQ(Installer::uninstall(json("[1]")), json("[1]"));
+    // A group shared with the user's handler keeps its matcher and that
+    // handler; a group of another shape is copied as it is.
+    JSONValue shared = json(R"({"hooks": {"PreToolUse": [
+        {"matcher": "Bash|Edit", "timeout": 30, "hooks": [
+            {"type": "command", "command": "'/old/bin/brimletbrimlet-hook' claude"},
+            {"type": "command", "command": "~/.claude/hooks/guard.sh"}]},
+        {"matcher": "Write"},
+        {"matcher": "Read", "hooks": "not a list"}]}})");
+    EXPECT_EQ(Installer::uninstall(shared), json(R"({"hooks": {"PreToolUse": [
+        {"matcher": "Bash|Edit", "timeout": 30, "hooks": [{"type": "command", "command": "~/.claude/hooks/guard.sh"}]},
+        {"matcher": "Write"},
+        {"matcher": "Read", "hooks": "not a list"}]}})"));
     EXPECT_EQ(Installer::uninstall(json(R"({"hooks":{}})")), json(R"({"hooks":{}})"));
 }
 

@@ -197,6 +197,30 @@ TEST(AgentTracker, PermissionResolved) {
     EXPECT_FALSE(tracker.sessions.at("s").attention);
 }
 
+TEST(AgentTracker, AnsweringOneRequestKeepsTheSessionsOtherRequestsAndAnIdlePromptChangesNothing) {
+    AgentTracker tracker;
+    Events events;
+    tracker.apply(events.request(0, "R1"));
+    tracker.apply(events.request(1, "R2"));
+    tracker.apply(events.request(2, "R3", true, "other"));
+
+    AgentEvent idle = events.make(Kind::notification, 3);
+    idle.notificationType = "idle_prompt";
+    tracker.apply(idle);
+    EXPECT_EQ(tracker.sessions.at("s").status, Status::waiting) << "a pending request outranks the idle prompt";
+    ASSERT_EQ(tracker.approvals.size(), 3u);
+
+    AgentEvent resolved = AgentEvent::resolved(events.request(0, "R1"), AgentDecision::allow, kStart.adding(4));
+    EXPECT_EQ(tracker.apply(resolved), cleared({"R1"}));
+    ASSERT_EQ(tracker.approvals.size(), 2u);
+    EXPECT_EQ(tracker.approvals[0].id, "R2");
+    EXPECT_EQ(tracker.approvals[1].id, "R3");
+
+    tracker.resolveApproval("R2", AgentDecision::deny, kStart.adding(5));
+    ASSERT_EQ(tracker.approvals.size(), 1u);
+    EXPECT_EQ(tracker.approvals[0].id, "R3") << "another session's request stays";
+}
+
 TEST(AgentTracker, StopClearsApprovalsThenFinishesTheTurn) {
     AgentTracker tracker;
     Events events;

@@ -131,6 +131,7 @@ TEST_F(MCPFocusTools, ControlFocusSendsEachAction) {
 
 TEST_F(MCPFocusTools, ControlFocusNeedsAnExactAction) {
     StandInApplication app(dir.path());
+    ASSERT_TRUE(app.connected());
     std::vector<std::string> lines;
     for (JSONValue arguments :
          {JSONValue::object({{"action", "Pause"}}), JSONValue::object({{"action", "add five minutes"}}),

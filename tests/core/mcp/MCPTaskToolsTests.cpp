@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <time.h>
 
 #include "MCPTestSupport.h"
@@ -65,7 +68,9 @@ TEST_F(MCPTaskTools, ListShowsOpenTasksAsObjectsAndDoneOnesOnRequest) {
     ASSERT_EQ(json->asArray()->size(), 1u);
     const JSONValue& plan = json->asArray()->front();
     std::string id = *plan["id"]->asString();
-    EXPECT_EQ(id, tasks()[0].id.size() == 36 ? std::string(id) : "");
+    std::string storedID = tasks()[0].id;
+    std::transform(storedID.begin(), storedID.end(), storedID.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(id, storedID);
     EXPECT_EQ(*plan["short_id"], JSONValue(id.substr(0, 8)));
     EXPECT_EQ(id.find_first_of("ABCDEF"), std::string::npos);
     EXPECT_EQ(*plan["day"], JSONValue("2026-04-30"));
@@ -164,6 +169,8 @@ TEST_F(MCPTaskTools, AddRejectsWhatItCannotReadAndWritesNothing) {
          "Could not read remind_at \u201Csoon\u201D. Use ISO-8601."},
         {JSONValue::object({{"title", "x"}, {"day", "2026-13-01"}}),
          "Could not read day \u201C2026-13-01\u201D. Use YYYY-MM-DD or a word like tomorrow."},
+        {JSONValue::object({{"title", "x"}, {"day", "26-05-10"}}),
+         "Could not read day \u201C26-05-10\u201D. Use YYYY-MM-DD or a word like tomorrow."},
         {JSONValue::object({{"title", "x"}, {"day", "the day after lunch"}}),
          "Could not read day \u201Cthe day after lunch\u201D. Use YYYY-MM-DD or a word like tomorrow."},
         {JSONValue::object({{"title", "x"}, {"deadline", "whenever"}}),

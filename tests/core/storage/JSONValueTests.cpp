@@ -17,11 +17,18 @@ TEST(JSONValue, ParsesEveryKindIncludingBareScalars) {
     EXPECT_EQ(JSONValue::parse("[true, 1.5, \"x\"]"), JSONValue::array({true, 1.5, "x"}));
     EXPECT_EQ(JSONValue::parse("{\"b\": {\"c\": []}}"),
               JSONValue::object({{"b", JSONValue::object({{"c", JSONValue::Array{}}})}}));
-    // Integers beyond 64 bits still read, as imprecise doubles.
-    auto big = JSONValue::parse("[123456789012345678901234567890, \"12345678901234567890123\"]");
+    // Integers beyond 64 bits still read, as imprecise doubles, from the
+    // first 20-digit one (2^64) on.
+    auto big = JSONValue::parse(
+        "[123456789012345678901234567890, \"12345678901234567890123\", 18446744073709551616, "
+        "-18446744073709551617, 99999999999999999999]");
     ASSERT_TRUE(big);
-    EXPECT_DOUBLE_EQ(*(*big->asArray())[0].asNumber(), 1.2345678901234568e29);
-    EXPECT_EQ(*(*big->asArray())[1].asString(), "12345678901234567890123");
+    const auto& numbers = *big->asArray();
+    EXPECT_DOUBLE_EQ(*numbers[0].asNumber(), 1.2345678901234568e29);
+    EXPECT_EQ(*numbers[1].asString(), "12345678901234567890123");
+    EXPECT_DOUBLE_EQ(*numbers[2].asNumber(), 18446744073709551616.0);
+    EXPECT_DOUBLE_EQ(*numbers[3].asNumber(), -18446744073709551617.0);
+    EXPECT_DOUBLE_EQ(*numbers[4].asNumber(), 1e20);
 }
 
 TEST(JSONValue, RejectsInvalidText) {
@@ -78,12 +85,8 @@ TEST(JSONValue, NumbersWrittenAsIntegersOnlyWhenWholeAndBelowTwoTo53) {
     for (const auto& c : cases) {
         auto text = JSONWriter::numberText(c.value);
         ASSERT_TRUE(text);
-        // 2^53 itself is written in floating-point form; whatever the form, it reads back exactly.
-        if (std::fabs(c.value) >= 9007199254740992.0) {
-            EXPECT_EQ(std::stod(*text), c.value);
-        } else {
-            EXPECT_EQ(*text, c.text);
-        }
+        EXPECT_EQ(*text, c.text) << c.value;
+        EXPECT_EQ(std::stod(*text), c.value) << "reads back exactly";
     }
 }
 
@@ -91,6 +94,17 @@ TEST(JSONValue, EscapesControlCharactersAndRepairsInvalidUTF8) {
     std::string out;
     JSONWriter::appendString(out, std::string("a\"\\\n\x01/\xC3\xA9\xFF", 9), true);
     EXPECT_EQ(out, "\"a\\\"\\\\\\n\\u0001\\/\xC3\xA9\xEF\xBF\xBD\"");
+    // Every character below U+0020 is escaped, so the text always reads back.
+    for (int c = 0; c < 0x20; ++c) {
+        std::string text(1, static_cast<char>(c));
+        std::string written;
+        JSONWriter::appendString(written, text, false);
+        EXPECT_EQ(written.find(static_cast<char>(c)), std::string::npos) << c;
+        EXPECT_EQ(JSONValue::parse(written), JSONValue(text)) << c;
+    }
+    std::string space;
+    JSONWriter::appendString(space, " ", false);
+    EXPECT_EQ(space, "\" \"");
 }
 
 TEST(JSONValue, StringValueAccessor) {

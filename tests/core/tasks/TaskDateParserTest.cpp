@@ -55,6 +55,7 @@ TEST(TaskDateParser, WorkedExamples) {
             {"report due tomorrow 5pm", "report", "-", "-", "Thu 13 Mar 2025 17:00", {}},
             {"submit report by 9am", "submit report", "-", "-", "Thu 13 Mar 2025 09:00", {}},
             {"book flights in 2 weeks", "book flights", "Wed 26 Mar 2025 00:00", "-", "-", {}},
+            {"renew lease in 2 months", "renew lease", "Mon 12 May 2025 00:00", "-", "-", {}},
             {"stretch in half an hour", "stretch", "Wed 12 Mar 2025 00:00", "Wed 12 Mar 2025 10:30", "-", {}},
             {"dinner tonight", "dinner", "Wed 12 Mar 2025 00:00", "Wed 12 Mar 2025 20:00", "-", {}},
             {"dinner tonight at 7:15", "dinner", "Wed 12 Mar 2025 00:00", "Wed 12 Mar 2025 07:15", "-", {}},

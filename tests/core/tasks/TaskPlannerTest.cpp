@@ -49,12 +49,16 @@ TEST(TaskPlanner, TodayInboxColumnsAndOverdue) {
     doneToday.completedAt = local(2025, 3, 13, 8);
     TaskItem doneNoDate = task("done no date");
     doneNoDate.isDone = true;
+    // Due at the first instant of tomorrow: tomorrow's, not today's.
+    TaskItem dueAtMidnight = task("due at midnight");
+    dueAtMidnight.deadline = local(2025, 3, 14);
 
-    std::vector<TaskItem> tasks = {yesterday,   yesterdayDone, remindedToday, inboxDue,
-                                   tuesdayLate, inbox,         doneToday,     doneNoDate};
+    std::vector<TaskItem> tasks = {yesterday, yesterdayDone, remindedToday, inboxDue,     tuesdayLate,
+                                   inbox,     doneToday,     doneNoDate,    dueAtMidnight};
     EXPECT_EQ(titles(TaskPlanner::today(tasks, kNow, kCalendar)),
               (std::vector<std::string>{"reminded today", "yesterday", "inbox due", "tuesday late", "done today"}));
-    EXPECT_EQ(titles(TaskPlanner::inbox(tasks, kCalendar)), (std::vector<std::string>{"inbox due", "inbox"}));
+    EXPECT_EQ(titles(TaskPlanner::inbox(tasks, kCalendar)),
+              (std::vector<std::string>{"inbox due", "inbox", "due at midnight"}));
     EXPECT_EQ(titles(TaskPlanner::tasksOn(local(2025, 3, 13, 15), tasks, kNow, kCalendar)),
               (std::vector<std::string>{"reminded today", "yesterday", "done today"}));
     EXPECT_EQ(titles(TaskPlanner::tasksOn(local(2025, 3, 12), tasks, kNow, kCalendar)),
@@ -146,6 +150,12 @@ TEST(TaskPlanner, NextOccurrenceKeepsOffsetsAndSkipsToAfterToday) {
     weekly.day = local(2025, 2, 17);  // a Monday three weeks and more ago
     EXPECT_EQ(show(TaskPlanner::nextOccurrence(weekly, TaskRepeat::weekly, kNow, kCalendar).day),
               "Mon 17 Mar 2025 00:00");
+
+    // A step that lands exactly on today goes on to the next one.
+    TaskItem lastWeek = task("last week");
+    lastWeek.day = local(2025, 3, 6);
+    EXPECT_EQ(show(TaskPlanner::nextOccurrence(lastWeek, TaskRepeat::weekly, kNow, kCalendar).day),
+              "Thu 20 Mar 2025 00:00");
 
     TaskItem undated = task("undated");
     TaskItem fromUndated = TaskPlanner::nextOccurrence(undated, TaskRepeat::daily, kNow, kCalendar);

@@ -32,11 +32,17 @@ TEST(DateFormat, ShortTimeUsesPlainSpacesAndTheCalendarsZone) {
 
 TEST(DateFormat, RelativeDaysNameTodayAndTomorrow) {
     Calendar us("UTC", "en_US");
-    Date now = Date::now();
-    std::string today = DateFormat::relativeShortDateTime(us).format(now);
-    EXPECT_EQ(today.rfind("Today", 0), 0u) << today;
-    std::string tomorrow = DateFormat::relativeShortDateTime(us).format(us.addingDays(1, now).value());
-    EXPECT_EQ(tomorrow.rfind("Tomorrow", 0), 0u) << tomorrow;
+    // The relative form reads the real clock: a check that straddled
+    // midnight is made again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Date now = Date::now();
+        std::string today = DateFormat::relativeShortDateTime(us).format(now);
+        std::string tomorrow = DateFormat::relativeShortDateTime(us).format(us.addingDays(1, now).value());
+        if (us.startOfDay(now) != us.startOfDay(Date::now())) continue;
+        EXPECT_EQ(today.rfind("Today", 0), 0u) << today;
+        EXPECT_EQ(tomorrow.rfind("Tomorrow", 0), 0u) << tomorrow;
+        break;
+    }
 }
 
 TEST(RelativeTimeFormat, PicksTheLargestWholeUnit) {

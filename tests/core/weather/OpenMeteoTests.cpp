@@ -108,12 +108,10 @@ TEST(OpenMeteoRequest, HostsComeFromTheSettings) {
         EXPECT_EQ(OpenMeteo::Endpoints::fromDefaults(defaults).forecast, OpenMeteo::Endpoints::publicForecast)
             << bad.jsonString();
     }
-    for (std::string_view good : {"http://localhost:1234", "http://[::1]:80", "https://[2001:db8::1]", "HTTPS://x"}) {
-        if (good.starts_with("HTTPS"))
-            EXPECT_FALSE(OpenMeteo::Endpoints::isAcceptableHost(good));
-        else
-            EXPECT_TRUE(OpenMeteo::Endpoints::isAcceptableHost(good)) << good;
-    }
+    for (std::string_view good : {"http://localhost:1234", "http://[::1]:80", "https://[2001:db8::1]"})
+        EXPECT_TRUE(OpenMeteo::Endpoints::isAcceptableHost(good)) << good;
+    // The scheme is matched as written, in lower case.
+    EXPECT_FALSE(OpenMeteo::Endpoints::isAcceptableHost("HTTPS://x"));
 }
 
 TEST(OpenMeteoLocalDate, ReadsTheServiceForms) {
@@ -314,10 +312,21 @@ TEST(OpenMeteoForecast, NonFiniteAndHugeNumbersAreMissing) {
 }
 
 TEST(OpenMeteoForecast, InvalidUTF8BecomesReplacementCharacters) {
-    std::string body = "{\"error\": true, \"reason\": \"bad \xFF\xC3 host\"}";
-    auto report = OpenMeteo::parseForecast(body, std::nullopt, TemperatureUnit::celsius, Date(), 12);
-    ASSERT_FALSE(report);
-    EXPECT_EQ(report.error().detail, "bad \uFFFD\uFFFD host");
+    struct Case {
+        const char* reason;
+        const char* detail;
+    } cases[] = {
+        {"bad \xFF\xC3 host", "bad \uFFFD\uFFFD host"},
+        // After 0xED only 80-9F may follow: A0-BF would encode a surrogate.
+        {"s \xED\xA0\x80 e", "s \uFFFD\uFFFD\uFFFD e"},
+        {"s \xED\x9F\xBF e", "s \xED\x9F\xBF e"},
+    };
+    for (const auto& c : cases) {
+        std::string body = std::string("{\"error\": true, \"reason\": \"") + c.reason + "\"}";
+        auto report = OpenMeteo::parseForecast(body, std::nullopt, TemperatureUnit::celsius, Date(), 12);
+        ASSERT_FALSE(report);
+        EXPECT_EQ(report.error().detail, c.detail) << c.reason;
+    }
 }
 
 TEST(OpenMeteoPlaces, ParsesResultsInOrderSkippingUnusableOnes) {
@@ -329,6 +338,8 @@ TEST(OpenMeteoPlaces, ParsesResultsInOrderSkippingUnusableOnes) {
         "text", {},
         {"name": "", "latitude": 0, "longitude": 0, "admin1": null, "country": 7},
         {"name": "Off the map", "latitude": 91, "longitude": 0},
+        {"name": "Past the date line", "latitude": 0, "longitude": 180.5},
+        {"name": "Date line", "latitude": 0, "longitude": -180},
         {"name": "Not a number", "latitude": "nan", "longitude": 0},
         {"name": "Lisbon", "latitude": 44.2, "longitude": -70.1, "admin1": "Maine", "country": "United States"}
     ], "generationtime_ms": 0.5})";
@@ -338,6 +349,7 @@ TEST(OpenMeteoPlaces, ParsesResultsInOrderSkippingUnusableOnes) {
         {"Lisbon", "Lisbon", "Portugal", 38.71667, -9.13333},
         {"Lisboa", std::nullopt, std::nullopt, -22.5, -43.2},
         {"", std::nullopt, "7", 0, 0},
+        {"Date line", std::nullopt, std::nullopt, 0, -180},
         {"Lisbon", "Maine", "United States", 44.2, -70.1},
     };
     EXPECT_EQ(*places, expected);

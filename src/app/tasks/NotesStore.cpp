@@ -1,0 +1,104 @@
+#include "app/tasks/NotesStore.h"
+
+#include <QPointer>
+
+#include "core/storage/BrimletDateCoding.h"
+#include "core/storage/FileIO.h"
+#include "core/text/Text.h"
+
+namespace brimlet {
+
+NotesStore::NotesStore(const BrimletDataStore& store, QObject* parent)
+    : QObject(parent), store_(store), saveDebouncer_(this) {
+    text_ = store_.loadNotes();
+    base_ = text_;
+}
+
+void NotesStore::setText(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    Q_EMIT textChanged();
+    if (isReloading_) return;
+    QPointer<NotesStore> self(this);
+    saveDebouncer_.schedule(saveDelay, [self] {
+        if (self) self->saveNow();
+    });
+}
+
+void NotesStore::adopt(std::string text) {
+    isReloading_ = true;
+    setText(std::move(text));
+    isReloading_ = false;
+}
+
+std::optional<std::string> NotesStore::withAppend(const std::string& disk) const {
+    if (disk.size() <= base_.size() || disk.compare(0, base_.size(), base_) != 0) return std::nullopt;
+    return text_ + disk.substr(base_.size());
+}
+
+void NotesStore::keepConflict(const std::string& disk) {
+    std::string stamp = BrimletDateCoding::string(Date::now());
+    std::string compact;
+    for (char c : stamp.substr(0, 19))
+        if (c != '-' && c != ':') compact.push_back(c);
+    auto path = store_.files().url(std::string(BrimletFile::notes) + ".conflict-" + compact + "Z");
+    (void)FileIO::writeFileAtomically(path, disk, 0600);
+}
+
+void NotesStore::saveNow() {
+    saveDebouncer_.cancel();
+    // Under the file's lock, from the file as it is now: an append another
+    // process made since our last read joins the text instead of being lost.
+    auto saved = store_.changeNotes([this](std::string& disk) {
+        if (disk != base_ && disk != text_) {
+            if (auto merged = withAppend(disk))
+                adopt(std::move(*merged));
+            else
+                keepConflict(disk);
+        }
+        if (disk == text_) return false;
+        disk = text_;
+        return true;
+    });
+    // Without the lock the text is still written; a failed write is ignored
+    // and the next edit schedules another save.
+    if (!saved && !store_.saveNotes(text_)) return;
+    base_ = text_;
+}
+
+void NotesStore::reloadFromDisk() {
+    std::string disk = store_.loadNotes();
+    if (disk == text_) {
+        base_ = disk;
+        return;
+    }
+    if (text_ == base_) {  // no typing pending: the file's text replaces ours
+        base_ = disk;
+        adopt(std::move(disk));
+        return;
+    }
+    // Typing pending: an append joins it, and the pending save writes both;
+    // anything else is settled by that save.
+    if (auto merged = withAppend(disk)) {
+        base_ = disk;
+        adopt(std::move(*merged));
+    }
+}
+
+int NotesStore::wordCount() const {
+    return wordCount(text_);
+}
+
+int NotesStore::wordCount(std::string_view text) {
+    int count = 0;
+    bool inWord = false;
+    for (char16_t unit : Text::toUTF16(text)) {
+        // Every whitespace and line-break character of the notepad is in the BMP.
+        bool space = Text::isWhitespace(unit);
+        if (!space && !inWord) ++count;
+        inWord = !space;
+    }
+    return count;
+}
+
+}  // namespace brimlet

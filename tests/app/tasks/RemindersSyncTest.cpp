@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+#include <filesystem>
+
+#include "app/tasks/RemindersSync.h"
+#include "app/tasks/TaskStore.h"
+#include "core/settings/Preferences.h"
+#include "fakes/FakeVdirFileOperations.h"
+#include "fakes/MemoryDefaultsStore.h"
+#include "platform/linux/vdir/VdirReminderStore.h"
+#include "support/PlatformFakes.h"
+#include "support/TestSupport.h"
+#include "support/VdirFixtures.h"
+
+namespace brimlet {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fixtures = test::VdirFixtures;
+using test::TempDir;
+using test::writeFile;
+
+Calendar berlin() {
+    return Calendar("Europe/Berlin", "en_US");
+}
+
+// A real vdir (one account folder holding the list) synced with a real task
+// store; only the file operations can be made to fail.
+struct SyncFixture : ::testing::Test {
+    test::PlatformFakes fakes;
+    TempDir data, root;
+    fs::path list = root / "account/tasks";
+    std::shared_ptr<test::MemoryDefaultsStore> defaults = std::make_shared<test::MemoryDefaultsStore>();
+    Preferences prefs{defaults};
+    test::FakeVdirFileOperations files;
+    std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<VdirReminderStore> store;
+    std::unique_ptr<RemindersSync> sync;
+
+    void SetUp() override {
+        writeFile(list / "displayname", "BrimletBrimlet");
+        writeFile(list / "berlin.ics", fixtures::berlinTodo);
+        writeFile(list / "done.ics", fixtures::completedDayTodo);
+        writeFile(list / "utc.ics", fixtures::utcUntitledTodo);
+        writeFile(list / "f1.ics", fixtures::floatingTodo);
+        writeFile(list / "f2.ics", fixtures::duplicateOfFloating);
+        writeFile(list / "nouid.ics", fixtures::noUIDTodo);
+        writeFile(list / "event.ics", fixtures::eventOnly);
+        BrimletDataStore files{JSONFileStore(data.path())};
+        TaskItem milk(makeUUIDString(), "Buy milk", false, Date::now());
+        ASSERT_TRUE(files.saveTasks({milk}));
+        prefs.setRemindersSync(true);
+        restart();
+    }
+    void restart() {
+        sync.reset();
+        store.reset();
+        tasks = std::make_unique<TaskStore>(BrimletDataStore(JSONFileStore(data.path())), *defaults);
+        tasks->calendar = [] { return berlin(); };
+        store = std::make_unique<VdirReminderStore>(VdirStoreRoot(root.path()), files);
+        sync = std::make_unique<RemindersSync>(*tasks, prefs, *store);
+        sync->calendar = [] { return berlin(); };
+    }
+    // Runs once and waits for the run (and any run it asked for) to end.
+    void run() {
+        QSignalSpy finished(sync.get(), &RemindersSync::runFinished);
+        sync->syncNow();
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+        // A run that was asked again (a conflict, a change meanwhile) follows 0.5 s later.
+        while (finished.wait(1500)) {
+        }
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const auto& t : tasks->tasks()) out.push_back(t.title);
+        return out;
+    }
+    const TaskItem* titled(std::string_view title) const {
+        for (const auto& t : tasks->tasks())
+            if (t.title == title) return &t;
+        return nullptr;
+    }
+    std::vector<std::string> listFiles() const {
+        std::vector<std::string> names;
+        auto listing = VdirListing::of(list);
+        for (const auto& e : listing->entries) names.push_back(e.name);
+        return names;
+    }
+    std::string fileOf(const TaskItem& task) const {
+        auto listing = VdirListing::of(list);
+        for (const auto& e : listing->entries) {
+            std::string text = test::readFile(list / e.name);
+            if (text.find("UID:" + *task.reminderID + "\r\n") != std::string::npos) return text;
+        }
+        return {};
+    }
+};
+
+const char* passport = "Renew the passport before the trip to the mountains with the whole family";
+
+TEST_F(SyncFixture, RoundTripImportsExportsAndThenChangesNothing) {
+    run();
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    auto imported = titles();
+    std::sort(imported.begin(), imported.end());
+    EXPECT_EQ(imported, (std::vector<std::string>{"Buy milk", "Call Mira", passport, "Untitled"}));
+    EXPECT_EQ(sync->openReminders(), 3);  // not the completed one, the copy, the one without UID or the VEVENT
+    EXPECT_EQ(sync->listAccount(), "account");
+    EXPECT_EQ(*defaults->object(RemindersSync::calendarIDKey), JSONValue("account/tasks"));
+    const TaskItem* milk = titled("Buy milk");
+    ASSERT_TRUE(milk && milk->reminderID);
+    EXPECT_TRUE(fs::exists(list / (*milk->reminderID + ".ics")));
+    EXPECT_NE(fileOf(*milk).find("SUMMARY:Buy milk"), std::string::npos);
+    EXPECT_EQ(titled(passport)->remindAt, *berlin().date(2026, 12, 20, 9, 30));
+
+    // The same run again changes nothing, on either side.
+    auto listing = *VdirListing::of(list);
+    auto before = tasks->tasks();
+    int writes = files.writes;
+    run();
+    EXPECT_EQ(*VdirListing::of(list), listing);
+    EXPECT_EQ(tasks->tasks(), before);
+    EXPECT_EQ(files.writes, writes);
+
+    // And survives a restart of the application.
+    restart();
+    run();
+    EXPECT_EQ(tasks->tasks(), before);
+    EXPECT_EQ(*VdirListing::of(list), listing);
+}
+
+TEST_F(SyncFixture, LocalEditsReachTheFilesAndKeepWhatWeDoNotOwn) {
+    run();
+    const TaskItem* renew = titled(passport);
+    ASSERT_TRUE(renew);
+    tasks->rename(*renew, "Renew the passport");
+    tasks->toggle(*titled("Renew the passport"));
+    run();
+    std::string text = fileOf(*titled("Renew the passport"));
+    for (const char* kept : {"SUMMARY:Renew the passport\r\n", "STATUS:COMPLETED", "PERCENT-COMPLETE:100",
+                             "BEGIN:VALARM", "RRULE:FREQ=YEARLY", "X-APPLE-SORT-ORDER:42", "BEGIN:VTIMEZONE",
+                             "DESCRIPTION:Bring two photos", "DUE;TZID=Europe/Berlin:20261220T093000"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
+
+    tasks->toggle(*titled("Renew the passport"));
+    run();
+    text = fileOf(*titled("Renew the passport"));
+    EXPECT_EQ(text.find("STATUS:COMPLETED"), std::string::npos);
+    EXPECT_EQ(text.find("PERCENT-COMPLETE"), std::string::npos);
+
+    std::string milkID = *titled("Buy milk")->reminderID;
+    tasks->remove(*titled("Buy milk"));
+    run();
+    EXPECT_FALSE(fs::exists(list / (milkID + ".ics")));
+    EXPECT_TRUE(tasks->deletedReminderIDs().empty());
+}
+
+TEST_F(SyncFixture, APartialReadNeverDeletesTasks) {
+    run();
+    auto before = tasks->tasks();
+    // The file of a linked reminder can't be read (unparseable after a bad
+    // write): the run fails instead of dropping the passport task.
+    writeFile(list / "berlin.ics", "BEGIN:VCALENDAR\r\ngarbage");
+    writeFile(list / "zz-junk.ics", "not a calendar");
+    run();
+    EXPECT_TRUE(std::holds_alternative<RemindersSync::Failed>(sync->state()));
+    EXPECT_EQ(tasks->tasks(), before);
+    fs::remove(list / "zz-junk.ics");
+    writeFile(list / "berlin.ics", fixtures::berlinTodo);
+    run();
+    EXPECT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    EXPECT_EQ(tasks->tasks().size(), before.size());
+}
+
+TEST_F(SyncFixture, ARenamedListIsAdoptedWithoutDuplicatingAnything) {
+    run();
+    auto before = tasks->tasks();
+    size_t fileCount = listFiles().size();
+    fs::rename(list, root / "account/renamed");
+    list = root / "account/renamed";
+    run();
+    EXPECT_EQ(*defaults->object(RemindersSync::calendarIDKey), JSONValue("account/renamed"));
+    EXPECT_EQ(tasks->tasks().size(), before.size());
+    EXPECT_EQ(listFiles().size(), fileCount);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(tasks->tasks()[i].reminderID, before[i].reminderID);
+
+    // An unmounted root is "unavailable": no list is made anywhere.
+    fs::rename(root.path(), root.path().string() + "-away");
+    run();
+    EXPECT_TRUE(std::holds_alternative<RemindersSync::Failed>(sync->state()));
+    EXPECT_FALSE(fs::exists(root.path()));
+    fs::rename(root.path().string() + "-away", root.path());
+}
+
+TEST_F(SyncFixture, APeersEditAfterTheFetchIsNeverOverwritten) {
+    run();
+    tasks->rename(*titled(passport), "Local title");
+    // Another program rewrites the reminder between our fetch and our commit.
+    bool peerWrote = false;
+    files.beforeStamp = [&](std::string_view) {
+        if (peerWrote) return;
+        peerWrote = true;
+        std::string text = fixtures::berlinTodo;
+        auto at = text.find("LAST-MODIFIED:20261201T080000Z");
+        text.replace(at, 30, "LAST-MODIFIED:20300101T000000Z");
+        at = text.find("SUMMARY:");
+        text.insert(at + 8, "Peer ");
+        writeFile(list / "berlin.ics", text);
+    };
+    run();
+    EXPECT_TRUE(peerWrote);
+    std::string text = test::readFile(list / "berlin.ics");
+    EXPECT_NE(text.find("SUMMARY:Peer Renew"), std::string::npos);
+    EXPECT_EQ(text.find("Local title"), std::string::npos);
+    // The newer edit won on our side too, after the run that followed the conflict.
+    EXPECT_TRUE(titled(std::string("Peer ") + passport));
+}
+
+TEST_F(SyncFixture, ACommitThatFailsMidwayLeavesNothingToImportTwice) {
+    tasks->add("Second local task");
+    files.writesBeforeFailure = 1;  // the second new file fails
+    run();
+    EXPECT_TRUE(std::holds_alternative<RemindersSync::Failed>(sync->state()));
+    EXPECT_EQ(listFiles().size(), 7u);  // the first new file was taken back
+    for (const auto& t : tasks->tasks()) EXPECT_FALSE(t.reminderID) << t.title;
+    run();
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    EXPECT_EQ(listFiles().size(), 9u);
+    EXPECT_EQ(tasks->tasks().size(), 5u);  // two local, three imported: nothing twice
+}
+
+}  // namespace
+}  // namespace brimlet

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+
+#include "app/tasks/TaskStore.h"
+#include "core/storage/BrimletCommand.h"
+#include "core/storage/BrimletDateCoding.h"
+#include "core/tasks/TaskListLogic.h"
+#include "fakes/MemoryDefaultsStore.h"
+#include "support/PlatformFakes.h"
+#include "support/TestSupport.h"
+
+namespace brimlet {
+namespace {
+
+using test::TempDir;
+
+// Saturday 19 December 2026, 10:00 in Berlin.
+Calendar berlin() {
+    return Calendar("Europe/Berlin", "en_US");
+}
+Date at(int day, int hour, int minute = 0) {
+    return *berlin().date(2026, 12, day, hour, minute);
+}
+
+struct TaskStoreFixture : ::testing::Test {
+    test::PlatformFakes fakes;
+    TempDir folder;
+    BrimletDataStore data{JSONFileStore(folder.path())};
+    test::MemoryDefaultsStore defaults;
+    Date now = at(19, 10);
+
+    std::unique_ptr<TaskStore> makeStore() {
+        auto store = std::make_unique<TaskStore>(data, defaults);
+        store->clock = [this] { return now; };
+        store->calendar = [] { return berlin(); };
+        return store;
+    }
+    TaskItem task(std::string title, std::optional<std::string> reminderID = {}, bool done = false) {
+        TaskItem item(makeUUIDString(), std::move(title), done, at(18, 9));
+        item.reminderID = std::move(reminderID);
+        item.day = at(19, 0);
+        return item;
+    }
+    std::optional<FileIO::FileStamp> stamp() { return FileIO::stampOf(folder / "tasks.json"); }
+};
+
+TEST_F(TaskStoreFixture, ABodyThatChangesNothingPublishesSavesAndAnnouncesNothing) {
+    ASSERT_TRUE(data.saveTasks({task("Water the plants")}));
+    auto store = makeStore();
+    int changes = 0;
+    store->onChange = [&] { ++changes; };
+    QSignalSpy published(store.get(), &TaskStore::tasksChanged);
+    auto before = stamp();
+    TaskItem stranger = task("Not in the list");
+    store->toggle(stranger);
+    store->rename(store->tasks()[0], "Water the plants");
+    store->reorder(store->tasks(), {0}, 1);
+    store->remove(stranger);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(published.count(), 0);
+    EXPECT_EQ(stamp(), before);
+    EXPECT_TRUE(fakes.haptics->performed.empty());
+}
+
+TEST_F(TaskStoreFixture, AChangeIsPublishedSavedAndAnnouncedOnce) {
+    auto store = makeStore();
+    int changes = 0;
+    store->onChange = [&] { ++changes; };
+    QSignalSpy published(store.get(), &TaskStore::tasksChanged);
+    auto added = store->add("Water the plants");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(data.loadTasks(), store->tasks());
+    store->toggle(*added);
+    EXPECT_TRUE(store->tasks()[0].isDone);
+    EXPECT_EQ(fakes.haptics->performed.size(), 1u);
+    store->toggle(store->tasks()[0]);
+    EXPECT_EQ(fakes.haptics->performed.size(), 1u);  // un-completing plays nothing
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(TaskStoreFixture, AddingChoosesTheDayFromTheTextThenTheDefault) {
+    Date monday = at(21, 0);
+    struct Case {
+        const char* typed;
+        std::optional<Date> defaultDay;
+        std::string title;
+        std::optional<Date> day;
+        bool hasReminder;
+    };
+    const std::vector<Case> cases = {
+        {"call Mira tomorrow", monday, "call Mira", at(20, 0), false},
+        {"call Mira", monday, "call Mira", monday, false},
+        {"call Mira", std::nullopt, "call Mira", std::nullopt, false},
+        {"tomorrow", std::nullopt, "tomorrow", std::nullopt, false},
+        {"call Mira at 15:00", monday, "call Mira", at(19, 0), true},
+        {"stretch every day", std::nullopt, "stretch", at(19, 0), false},
+    };
+    for (const auto& c : cases) {
+        auto store = makeStore();
+        auto added = store->add(c.typed, c.defaultDay);
+        ASSERT_TRUE(added) << c.typed;
+        EXPECT_EQ(added->title, c.title) << c.typed;
+        EXPECT_EQ(added->day, c.day) << c.typed;
+        EXPECT_EQ(added->remindAt.has_value(), c.hasReminder) << c.typed;
+        store->clearCompleted();
+        store->remove(*added);
+    }
+    auto store = makeStore();
+    EXPECT_FALSE(store->add("   \n "));
+}
+
+TEST_F(TaskStoreFixture, RemovingQueuesTheReminderOfTheCurrentRecord) {
+    TaskItem linked = task("Linked", "uid-b");
+    TaskItem done = task("Done", "uid-a", true);
+    TaskItem plain = task("Plain");
+    ASSERT_TRUE(data.saveTasks({linked, done, plain}));
+    auto store = makeStore();
+
+    TaskItem stale = linked;
+    stale.reminderID.reset();  // a copy shown before the sync linked it
+    store->remove(stale);
+    store->remove(done);
+    store->remove(plain);
+    EXPECT_TRUE(store->tasks().empty());
+    EXPECT_EQ(store->deletedReminderIDs(), (std::set<std::string>{"uid-b"}));
+    EXPECT_EQ(*defaults.object(TaskStore::deletedReminderIDsKey), JSONValue::array({"uid-b"}));
+}
+
+TEST_F(TaskStoreFixture, ReorderMovesByOffsetsAndIgnoresOffsetsOutsideTheList) {
+    ASSERT_TRUE(data.saveTasks({task("A"), task("B"), task("C")}));
+    auto store = makeStore();
+    auto titles = [&] {
+        std::string out;
+        for (const auto& t : store->tasks()) out += t.title;
+        return out;
+    };
+    store->reorder(store->tasks(), {2}, 0);
+    EXPECT_EQ(titles(), "CAB");
+    store->reorder(store->tasks(), {0, 7}, 3);
+    EXPECT_EQ(titles(), "ABC");
+    store->reorder(store->tasks(), {9}, 0);
+    EXPECT_EQ(titles(), "ABC");
+}
+
+TEST_F(TaskStoreFixture, StartUpRestoresTheBookkeepingAndMigratesOnce) {
+    defaults.set(TaskStore::deletedReminderIDsKey, JSONValue::array({"b", 3.0, "a", nullptr}));
+    Date before = Date::now();
+    defaults.set(TaskStore::lastReminderCheckKey, JSONValue(BrimletDateCoding::string(before.adding(-20 * 3600))));
+    TaskItem legacy("6F0E3A4C-2B1D-4E5F-8A9B-0C1D2E3F4A5B", "Old", false, at(1, 9));
+    legacy.modifiedAt.reset();
+    ASSERT_TRUE(data.saveTasks({legacy}));
+    auto aged = stamp();
+
+    TaskStore store(data, defaults);
+    Date after = Date::now();
+    EXPECT_EQ(store.deletedReminderIDs(), (std::set<std::string>{"a", "b"}));
+    EXPECT_GE(store.lastReminderCheck(), before.adding(-12 * 3600));
+    EXPECT_LE(store.lastReminderCheck(), after.adding(-12 * 3600));
+    ASSERT_EQ(store.tasks().size(), 1u);
+    EXPECT_TRUE(store.tasks()[0].day.has_value());
+    EXPECT_NE(stamp(), aged);  // rewritten once
+    EXPECT_EQ(data.loadTasks(), store.tasks());
+
+    auto migrated = stamp();
+    defaults.set(TaskStore::lastReminderCheckKey, JSONValue(BrimletDateCoding::string(before.adding(-3 * 3600))));
+    TaskStore again(data, defaults);
+    EXPECT_EQ(stamp(), migrated);  // nothing to migrate: not rewritten
+    EXPECT_EQ(BrimletDateCoding::string(again.lastReminderCheck()),
+              BrimletDateCoding::string(before.adding(-3 * 3600)));
+}
+
+TEST_F(TaskStoreFixture, DueRemindersFireOnceInListOrder) {
+    TaskItem first = task("First");
+    first.remindAt = at(19, 10, 5);
+    TaskItem second = task("Second");
+    second.remindAt = at(19, 10, 10);
+    TaskItem later = task("Later");
+    later.remindAt = at(19, 11);
+    ASSERT_TRUE(data.saveTasks({first, second, later}));
+    defaults.set(TaskStore::lastReminderCheckKey, JSONValue(BrimletDateCoding::string(Date::now())));
+    auto store = makeStore();
+    std::vector<std::string> fired;
+    store->onReminderDue = [&](const TaskItem& t) { fired.push_back(t.title); };
+    store->checkReminders();  // at 10:00
+    now = at(19, 10, 20);
+    store->checkReminders();
+    store->checkReminders();
+    EXPECT_EQ(fired, (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST_F(TaskStoreFixture, AChangeNeverSavesOverAFileAnotherProcessWrote) {
+    ASSERT_TRUE(data.saveTasks({task("Mine")}));
+    auto store = makeStore();
+    // Another process (the MCP server) adds a task behind the store's back.
+    BrimletDataStore other{JSONFileStore(folder.path())};
+    auto onDisk = other.loadTasks();
+    onDisk.push_back(task("From the server"));
+    ASSERT_TRUE(other.saveTasks(onDisk));
+
+    store->add("Typed in the panel");
+    std::vector<std::string> titles;
+    for (const auto& t : data.loadTasks()) titles.push_back(t.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Mine", "From the server", "Typed in the panel"}));
+    EXPECT_EQ(store->tasks(), data.loadTasks());
+}
+
+TEST_F(TaskStoreFixture, ReloadAndSyncResultsNeverAnnounceWhatIsUnchanged) {
+    TaskItem linked = task("Linked", "uid-1");
+    ASSERT_TRUE(data.saveTasks({linked}));
+    defaults.set(TaskStore::deletedReminderIDsKey, JSONValue::array({"gone"}));
+    auto store = makeStore();
+    int changes = 0;
+    store->onChange = [&] { ++changes; };
+    auto before = stamp();
+
+    store->reloadFromDisk();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(*defaults.object(TaskStore::lastReminderCheckKey), JSONValue(BrimletDateCoding::string(now)));
+
+    store->applySync(store->tasks(), {});
+    EXPECT_EQ(stamp(), before);
+    EXPECT_EQ(store->deletedReminderIDs(), (std::set<std::string>{"gone"}));
+
+    auto synced = store->tasks();
+    synced[0].title = "Renamed remotely";
+    store->applySync(synced, {"gone"});
+    EXPECT_EQ(data.loadTasks()[0].title, "Renamed remotely");
+    EXPECT_TRUE(store->deletedReminderIDs().empty());
+    EXPECT_EQ(changes, 0);
+
+    store->unlinkReminders();
+    EXPECT_FALSE(store->tasks()[0].reminderID);
+    auto unlinked = stamp();
+    store->unlinkReminders();  // nothing linked: the file stays
+    EXPECT_EQ(stamp(), unlinked);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(TaskStoreFixture, PlannerQueriesUseTheStoresClock) {
+    TaskItem open = task("Open");
+    TaskItem doneToday = task("Done today", {}, true);
+    doneToday.completedAt = at(19, 8);
+    TaskItem doneYesterday = task("Done yesterday", {}, true);
+    doneYesterday.completedAt = at(18, 8);
+    ASSERT_TRUE(data.saveTasks({open, doneToday, doneYesterday}));
+    auto store = makeStore();
+    ASSERT_EQ(store->openToday().size(), 1u);
+    EXPECT_EQ(store->openToday()[0].title, "Open");
+    EXPECT_EQ(store->completedToday(), 1);
+}
+
+}  // namespace
+}  // namespace brimlet
