@@ -119,6 +119,9 @@ void BrimletWindowController::openFromHover() {
 bool BrimletWindowController::shouldAutoClose() const {
     if (!services_.prefs.closeOnMouseExit() || vm_->isPinned() || vm_->openedByDrag || !mouseEnteredSinceOpen_)
         return false;
+    // A menu opened from the panel (the focus tools) hangs below it: the
+    // pointer on the menu has not left the panel.
+    if (QApplication::activePopupWidget()) return false;
     if (panel_->isKey()) {
         QWidget* focus = QApplication::focusWidget();
         bool typing = focus && focus->window() == panel_.get() &&

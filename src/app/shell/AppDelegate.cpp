@@ -12,6 +12,8 @@
 #include "app/agents/AgentMonitor.h"
 #include "app/agents/AgentsPane.h"
 #include "app/focus/FocusController.h"
+#include "app/focus/FocusSoundPlayer.h"
+#include "app/focus/FocusViews.h"
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/BatteryWidget.h"
 #include "app/panel/BrimletManager.h"
@@ -208,6 +210,9 @@ void AppDelegate::startPanels() {
             return new AgentsPane(vm, *agents, prefs, {}, parent);
         });
     }
+    // The Focus tab and the home tab's focus widget.
+    if (services_.focus && services_.sounds && services_.keepAwake)
+        FocusViews::registerViews(*services_.focus, *services_.sounds, *services_.keepAwake, services_.prefs);
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
     // The settings window opens here once it lands.
     brimletManager_->start();
@@ -279,6 +284,9 @@ void AppDelegate::applicationWillTerminate() {
     else
         AgentBridgeStore(services_.store.files().directory() / AgentBridgeStore::folderName).removeAppStatus();
     if (services_.keepAwake) services_.keepAwake->stop();
+    // The ambient sound's stream stops on its own thread while Qt Multimedia
+    // is still there.
+    if (services_.sounds) services_.sounds->shutDown();
     channel_.reset();
 }
 

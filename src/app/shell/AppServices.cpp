@@ -1,10 +1,14 @@
 #include "app/shell/AppServices.h"
 
+#include <QObject>
+#include <QTimer>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/agents/AgentEffects.h"
 #include "app/agents/AgentMonitor.h"
 #include "app/focus/FocusController.h"
+#include "app/focus/FocusSoundPlayer.h"
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/BrimletManager.h"
 #include "app/panel/BrimletWindowController.h"
@@ -17,12 +21,24 @@
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/RemindersSync.h"
 #include "app/tasks/TaskStore.h"
+#include "core/focus/FocusFollowing.h"
 #include "core/focus/FocusSession.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
+#include "platform/linux/QtAudioSinkOutput.h"
+#include "platform/linux/WavFileAudioOutput.h"
 #include "platform/linux/vdir/VdirReminderStore.h"
 
 namespace brimlet {
+
+namespace {
+std::unique_ptr<AudioOutput> makeAudioOutput() {
+    const char* wavFolder = std::getenv("BRIMLETBRIMLET_AMBIENT_WAV_DIR");
+    if (wavFolder && *wavFolder)
+        return std::make_unique<WavFileAudioOutput>(wavFolder, WavFileAudioOutput::Pacing::realTime);
+    return std::make_unique<QtAudioSinkOutput>();
+}
+}  // namespace
 
 AppServices& AppServices::shared() {
     static AppServices* services = new AppServices(Preferences::shared(), BrimletDataStore::standard());
@@ -49,10 +65,16 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     camera = std::make_unique<CameraController>(Platform::camera());
     keepAwake = std::make_unique<KeepAwakeController>(prefs, Platform::powerAssertions());
     battery = std::make_unique<BatteryMonitor>(Platform::powerSources());
+    // Ambient sound.
+    audioOutput = makeAudioOutput();
+    sounds = std::make_unique<FocusSoundPlayer>(prefs, *audioOutput);
 }
 
 AppServices::~AppServices() {
     *alive_ = false;
+    focusObserver_.reset();
+    // The player's stream stops before the output it came from goes.
+    sounds.reset();
 }
 
 void AppServices::start() {
@@ -68,6 +90,7 @@ void AppServices::start() {
     remindersSync->start();
     // Then the weather and the screenshots, as they land; the ambient sound
     // and keep-awake follow the timer; then:
+    followFocusTimer();
     focus->restore();
     // And last the agent monitor.
     agents->start();
@@ -138,6 +161,57 @@ std::string AppServices::completionNotificationBody(const FocusSession& session)
     std::string body = std::to_string(roundedMinutes(session.duration)) + " min";
     if (session.label) body += " \u00B7 " + *session.label;
     return body;
+}
+
+void AppServices::followFocusTimer() {
+    focusObserver_ = std::make_unique<QObject>();
+    QObject* observer = focusObserver_.get();
+    auto pair = [this] {
+        return std::pair{focus->engine().isActive(), focus->engine().phase == FocusTimerEngine::Phase::running};
+    };
+    auto last = std::make_shared<std::pair<bool, bool>>(pair());
+    // Applied on a later turn, after the code that changed the engine has finished.
+    auto apply = [this, observer](std::pair<bool, bool> p) {
+        QTimer::singleShot(0, observer, [this, p] { focusChanged(p.first, p.second); });
+    };
+    apply(*last);
+    QObject::connect(focus.get(), &FocusController::engineChanged, observer, [pair, last, apply](bool) {
+        auto now = pair();
+        if (now == *last) return;
+        *last = now;
+        apply(now);
+    });
+}
+
+void AppServices::focusChanged(bool active, bool running) {
+    if (!sounds || !keepAwake) return;
+    FocusFollowing::Situation s{
+        .active = active,
+        .running = running,
+        .ambientWithTimer = prefs.focusAmbientWithTimer(),
+        .ambient = prefs.focusAmbient(),
+        .soundPlaying = sounds->isPlaying(),
+        .soundStartedByFocus = sounds->startedByFocus(),
+        .keepAwakeWithTimer = prefs.keepAwakeWithTimer(),
+        .keepAwakeActive = keepAwake->isActive(),
+        .keepAwakeStartedByFocus = keepAwake->startedByFocus(),
+    };
+    for (FocusFollowing::Step step : FocusFollowing::steps(s)) {
+        switch (step) {
+            case FocusFollowing::Step::playAmbient:
+                sounds->play(prefs.focusAmbient(), true);
+                break;
+            case FocusFollowing::Step::stopSound:
+                sounds->stop();
+                break;
+            case FocusFollowing::Step::startKeepAwake:
+                keepAwake->start(std::nullopt, true);
+                break;
+            case FocusFollowing::Step::stopKeepAwake:
+                keepAwake->stop();
+                break;
+        }
+    }
 }
 
 void AppServices::focusSessionCompleted(const FocusSession& session) {

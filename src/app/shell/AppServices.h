@@ -5,13 +5,17 @@
 
 #include "core/storage/BrimletDataStore.h"
 
+class QObject;
+
 namespace brimlet {
 
+class AudioOutput;
 class BatteryMonitor;
 class CameraController;
 class AgentMonitor;
 struct AgentEffect;
 class FocusController;
+class FocusSoundPlayer;
 class KeepAwakeController;
 class LiveActivityCenter;
 class NotesStore;
@@ -62,6 +66,11 @@ public:
     std::unique_ptr<AgentMonitor> agents;
     void handleAgentEffect(const AgentEffect& effect);
 
+    // Ambient sound: the output (the sound server's default device, or WAV
+    // files in $BRIMLETBRIMLET_AMBIENT_WAV_DIR when set) and the player.
+    std::unique_ptr<AudioOutput> audioOutput;
+    std::unique_ptr<FocusSoundPlayer> sounds;
+
     // The text of the completion notification for a session: the rounded
     // minutes, and the label after a middle dot.
     static std::string completionNotificationBody(const FocusSession& session);
@@ -76,6 +85,12 @@ private:
     void focusSessionCompleted(const FocusSession& session);
     void reminderDue(const TaskItem& task);
     void wirePanelServicePeeks();
+
+    // The ambient sound and keep-awake follow the timer: each new (active,
+    // running) pair of the engine applies the rules on a later turn.
+    void followFocusTimer();
+    void focusChanged(bool active, bool running);
+    std::unique_ptr<QObject> focusObserver_;
 
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

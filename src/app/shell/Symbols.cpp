@@ -85,6 +85,7 @@ constexpr auto kTable = std::to_array<Entry>({
     {"list", "list"},
     {"magnifyingglass", "search"},
     {"mic", "mic"},
+    {"minus", "remove"},
     {"minus.circle.fill", "remove_circle"},
     {"moon.stars.fill", "nights_stay"},
     {"music.note", "music_note"},

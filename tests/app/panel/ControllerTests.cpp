@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 #include "ManagerFixture.h"
 #include "app/panel/BrimletPanel.h"
@@ -44,6 +45,20 @@ TEST(BrimletManager, HoverOpensAfterTheDelayAndLeavingClosesAfterTheCloseDelay) 
     }
     QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 5000);
     EXPECT_TRUE(f.panel().panel().ignoresMouseEvents());
+}
+
+TEST(BrimletManager, APointerOnAMenuOpenedFromThePanelKeepsItOpen) {
+    test::ManagerFixture f;
+    f.fake.pointer->moveTo(f.onCutOut());
+    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 1000);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Rain"));
+    menu.popup(QPoint(f.panel().centerX(), f.screen().y + 300));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == &menu, 1000);
+    f.fake.pointer->moveTo(f.farAway());  // onto the menu, below the panel
+    QTest::qWait(700);                    // well past the close delay of 0.3 s
+    EXPECT_TRUE(f.vm().isOpen());
+    menu.hide();
 }
 
 TEST(BrimletManager, LeavingBeforeTheHoverDelayOpensNothing) {
