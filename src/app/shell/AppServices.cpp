@@ -7,6 +7,9 @@
 
 #include "app/agents/AgentEffects.h"
 #include "app/agents/AgentMonitor.h"
+#include "app/calendar/CalendarPane.h"
+#include "app/calendar/CalendarService.h"
+#include "app/calendar/CalendarWidget.h"
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusSoundPlayer.h"
 #include "app/panel/BatteryMonitor.h"
@@ -14,6 +17,7 @@
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/CameraController.h"
 #include "app/panel/KeepAwakeController.h"
+#include "app/panel/BrimletPanes.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
 #include "app/panel/NowPlayingService.h"
@@ -22,12 +26,17 @@
 #include "app/tasks/RemindersSync.h"
 #include "app/tasks/TaskStore.h"
 #include "core/focus/FocusFollowing.h"
+#include "app/weather/WeatherService.h"
+#include "app/weather/WeatherWidget.h"
 #include "core/focus/FocusSession.h"
+#include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
 #include "platform/linux/QtAudioSinkOutput.h"
 #include "platform/linux/WavFileAudioOutput.h"
 #include "platform/linux/vdir/VdirReminderStore.h"
+#include "platform/linux/LogindWakeMonitor.h"
+#include "platform/linux/QtLocationProvider.h"
 
 namespace brimlet {
 
@@ -68,6 +77,11 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     // Ambient sound.
     audioOutput = makeAudioOutput();
     sounds = std::make_unique<FocusSoundPlayer>(prefs, *audioOutput);
+    // Weather: GeoClue for the location, logind for waking.
+    weather = std::make_unique<WeatherService>(prefs, store, QtLocationProvider::geoClue(),
+                                               std::make_unique<LogindWakeMonitor>());
+    // Calendar.
+    calendar = std::make_unique<CalendarService>(prefs);
 }
 
 AppServices::~AppServices() {
@@ -75,6 +89,11 @@ AppServices::~AppServices() {
     focusObserver_.reset();
     // The player's stream stops before the output it came from goes.
     sounds.reset();
+    if (started_) {
+        BrimletPanes::registerHomeWidget(HomeWidget::weather, nullptr);
+        BrimletPanes::registerHomeWidget(HomeWidget::calendar, nullptr);
+        BrimletPanes::registerTabPane(BrimletTab::calendar, nullptr);
+    }
 }
 
 void AppServices::start() {
@@ -92,8 +111,57 @@ void AppServices::start() {
     // and keep-awake follow the timer; then:
     followFocusTimer();
     focus->restore();
+    // Weather.
+    registerWeatherViews();
+    weather->start();
+    // Calendar: the meeting peek is wired before the first load.
+    std::weak_ptr<bool> alive = alive_;
+    calendar->onEventSoon = [this, alive](const std::string& title, int64_t minutes,
+                                          const std::optional<std::string>&) {
+        if (auto living = alive.lock(); living && *living) meetingSoon(title, minutes);
+    };
+    registerCalendarViews();
+    calendar->start();
     // And last the agent monitor.
     agents->start();
+}
+
+void AppServices::registerWeatherViews() {
+    WeatherService* service = weather.get();
+    BrimletPanes::registerHomeWidget(HomeWidget::weather, [service](BrimletViewModel& vm, QWidget* parent) {
+        return new WeatherWidget(
+            *service,
+            [&vm] {
+                if (vm.openSettings) vm.openSettings();
+            },
+            parent);
+    });
+}
+
+void AppServices::registerCalendarViews() {
+    CalendarService* service = calendar.get();
+    Preferences* preferences = &prefs;
+    BrimletPanes::registerHomeWidget(HomeWidget::calendar, [service](BrimletViewModel&, QWidget* parent) {
+        return new CalendarWidget(*service, parent);
+    });
+    BrimletPanes::registerTabPane(BrimletTab::calendar, [service, preferences](BrimletViewModel&, QWidget* parent) {
+        return new CalendarPane(*service, *preferences, parent);
+    });
+}
+
+std::string AppServices::meetingSoonSubtitle(int64_t minutes) {
+    if (minutes < 2) return "Starting now";
+    return "Starts in " + std::to_string(minutes) + " min";
+}
+
+void AppServices::meetingSoon(const std::string& title, int64_t minutes) {
+    if (!prefs.calendarPeek() || !live) return;
+    using P = ClosedPresentation;
+    Peek peek;
+    peek.left = P::Icon{"calendar", P::Tint::accent};
+    peek.right = P::Text{std::to_string(minutes) + "m", P::Tint::accent};
+    peek.caption = P::Caption{title, meetingSoonSubtitle(minutes)};
+    live->show(peek, 6);
 }
 
 void AppServices::wirePeeks() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/storage/BrimletDataStore.h"
 
@@ -25,6 +27,8 @@ class VdirReminderStore;
 struct TaskItem;
 class NowPlayingService;
 class Preferences;
+class WeatherService;
+class CalendarService;
 struct FocusSession;
 
 // The one container of the application's services: builds each once, hands
@@ -60,6 +64,10 @@ public:
     std::unique_ptr<CameraController> camera;
     std::unique_ptr<KeepAwakeController> keepAwake;
     std::unique_ptr<BatteryMonitor> battery;
+    // Weather: the forecast for the home tab's widget and the Weather pane.
+    std::unique_ptr<WeatherService> weather;
+    // Calendar: events and reminders from the calendar folders, and the meeting peek.
+    std::unique_ptr<CalendarService> calendar;
 
     // Coding agents: the monitor, and its effects turned into the Agents
     // tab, peeks and notifications.
@@ -82,6 +90,15 @@ public:
 
 private:
     void wirePeeks();
+    void registerWeatherViews();
+    void registerCalendarViews();
+    void meetingSoon(const std::string& title, int64_t minutes);
+
+public:
+    // The meeting peek's subtitle: "Starting now" under 2 minutes, else "Starts in N min".
+    static std::string meetingSoonSubtitle(int64_t minutes);
+
+private:
     void focusSessionCompleted(const FocusSession& session);
     void reminderDue(const TaskItem& task);
     void wirePanelServicePeeks();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/calendar/CalendarEvent.h"
+#include "core/storage/Date.h"
+#include "core/text/Calendar.h"
+
+namespace brimlet {
+
+// The user's calendars and reminder lists. Queries read files and may be
+// slow: the calendar service calls them on its worker thread, one at a time.
+class CalendarStore {
+public:
+    enum class Completion { completed, notFound, recurring, conflict, failed };
+
+    virtual ~CalendarStore() = default;
+
+    // Every occurrence overlapping [from, to), sorted, in the calendar's zone.
+    virtual std::vector<CalendarEvent> events(Date from, Date to, const Calendar& calendar) = 0;
+    // Open reminders due before `dueBefore` (overdue ones included), leaving
+    // out the list whose id is `hiddenList`.
+    virtual std::vector<ReminderItem> reminders(Date dueBefore, const std::optional<std::string>& hiddenList,
+                                                const Calendar& calendar) = 0;
+    // Marks one reminder completed, keeping everything else in its file.
+    virtual Completion complete(const std::string& reminderID, Date now) = 0;
+    // The folders whose changes change the answers.
+    virtual std::vector<std::filesystem::path> watchedFolders() = 0;
+    // Something in the folders changed: the next query reads them again.
+    virtual void markChanged() {}
+};
+
+}  // namespace brimlet

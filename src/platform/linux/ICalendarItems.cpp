@@ -1,0 +1,220 @@
+#include "platform/linux/ICalendarItems.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <string>
+
+namespace brimlet::ICalendarItems {
+
+namespace {
+
+// How the times of one property are read: its zone as libical found it, or
+// the TZID text to look up in the system's zone data, or floating.
+struct TimeContext {
+    icaltimezone* zone = nullptr;
+    std::string tzid;
+    bool isDate = false;
+};
+
+std::optional<Date> toInstant(icaltimetype t, const TimeContext& context, const Calendar& local) {
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
+    if (t.is_date) return local.date(t.year, t.month, t.day);
+    if (icaltime_is_utc(t)) return Date::fromSecondsSince1970(static_cast<double>(icaltime_as_timet(t)));
+    icaltimezone* zone = t.zone ? const_cast<icaltimezone*>(t.zone) : context.zone;
+    if (zone) return Date::fromSecondsSince1970(static_cast<double>(icaltime_as_timet_with_zone(t, zone)));
+    if (!context.tzid.empty()) {
+        Calendar named(context.tzid, local.localeID());
+        // An id the zone data does not know is taken as local time.
+        bool known = named.timeZoneID() == context.tzid || context.tzid == "UTC" || context.tzid == "GMT";
+        if (known) return named.date(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    }
+    return local.date(t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+icalcomponent* documentOf(icalcomponent* component) {
+    icalcomponent* parent = icalcomponent_get_parent(component);
+    return parent ? parent : component;
+}
+
+// The time of a property with its reading context.
+std::optional<std::pair<icaltimetype, TimeContext>> propertyTime(icalcomponent* component, icalproperty* property) {
+    if (!property) return std::nullopt;
+    icaltimetype t = icalproperty_get_datetime_with_component(property, documentOf(component));
+    if (icaltime_is_null_time(t)) return std::nullopt;
+    TimeContext context;
+    context.zone = const_cast<icaltimezone*>(t.zone);
+    context.isDate = t.is_date;
+    if (icalparameter* tz = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER))
+        if (const char* id = icalparameter_get_tzid(tz)) context.tzid = id;
+    return std::pair{t, context};
+}
+
+// The length of one occurrence: DTEND, else DURATION, else a day for a
+// DATE start and nothing for a timed one. All-day lengths count in days.
+struct Length {
+    double seconds = 0;
+    int64_t days = 0;
+};
+
+Length lengthOf(icalcomponent* component, Date start, bool isDate, const Calendar& local) {
+    Length length;
+    if (isDate) length.days = 1;
+    bool endIsDate = false;
+    if (auto end = instant(component, ICAL_DTEND_PROPERTY, local, &endIsDate)) {
+        if (isDate) {
+            length.days = std::max<int64_t>(1, local.daysBetween(start, *end));
+        } else {
+            length.seconds = std::max(0.0, end->secondsSince(start));
+        }
+        return length;
+    }
+    if (icalproperty* d = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
+        icaldurationtype duration = icalproperty_get_duration(d);
+        int seconds = icaldurationtype_as_int(duration);
+        if (isDate)
+            length.days = std::max(1, seconds / 86400);
+        else
+            length.seconds = std::max(0, seconds);
+    }
+    return length;
+}
+
+bool isCancelled(icalcomponent* component) {
+    return icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
+}
+
+bool overlaps(Date start, Date end, Date from, Date to) {
+    if (end <= start) return start >= from && start < to;  // an instant
+    return start < to && end > from;
+}
+
+}  // namespace
+
+std::optional<Date> instant(icalcomponent* component, int propertyKind, const Calendar& local, bool* isDate) {
+    auto time = propertyTime(component,
+                             icalcomponent_get_first_property(component, static_cast<icalproperty_kind>(propertyKind)));
+    if (!time) return std::nullopt;
+    if (isDate) *isDate = time->first.is_date;
+    return toInstant(time->first, time->second, local);
+}
+
+std::optional<std::string> text(icalcomponent* component, int propertyKind) {
+    icalproperty* property = icalcomponent_get_first_property(component, static_cast<icalproperty_kind>(propertyKind));
+    if (!property) return std::nullopt;
+    const char* value = icalproperty_get_value_as_string(property);
+    if (propertyKind == ICAL_SUMMARY_PROPERTY) value = icalproperty_get_summary(property);
+    if (propertyKind == ICAL_LOCATION_PROPERTY) value = icalproperty_get_location(property);
+    if (propertyKind == ICAL_DESCRIPTION_PROPERTY) value = icalproperty_get_description(property);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+std::string uid(icalcomponent* component) {
+    const char* value = icalcomponent_get_uid(component);
+    return value ? value : "";
+}
+
+std::vector<Occurrence> expand(const Series& series, Date from, Date to, const Calendar& local, Budget& budget) {
+    std::vector<Occurrence> out;
+    auto spend = [&] {
+        ++budget.occurrences;
+        return budget.occurrences <= budget.occurrencesPerRange;
+    };
+
+    // Overrides stand on their own times; their recurrence ids take the
+    // place of the series' occurrences.
+    std::vector<Date> replaced;
+    for (icalcomponent* override : series.overrides) {
+        if (auto id = instant(override, ICAL_RECURRENCEID_PROPERTY, local)) replaced.push_back(*id);
+        if (isCancelled(override)) continue;
+        bool isDate = false;
+        auto start = instant(override, ICAL_DTSTART_PROPERTY, local, &isDate);
+        if (!start) continue;
+        Length length = lengthOf(override, *start, isDate, local);
+        Date end = isDate ? local.addingDays(length.days, *start).value_or(*start) : start->adding(length.seconds);
+        if (overlaps(*start, end, from, to) && spend()) out.push_back({*start, end, isDate, override});
+    }
+
+    icalcomponent* master = series.master;
+    if (!master || isCancelled(master)) return out;
+    icalproperty* startProperty = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+    auto startTime = propertyTime(master, startProperty);
+    if (!startTime) return out;
+    auto [dtstart, context] = *startTime;
+    auto start = toInstant(dtstart, context, local);
+    if (!start) return out;
+    Length length = lengthOf(master, *start, dtstart.is_date, local);
+    auto endOf = [&](Date s) {
+        return dtstart.is_date ? local.addingDays(length.days, s).value_or(s) : s.adding(length.seconds);
+    };
+
+    std::vector<Date> excluded;
+    for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
+        auto time = propertyTime(master, p);
+        if (!time) continue;
+        TimeContext exContext = time->second;
+        if (!exContext.zone && exContext.tzid.empty()) exContext = context;  // the series' zone by default
+        if (auto e = toInstant(time->first, exContext, local)) excluded.push_back(*e);
+    }
+
+    size_t seriesCount = 0;
+    std::vector<Date> seen;
+    auto add = [&](Date s) {
+        if (std::find(replaced.begin(), replaced.end(), s) != replaced.end()) return true;
+        if (std::find(excluded.begin(), excluded.end(), s) != excluded.end()) return true;
+        Date e = endOf(s);
+        if (!overlaps(s, e, from, to)) return true;
+        if (std::find(seen.begin(), seen.end(), s) != seen.end()) return true;
+        if (++seriesCount > budget.occurrencesPerSeries || !spend()) return false;
+        seen.push_back(s);
+        out.push_back({s, e, static_cast<bool>(dtstart.is_date), master});
+        return true;
+    };
+
+    icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
+    if (!rule) {
+        add(*start);
+    } else {
+        icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+        icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, dtstart);
+        if (iterator) {
+            // Without a count the iterator may jump ahead to the range, less
+            // a margin for the occurrence's length and the zone's offset.
+            double margin = length.seconds + static_cast<double>(length.days + 2) * 86400;
+            Date jump = from.adding(-margin);
+            if (recurrence.count == 0 && jump > *start) {
+                icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(jump.secondsSince1970()),
+                                                                    dtstart.is_date, icaltimezone_get_utc_timezone());
+                if (context.zone) target = icaltime_convert_to_zone(target, context.zone);
+                icalrecur_iterator_set_start(iterator, target);
+            }
+            for (size_t step = 0; step < budget.stepsPerSeries; ++step) {
+                icaltimetype next = icalrecur_iterator_next(iterator);
+                if (icaltime_is_null_time(next)) break;
+                auto s = toInstant(next, context, local);
+                if (!s) break;
+                if (*s >= to) break;
+                if (!add(*s)) break;
+            }
+            icalrecur_iterator_free(iterator);
+        }
+    }
+    for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
+        icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+        icaltimetype t = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+        TimeContext rContext = context;
+        if (icalparameter* tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
+            if (const char* id = icalparameter_get_tzid(tz)) {
+                rContext.tzid = id;
+                rContext.zone = icalcomponent_get_timezone(documentOf(master), id);
+            }
+        if (auto s = toInstant(t, rContext, local)) add(*s);
+    }
+    std::sort(out.begin(), out.end(), [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+    return out;
+}
+
+}  // namespace brimlet::ICalendarItems
