@@ -102,13 +102,19 @@ std::optional<bool> JSONValue::boolValue() const {
     return std::nullopt;
 }
 
+JSONValue JSONValue::exactInteger(double nearest, std::string digits) {
+    JSONValue value(nearest);
+    value.integerText_ = std::move(digits);
+    return value;
+}
+
 bool operator==(const JSONValue& a, const JSONValue& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
         case JSONValue::Kind::Bool:
             return *a.asBool() == *b.asBool();
         case JSONValue::Kind::Number:
-            return *a.asNumber() == *b.asNumber();
+            return *a.asNumber() == *b.asNumber() && a.integerText_ == b.integerText_;
         case JSONValue::Kind::String:
             return *a.asString() == *b.asString();
         case JSONValue::Kind::Array:

@@ -56,6 +56,13 @@ public:
     bool isArray() const { return kind() == Kind::Array; }
     bool isObject() const { return kind() == Kind::Object; }
 
+    // An integer read from text that no double holds exactly
+    // (12345678901234567890): the number is its nearest double, and writing
+    // it gives back the original digits.
+    static JSONValue exactInteger(double nearest, std::string digits);
+    // Those digits, or nullptr for every other value.
+    const std::string* integerText() const { return integerText_.empty() ? nullptr : &integerText_; }
+
     // Direct access to the payload when the case matches, else nullptr.
     const bool* asBool() const { return std::get_if<bool>(&storage_); }
     const double* asNumber() const { return std::get_if<double>(&storage_); }
@@ -75,6 +82,7 @@ public:
 
 private:
     std::variant<bool, double, std::string, Array, Object, std::monostate> storage_{std::monostate{}};
+    std::string integerText_;  // numbers only; empty unless a double cannot hold the integer
 };
 
 }  // namespace brimlet

@@ -2,7 +2,9 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace brimlet {
@@ -28,8 +30,20 @@ JSONValue treeOf(element e) {
             return JSONValue();
         case element_type::BOOL:
             return JSONValue(e.get_bool().value_unsafe());
-        case element_type::INT64:
-        case element_type::UINT64:
+        case element_type::INT64: {
+            int64_t i = e.get_int64().value_unsafe();
+            double d = static_cast<double>(i);
+            // -2^63 is exact; anything else that rounds to ±2^63 or changes does not fit.
+            if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<int64_t>(d) == i)
+                return JSONValue(d);
+            return JSONValue::exactInteger(d, std::to_string(i));
+        }
+        case element_type::UINT64: {
+            uint64_t u = e.get_uint64().value_unsafe();
+            double d = static_cast<double>(u);
+            if (d < 18446744073709551616.0 && static_cast<uint64_t>(d) == u) return JSONValue(d);
+            return JSONValue::exactInteger(d, std::to_string(u));
+        }
         case element_type::DOUBLE:
             return JSONValue(e.get_double().value_unsafe());
         case element_type::STRING:

@@ -34,6 +34,10 @@ public:
                 out.append(*value.asBool() ? "true" : "false");
                 return true;
             case JSONValue::Kind::Number: {
+                if (const std::string* digits = value.integerText()) {
+                    out.append(*digits);
+                    return true;
+                }
                 auto text = numberText(*value.asNumber());
                 if (!text) return false;
                 out.append(*text);

@@ -73,7 +73,8 @@ bool EWMHWindowActivator::activateWindowOf(const std::vector<int32_t>& pids) {
                            reinterpret_cast<const char*>(&event));
             uint32_t above = XCB_STACK_MODE_ABOVE;
             xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-            xcb_flush(c);
+            // A round trip: the server has taken both requests when this returns.
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             return true;
         }
     }

@@ -63,6 +63,15 @@ struct HelperWindows {
 TEST(EWMHWindowActivator, RaisesAWindowOfTheFirstProcessThatHasOne) {
     HelperWindows helpers;
     if (!helpers.ok()) GTEST_SKIP() << "no X display";
+    // With a window manager (some client redirecting the root), raising is its job.
+    helpers.root = xcb_setup_roots_iterator(xcb_get_setup(helpers.c)).data->root;
+    uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, none = 0;
+    if (auto* error = xcb_request_check(
+            helpers.c, xcb_change_window_attributes_checked(helpers.c, helpers.root, XCB_CW_EVENT_MASK, &redirect))) {
+        std::free(error);
+        GTEST_SKIP() << "a window manager runs";
+    }
+    xcb_change_window_attributes(helpers.c, helpers.root, XCB_CW_EVENT_MASK, &none);
     xcb_window_t terminal = helpers.add(515151);
     xcb_window_t other = helpers.add(626262);
     ASSERT_EQ(helpers.top(), other);

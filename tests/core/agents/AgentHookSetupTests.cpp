@@ -98,6 +98,16 @@ TEST_F(AgentHookSetupTest, ConnectKeepsTheUsersSettingsAndBacksUpOnce) {
     EXPECT_TRUE(std::filesystem::exists(Setup::scriptPath())) << "the script stays";
 }
 
+TEST_F(AgentHookSetupTest, IntegersNoDoubleHoldsSurviveTheRewrite) {
+    writeFile(claude, R"({"big": 12345678901234567890, "id": -9223372036854775807, "safe": 9007199254740993,)"
+                      R"( "plain": 42, "real": 0.5})");
+    ASSERT_TRUE(Setup::connect(AgentKind::claude, app));
+    std::string text = readFile(claude);
+    for (const char* digits : {"12345678901234567890", "-9223372036854775807", "9007199254740993", ": 42", ": 0.5"})
+        EXPECT_NE(text.find(digits), std::string::npos) << digits << " in " << text;
+    EXPECT_EQ(text.find("12345678901234567168"), std::string::npos);
+}
+
 TEST_F(AgentHookSetupTest, RemovingOneEventByHandTurnsStatusOff) {
     ASSERT_TRUE(Setup::connect(AgentKind::codex, app));
     EXPECT_TRUE(Setup::status(AgentKind::codex).connected);

@@ -31,6 +31,28 @@ TEST(JSONValue, ParsesEveryKindIncludingBareScalars) {
     EXPECT_DOUBLE_EQ(*numbers[4].asNumber(), 1e20);
 }
 
+TEST(JSONValue, IntegersADoubleCannotHoldKeepTheirDigits) {
+    struct Case {
+        const char* text;
+        bool keepsDigits;
+    };
+    const Case cases[] = {
+        {"12345678901234567890", true},  // was written back as 12345678901234567168
+        {"18446744073709551615", true}, {"-9223372036854775807", true},  {"9007199254740993", true},  // 2^53 + 1
+        {"9007199254740992", false},    {"-9223372036854775808", false}, {"42", false},
+    };
+    for (const Case& c : cases) {
+        auto value = JSONValue::parse(c.text);
+        ASSERT_TRUE(value) << c.text;
+        EXPECT_EQ(value->integerText() != nullptr, c.keepsDigits) << c.text;
+        EXPECT_EQ(value->jsonString(), c.text);
+        EXPECT_EQ(*JSONValue::parse(value->jsonString()), *value);
+    }
+    auto big = JSONValue::parse("12345678901234567890");
+    EXPECT_DOUBLE_EQ(*big->asNumber(), 12345678901234567890.0);
+    EXPECT_NE(*big, JSONValue(12345678901234567890.0));  // the digits are part of the value
+}
+
 TEST(JSONValue, RejectsInvalidText) {
     for (const char* text : {"", " ", "{", "[1,]", "tru", "{\"a\" 1}", "\"\\x\"", "1 2", "\xff"}) {
         EXPECT_FALSE(JSONValue::parse(text).has_value()) << text;
