@@ -1,13 +1,18 @@
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <signal.h>
 #include <spawn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,10 +20,70 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
 namespace brimlet::bench {
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+inline const char* verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
+// One figure with its target and the computed verdict, on one line.
+inline void report(const std::string& figure, const std::string& target, bool met) {
+    std::printf("%-58s target: %-26s %s\n", figure.c_str(), target.c_str(), verdict(met));
+}
+
+// One run of a program to its exit: wall time from spawn to exit, the
+// child's peak resident memory, its status and (when asked) its output.
+struct ProcessRun {
+    double milliseconds = 0;
+    double peakMegabytes = 0;
+    int status = -1;
+    std::string out;
+};
+
+inline ProcessRun runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::string& input = {}, bool captureOutput = false) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::exit(1);
+    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, captureOutput ? out[1] : devnull, 1);
+    std::vector<std::string> strings{program};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ProcessRun run;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(devnull);
+    // Input small enough for the pipe, or written before the output is read.
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) std::exit(1);
+    close(in[1]);
+    char chunk[65536];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) run.out.append(chunk, static_cast<size_t>(n));
+    close(out[0]);
+    struct rusage usage {};
+    wait4(pid, &run.status, 0, &usage);
+    run.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
+}
 
 // utime + stime of a process so far, in seconds, from /proc/<pid>/stat.
 inline double cpuSeconds(pid_t pid) {

@@ -130,7 +130,7 @@ JSONValue JSONCoding<ClipboardEntry>::encode(const ClipboardEntry& e) {
         .build();
 }
 
-std::expected<ClipboardEntry, std::string> JSONCoding<ClipboardEntry>::decode(const JSONValue& v) {
+std::expected<ClipboardEntry, std::string> JSONCoding<ClipboardEntry>::decode(JSONView v) {
     JSONObjectReader r(v);
     ClipboardEntry e;
     e.id = ItemID::required(r, "id");

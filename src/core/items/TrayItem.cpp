@@ -37,7 +37,7 @@ JSONValue JSONCoding<TrayItem>::encode(const TrayItem& item) {
         .build();
 }
 
-std::expected<TrayItem, std::string> JSONCoding<TrayItem>::decode(const JSONValue& v) {
+std::expected<TrayItem, std::string> JSONCoding<TrayItem>::decode(JSONView v) {
     JSONObjectReader r(v);
     TrayItem item;
     item.id = ItemID::required(r, "id");
