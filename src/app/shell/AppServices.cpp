@@ -68,7 +68,9 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     remindersSync = std::make_unique<RemindersSync>(*tasks, prefs, *reminderStore);
     notes = std::make_unique<NotesStore>(store);
 
-    focus = std::make_unique<FocusController>(store, prefs);
+    // The insights count the tasks done by day from the task store.
+    focus = std::make_unique<FocusController>(store, prefs, [this] { return tasks->tasks(); });
+    QObject::connect(tasks.get(), &TaskStore::tasksChanged, focus.get(), [this] { focus->noteTasksChanged(); });
     agents = std::make_unique<AgentMonitor>(prefs, store.files().directory());
     live = std::make_unique<LiveActivityCenter>(prefs);
     LiveActivityFeeds::connectFocus(*live, *focus);
