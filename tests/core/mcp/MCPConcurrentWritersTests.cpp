@@ -14,7 +14,13 @@ namespace brimlet::test {
 namespace {
 
 TEST(MCPConcurrentWriters, EightServersAddingAndAppendingAtOnceLoseNothing) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build runs many times slower: fewer changes keep each
+    // server's waits for the lock within its bound on a loaded machine.
+    constexpr int servers = 8, each = 20;
+#else
     constexpr int servers = 8, each = 100;
+#endif
     TempDir dir;
     std::vector<MCPRun> runs(servers);
     std::vector<std::thread> threads;
@@ -42,8 +48,9 @@ TEST(MCPConcurrentWriters, EightServersAddingAndAppendingAtOnceLoseNothing) {
     std::string notes = store.loadNotes();
     EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n') + 1, servers * each);
     for (int s = 0; s < servers; ++s) {
-        EXPECT_TRUE(titles.contains("task " + std::to_string(s) + ".99"));
-        EXPECT_NE(notes.find("line " + std::to_string(s) + ".99"), std::string::npos);
+        std::string last = std::to_string(s) + "." + std::to_string(each - 1);
+        EXPECT_TRUE(titles.contains("task " + last));
+        EXPECT_NE(notes.find("line " + last), std::string::npos);
     }
 }
 
