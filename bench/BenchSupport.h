@@ -1,16 +1,17 @@
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,75 @@
 extern char** environ;
 
 namespace brimlet::bench {
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+inline const char* verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
+// One figure with its target and the computed verdict, on one line.
+inline void report(const std::string& figure, const std::string& target, bool met) {
+    std::printf("%-58s target: %-26s %s\n", figure.c_str(), target.c_str(), verdict(met));
+}
+
+// One run of a program to its exit: wall time from spawn to exit, the
+// child's peak resident memory, its status and (when asked) its output.
+struct ProcessRun {
+    double milliseconds = 0;
+    double cpuSeconds = 0;  // user and system: what the run costs, however loaded the machine
+    double peakMegabytes = 0;
+    int status = -1;
+    std::string out;
+};
+
+// `input` is sent `repeat` times, all before the output is read.
+inline ProcessRun runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                             std::string_view input = {}, bool captureOutput = false, size_t repeat = 1) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::exit(1);
+    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, captureOutput ? out[1] : devnull, 1);
+    std::vector<std::string> strings{program};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ProcessRun run;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(devnull);
+    // Input small enough for the pipe, or written before the output is read.
+    for (size_t i = 0; i < repeat; ++i) {
+        for (std::string_view rest = input; !rest.empty();) {
+            ssize_t n = write(in[1], rest.data(), rest.size());
+            if (n <= 0) break;  // the program stopped reading
+            rest.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+    close(in[1]);
+    char chunk[65536];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) run.out.append(chunk, static_cast<size_t>(n));
+    close(out[0]);
+    struct rusage usage {};
+    wait4(pid, &run.status, 0, &usage);
+    run.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
+}
 
 // utime + stime of a process so far, in seconds, from /proc/<pid>/stat.
 inline double cpuSeconds(pid_t pid) {
@@ -64,52 +134,6 @@ inline std::optional<pid_t> launchApplication(const std::string& program, const 
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return pid;
-}
-
-// One run of a program with `input` (sent `repeat` times) on its standard
-// input and its output thrown away.
-struct ChildRun {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;  // user and system: what the run costs, however loaded the machine
-    double peakMiB = 0;
-};
-
-inline ChildRun runWithInput(const std::string& program, std::vector<std::string> arguments, std::string_view input,
-                             size_t repeat = 1) {
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) std::exit(1);
-    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-    std::string path = program;
-    std::vector<char*> argv{path.data()};
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
-    close(in[0]);
-    for (size_t i = 0; i < repeat; ++i) {
-        for (std::string_view rest = input; !rest.empty();) {
-            ssize_t n = write(in[1], rest.data(), rest.size());
-            if (n <= 0) break;  // the program stopped reading
-            rest.remove_prefix(static_cast<size_t>(n));
-        }
-    }
-    close(in[1]);
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    ChildRun run;
-    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(devnull);
-    return run;
 }
 
 }  // namespace brimlet::bench

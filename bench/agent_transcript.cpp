@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "core/agents/AgentTranscriptReader.h"
 
 namespace {
@@ -57,11 +58,16 @@ void measure(const std::filesystem::path& path, uint64_t targetBytes) {
         std::ofstream(path, std::ios::binary | std::ios::app) << assistantLine(1000000 + i);
         appended += millisecondsOf([&] { reader.readNew(); });
     }
-    std::printf(
-        "%6.1f MB transcript: first read %8.1f ms (%.0f MB/s); one appended line %.3f ms (mean of %d); "
-        "output tokens %lld\n",
-        static_cast<double>(size) / 1e6, first, static_cast<double>(size) / 1e6 / (first / 1000.0), appended / appends,
-        appends, static_cast<long long>(reader.usage().outputTokens));
+    double megabytesPerSecond = static_cast<double>(size) / 1e6 / (first / 1000.0);
+    double perLine = appended / appends;
+    char line[160];
+    std::printf("%.1f MB transcript (output tokens %lld)\n", static_cast<double>(size) / 1e6,
+                static_cast<long long>(reader.usage().outputTokens));
+    // Transcripts are read at memory speed; a new line is handled on the tick that sees it.
+    std::snprintf(line, sizeof line, "  first read %.1f ms (%.0f MB/s)", first, megabytesPerSecond);
+    brimlet::bench::report(line, "at least 200 MB/s", megabytesPerSecond >= 200);
+    std::snprintf(line, sizeof line, "  one appended line %.3f ms (mean of %d)", perLine, appends);
+    brimlet::bench::report(line, "at most 1 ms", perLine <= 1);
 }
 
 }  // namespace

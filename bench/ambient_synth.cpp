@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/focus/AmbientSynth.h"
 #include "core/storage/StringEnum.h"
 
@@ -24,7 +26,9 @@ int main() {
     std::vector<float> buffer(frames);
     std::printf("ambient synthesis at %.0f Hz, %zu-frame buffers, %.0f s of audio per sound\n", rate, frames,
                 audioSeconds);
-    double worst = 1e300;
+    // Speeds in one run, each against white noise (the cheapest sound), so a
+    // loaded machine shows in the anchor too.
+    std::vector<std::pair<FocusSound, double>> speeds;
     for (FocusSound sound : allCases<FocusSound>()) {
         AmbientSynth synth(sound, rate, 12345);
         size_t total = static_cast<size_t>(rate * audioSeconds);
@@ -35,11 +39,18 @@ int main() {
             sink += buffer[frames / 2];
         }
         double cpu = cpuSeconds() - start;
-        double speed = audioSeconds / cpu;
-        if (sound != FocusSound::off && speed < worst) worst = speed;
-        std::printf("  %-6s %8.1fx real time  (%.3f ms CPU per second of audio)%s\n",
-                    std::string(rawValue(sound)).c_str(), speed, cpu / audioSeconds * 1000, sink == 1e30f ? "!" : "");
+        if (sink == 1e30f) std::printf("!");
+        speeds.emplace_back(sound, audioSeconds / cpu);
     }
-    std::printf("slowest sound: %.1fx real time (target above 500x)\n", worst);
+    double white = 0;
+    for (auto [sound, speed] : speeds)
+        if (sound == FocusSound::white) white = speed;
+    for (auto [sound, speed] : speeds) {
+        if (sound == FocusSound::off) continue;
+        char line[120];
+        std::snprintf(line, sizeof line, "  %-6s %8.1fx real time (%.2fx the time of white noise)",
+                      std::string(rawValue(sound)).c_str(), speed, white / speed);
+        brimlet::bench::report(line, "at least 500x real time", speed >= 500);
+    }
     return 0;
 }

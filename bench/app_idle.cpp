@@ -1,13 +1,16 @@
 // The idle application: no panel open, nothing playing. Measures the time
 // from launch to the first turn of the event loop (the launch-time restore
 // writes focus-status.json on that turn), then CPU time and resident memory
-// over an idle window (30 s unless given). Run under a session bus and an X
-// server: dbus-run-session -- xvfb-run -a build/bin/bench_app_idle [seconds]
+// over an idle window (10 s unless given) after the first-launch greeting,
+// and reports the median of several starts (3 unless given). Run under a
+// session bus and an X server:
+//   dbus-run-session -- xvfb-run -a build/bin/bench_app_idle [seconds] [starts]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,52 +37,85 @@ double statusMegabytes(pid_t pid, const std::string& key) {
     return 0;
 }
 
-}  // namespace
+// One first launch: the greeting peek (shown 1.2 s after start, for 6 s) runs
+// its course before the idle window opens.
+struct IdleRun {
+    bool ok = false;
+    double startupMs = 0, cpuPercent = 0, rssMB = 0, peakMB = 0;
+    int exitCode = -1;
+};
 
-int main(int argc, char** argv) {
-    int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::printf("skipped: no X display (run under xvfb-run -a)\n");
-        return 0;
-    }
+IdleRun measureOnce(int seconds) {
+    IdleRun run;
     char pattern[] = "/tmp/brimlet-bench-idle-XXXXXX";
     std::filesystem::path home = ::mkdtemp(pattern);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "share").c_str(), 1);
     ::setenv("BRIMLETBRIMLET_DATA_DIR", (home / "data").c_str(), 1);
-    ::unsetenv("QT_QPA_PLATFORM");
     std::filesystem::path status = home / "data/focus-status.json";
 
-    std::string program = BRIMLET_EXECUTABLE;
     auto launched = Clock::now();
-    auto started = brimlet::bench::launchApplication(program, status);
-    if (!started) return 1;
+    auto started = brimlet::bench::launchApplication(BRIMLET_EXECUTABLE, status);
+    if (!started) return run;
     pid_t pid = *started;
-    double startup = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
+    run.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
 
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // let start-up work settle
+    std::this_thread::sleep_for(std::chrono::seconds(10));  // the greeting ends, start-up work settles
     double cpuBefore = cpuSeconds(pid);
     auto windowStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     double cpuAfter = cpuSeconds(pid);
     double window = std::chrono::duration<double>(Clock::now() - windowStart).count();
-    double rss = statusMegabytes(pid, "VmRSS");
-    double peak = statusMegabytes(pid, "VmHWM");
-    double percent = 100.0 * (cpuAfter - cpuBefore) / window;
+    run.rssMB = statusMegabytes(pid, "VmRSS");
+    run.peakMB = statusMegabytes(pid, "VmHWM");
+    run.cpuPercent = 100.0 * (cpuAfter - cpuBefore) / window;
 
-    ::kill(pid, SIGTERM);
     int exitStatus = 0;
-    ::waitpid(pid, &exitStatus, 0);
+    run.ok = ::waitpid(pid, &exitStatus, WNOHANG) == 0;  // alive through the window
+    if (run.ok) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, &exitStatus, 0);
+    }
+    run.exitCode = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+    return run;
+}
 
-    std::printf("start-up to the first event-loop turn: %.1f ms\n", startup);
-    std::printf("idle CPU over %.1f s: %.3f %% of one core (target < 0.5 %%): %s\n", window, percent,
-                percent < 0.5 ? "met" : "NOT met");
-    std::printf("resident memory: %.1f MB, peak %.1f MB (target < 80 MB): %s\n", rss, peak,
-                rss < 80 ? "met" : "NOT met");
-    std::printf("exit after SIGTERM: %d\n", WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1);
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    int starts = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::printf("skipped: no X display (run under xvfb-run -a)\n");
+        return 0;
+    }
+    ::unsetenv("QT_QPA_PLATFORM");
+    std::vector<double> startup, cpu, rss, peak;
+    bool exitsCleanly = true;
+    for (int i = 0; i < starts; ++i) {
+        IdleRun run = measureOnce(seconds);
+        if (!run.ok) {
+            std::printf("start %d: the application did not stay alive through the window\n", i + 1);
+            return 1;
+        }
+        startup.push_back(run.startupMs);
+        cpu.push_back(run.cpuPercent);
+        rss.push_back(run.rssMB);
+        peak.push_back(run.peakMB);
+        exitsCleanly = exitsCleanly && run.exitCode == 0;
+    }
+    using brimlet::bench::median;
+    char line[160];
+    std::printf("medians of %d first launches, idle window of %d s after the greeting\n", starts, seconds);
+    std::printf("start-up to the first event-loop turn: %.1f ms\n", median(startup));
+    std::snprintf(line, sizeof line, "idle CPU: %.3f %% of one core", median(cpu));
+    brimlet::bench::report(line, "below 0.5 % of one core", median(cpu) < 0.5);
+    std::snprintf(line, sizeof line, "resident memory: %.1f MB (peak %.1f MB)", median(rss), median(peak));
+    brimlet::bench::report(line, "below 80 MB", median(rss) < 80);
+    brimlet::bench::report("exit after SIGTERM", "status 0 every time", exitsCleanly);
     return 0;
 }

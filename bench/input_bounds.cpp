@@ -1,6 +1,8 @@
 // Inputs far larger than any real one must cost linear time and bounded
 // memory: a hook call for an apply_patch of 160,000 files, 100 million blank
 // lines and one 512 MB line to the MCP server. Each runs the real executable.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,16 +14,19 @@
 
 namespace {
 
-using brimlet::bench::runWithInput;
+using brimlet::bench::runProcess;
 
 void verdict(const char* what, double value, const char* unit, double target) {
-    std::printf("%-44s %9.2f %s  (target < %.0f %s: %s)\n", what, value, unit, target, unit,
-                value < target ? "met" : "NOT met");
+    char figure[96], bound[32];
+    std::snprintf(figure, sizeof figure, "%s %.2f %s", what, value, unit);
+    std::snprintf(bound, sizeof bound, "< %.0f %s", target, unit);
+    brimlet::bench::report(figure, bound, value < target);
 }
 
 }  // namespace
 
 int main() {
+    signal(SIGPIPE, SIG_IGN);  // a program that stops reading ends the run, not the benchmark
     char pattern[] = "/tmp/bench-input-bounds-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     std::filesystem::path data = pattern;
@@ -35,14 +40,14 @@ int main() {
     std::string hook = R"({"session_id":"bench","hook_event_name":"PostToolUse","cwd":"/p","tool_name":"apply_patch",)"
                        R"("tool_input":{"input":")" +
                        patch + R"("}})";
-    auto patched = runWithInput(BRIMLET_EXECUTABLE, {"--agent-hook", "codex"}, hook);
+    auto patched = runProcess(BRIMLET_EXECUTABLE, {"--agent-hook", "codex"}, hook);
     verdict("hook, apply_patch of 160,000 files: CPU", patched.cpuSeconds, "s", 1);
-    std::printf("%-44s %9.2f s  (wall clock, on this machine's load)\n", "", patched.wallSeconds);
+    std::printf("%-44s %9.2f s  (wall clock, on this machine's load)\n", "", patched.milliseconds / 1000);
 
-    auto blank = runWithInput(BRIMLET_EXECUTABLE, {"--mcp"}, std::string(1 << 20, '\n'), 100);
+    auto blank = runProcess(BRIMLET_EXECUTABLE, {"--mcp"}, std::string(1 << 20, '\n'), false, 100);
     verdict("MCP, 100 million blank lines: CPU", blank.cpuSeconds, "s", 10);
-    auto huge = runWithInput(BRIMLET_EXECUTABLE, {"--mcp"}, std::string(1 << 20, 'x'), 512);
-    verdict("MCP, one 512 MB line: peak memory", huge.peakMiB, "MiB", 256);
+    auto huge = runProcess(BRIMLET_EXECUTABLE, {"--mcp"}, std::string(1 << 20, 'x'), false, 512);
+    verdict("MCP, one 512 MB line: peak memory", huge.peakMegabytes, "MiB", 256);
     verdict("MCP, one 512 MB line: CPU", huge.cpuSeconds, "s", 10);
     std::filesystem::remove_all(data);
     return 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/items/ClipboardEntry.h"
 #include "core/items/ClipboardHistoryLogic.h"
 #include "core/weather/OpenMeteo.h"
@@ -60,10 +61,21 @@ int main() {
         sink += OpenMeteo::parseForecast(body, "Lisbon", TemperatureUnit::celsius, now, 12)->hours.size();
     });
 
-    std::printf("clipboard insert into 200 entries:    %8.2f us\n", insert);
-    std::printf("clipboard search over 200 entries:    %8.2f us\n", search);
-    std::printf("preview of a 100000-character text:   %8.2f us\n", preview);
-    std::printf("content hash of 100000 bytes:         %8.2f us\n", hash);
-    std::printf("forecast parse (144 hours):           %8.2f us\n", forecast);
+    // Each runs on the main thread on a copy, a key press or a refresh: far
+    // inside one 16 ms frame.
+    struct Figure {
+        const char* name;
+        double micros, target;
+    } figures[] = {
+        {"clipboard insert into 200 entries", insert, 1000},   {"clipboard search over 200 entries", search, 1000},
+        {"preview of a 100000-character text", preview, 1000}, {"content hash of 100000 bytes", hash, 1000},
+        {"forecast parse (144 hours)", forecast, 1000},
+    };
+    for (const auto& f : figures) {
+        char line[120], target[60];
+        std::snprintf(line, sizeof line, "%-36s %8.2f us", f.name, f.micros);
+        std::snprintf(target, sizeof target, "at most %.0f us", f.target);
+        brimlet::bench::report(line, target, f.micros <= f.target);
+    }
     return sink == 0;
 }

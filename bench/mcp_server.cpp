@@ -18,20 +18,19 @@
 #include "core/storage/BrimletDataStore.h"
 #include "core/tasks/TaskItem.h"
 
+#include "BenchSupport.h"
+
 extern char** environ;
 
 using namespace brimlet;
 using Clock = std::chrono::steady_clock;
 
+using brimlet::bench::median;
+
 namespace {
 
 double millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // A child with pipes on its standard input and output.
@@ -126,8 +125,10 @@ int main() {
     }
     double bare = median(trues);
     double init = median(inits);
-    std::printf("process start to the initialize answer: %.2f ms median of %d (/bin/true: %.2f ms, %.1fx)\n", init,
-                runs, bare, init / bare);
+    char line[200];
+    std::printf("/bin/true: median %.2f ms of %d, interleaved\n", bare, runs);
+    std::snprintf(line, sizeof line, "process start to the initialize answer: %.2f ms, %.2fx", init, init / bare);
+    brimlet::bench::report(line, "at most 2x /bin/true", init / bare <= 2);
 
     auto dir = std::filesystem::temp_directory_path() / ("brimlet-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -172,8 +173,9 @@ int main() {
                 return 1;
             }
         }
-        std::printf("  %-10s %-48s %7.2f ms per call (median of %d; target well under 50 ms)\n", m.name,
-                    m.arguments.c_str(), median(times), calls);
+        double perCall = median(times);
+        std::snprintf(line, sizeof line, "  %-10s %-42s %6.2f ms a call", m.name, m.arguments.c_str(), perCall);
+        brimlet::bench::report(line, "at most 50 ms a call", perCall <= 50);
     }
     server.finish();
     std::filesystem::remove_all(dir);

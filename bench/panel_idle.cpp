@@ -73,14 +73,26 @@ int main(int argc, char** argv) {
     long long woke = wakeups(pid) - wakeupsBefore;
     double window = std::chrono::duration<double>(Clock::now() - windowStart).count();
 
-    ::kill(pid, SIGTERM);
+    // A figure from an application that died in the window means nothing.
     int exitStatus = 0;
-    ::waitpid(pid, &exitStatus, 0);
+    bool alive = ::waitpid(pid, &exitStatus, WNOHANG) == 0;
+    if (alive) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, &exitStatus, 0);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 
     std::printf("%s\n", program.c_str());
-    std::printf("closed, idle over %.1f s: CPU %.0f ms (%.3f %% of one core), %lld wake-ups (%.2f per second)\n",
-                window, cpu * 1000, 100.0 * cpu / window, woke, static_cast<double>(woke) / window);
+    if (!alive) {
+        std::printf("the application was not alive at the end of the window (status %d): no figure\n", exitStatus);
+        return 1;
+    }
+    double percent = 100.0 * cpu / window;
+    char line[160];
+    std::snprintf(line, sizeof line, "closed, idle over %.1f s: CPU %.0f ms, %.3f %% of one core", window, cpu * 1000,
+                  percent);
+    brimlet::bench::report(line, "at most 0.5 % of one core", percent <= 0.5);
+    std::printf("  %lld wake-ups (%.2f per second)\n", woke, static_cast<double>(woke) / window);
     return 0;
 }

@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
     report("frame gap", allGaps);
     double worst = std::max(openWork.empty() ? 0 : *std::max_element(openWork.begin(), openWork.end()),
                             closeWork.empty() ? 0 : *std::max_element(closeWork.begin(), closeWork.end()));
-    std::printf("every frame under 16 ms: %s\n", worst < 16 ? "yes" : "no");
+    char line[120];
+    std::snprintf(line, sizeof line, "slowest frame's work: %.2f ms", worst);
+    std::printf("%-58s target: %-26s %s\n", line, "under 16 ms (one frame)", worst < 16 ? "met" : "NOT met");
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "core/tasks/TaskDateParser.h"
 #include "core/tasks/TaskPlanner.h"
 
+#include "BenchSupport.h"
+
 using namespace brimlet;
 using Clock = std::chrono::steady_clock;
 
@@ -48,14 +50,18 @@ int main() {
 
     // Warm the compiled patterns once, as the entry field does on its first key press.
     sink += TaskDateParser::parse(lines[0], now, calendar).title.size();
-    double best = 1e300;
+    std::vector<double> rounds;
     for (int round = 0; round < 5; ++round) {
         auto start = Clock::now();
         for (const std::string& line : lines) sink += TaskDateParser::parse(line, now, calendar).title.size();
-        best = std::min(best, microsecondsSince(start));
+        rounds.push_back(microsecondsSince(start));
     }
-    std::printf("TaskDateParser.parse: %zu lines, %.2f us per line (best of 5 rounds)\n", lines.size(),
-                best / static_cast<double>(lines.size()));
+    // The entry field parses on every key press: far inside one 16 ms frame.
+    double perLine = brimlet::bench::median(rounds) / static_cast<double>(lines.size());
+    char line[160];
+    std::snprintf(line, sizeof line, "TaskDateParser.parse: %zu lines, %.2f us a line (median of 5)", lines.size(),
+                  perLine);
+    brimlet::bench::report(line, "at most 1000 us a line", perLine <= 1000);
 
     std::vector<TaskItem> tasks;
     tasks.reserve(10'000);
@@ -70,13 +76,18 @@ int main() {
     }
 
     auto timeQuery = [&](const char* name, auto&& query) {
-        double bestQuery = 1e300;
+        std::vector<double> times;
         for (int round = 0; round < 20; ++round) {
             auto start = Clock::now();
             sink += query();
-            bestQuery = std::min(bestQuery, microsecondsSince(start));
+            times.push_back(microsecondsSince(start));
         }
-        std::printf("TaskPlanner.%s over %zu tasks: %.0f us per query\n", name, tasks.size(), bestQuery);
+        // A view recomputes these on a change: within one 16 ms frame.
+        double perQuery = brimlet::bench::median(times);
+        char text[160];
+        std::snprintf(text, sizeof text, "TaskPlanner.%s over %zu tasks: %.0f us a query (median of 20)", name,
+                      tasks.size(), perQuery);
+        brimlet::bench::report(text, "at most 16000 us a query", perQuery <= 16000);
     };
     timeQuery("today", [&] { return TaskPlanner::today(tasks, now, calendar).size(); });
     timeQuery("inbox", [&] { return TaskPlanner::inbox(tasks, calendar).size(); });

@@ -1,20 +1,22 @@
 // The entry point: picks exactly one run mode from the arguments. The hook,
-// MCP and one-shot modes use the core only and never load a GUI library.
-#include <dlfcn.h>
+// MCP and one-shot modes run here on the statically linked core and never
+// load a GUI library; the modes that need Qt exec the application executable.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/shell/AppEntryPoint.h"
 #include "core/agents/AgentHookCommand.h"
 #include "core/mcp/MCPServer.h"
 #include "core/shell/CommandLineInterface.h"
 #include "core/storage/BrimletIPC.h"
+#include "core/storage/BrimletPaths.h"
 
 namespace {
 
@@ -37,39 +39,27 @@ int missingMode(std::string_view what) {
 int runMCPServer() {
     // A client that closes our output must not kill the server mid-write.
     std::signal(SIGPIPE, SIG_IGN);
+    // A session makes many calls: unchanged files are decoded once.
+    JSONFileStore files(BrimletPaths::dataDirectory());
+    files.setKeepsDecodedFiles(true);
     MCPServer server(
-        BrimletDataStore::standard(), [](const BrimletCommand& command) { BrimletIPC::post(command); }, {},
+        BrimletDataStore(std::move(files)), [](const BrimletCommand& command) { BrimletIPC::post(command); }, {},
         [] { return Date::now(); }, Calendar::current());
     server.run();
     return 0;
 }
 
-// The folder of the running executable, where the application module lives.
-std::string executableFolder() {
-    std::string path(4096, '\0');
-    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0) return {};
-    path.resize(static_cast<size_t>(n));
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Loads the Qt application module from the executable's own folder and runs
-// the mode there. Qt is never loaded for the other modes.
-int runAppModule(const char* mode, const char* what, int argc, char** argv) {
-    std::string folder = executableFolder();
-    std::string path = folder + brimletAppModuleFileName;
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* reason = ::dlerror();
-        writeAll(STDERR_FILENO,
-                 std::string("BrimletBrimlet: cannot load ") + path + ": " + (reason ? reason : "unknown") + "\n");
-        return missingMode(what);
-    }
-    auto entry = reinterpret_cast<BrimletAppEntry>(::dlsym(module, brimletAppEntrySymbol));
-    if (!entry) return missingMode(what);
-    // The module stays loaded until exit: Qt's globals must not be unmapped under it.
-    return entry(mode, argc, argv);
+// Replaces this process with the application executable beside this one,
+// with the same arguments and process id. Qt is never loaded for the other
+// modes, and the process never holds two copies of the core.
+int execApplication(const char* what, char** argv) {
+    auto self = BrimletPaths::commandExecutable();
+    if (self.empty()) return missingMode(what);
+    std::string path = self.replace_filename(BrimletPaths::applicationExecutableName).string();
+    ::execv(path.c_str(), argv);
+    int error = errno;
+    writeAll(STDERR_FILENO, "BrimletBrimlet: cannot start " + path + ": " + std::strerror(error) + "\n");
+    return missingMode(what);
 }
 
 bool hasArgument(const std::vector<std::string>& arguments, std::string_view word) {
@@ -92,5 +82,5 @@ int main(int argc, char** argv) {
     };
     if (auto status = CommandLineInterface::handle(arguments, io)) return *status;
 
-    return runAppModule("app", "the menu-bar application", argc, argv);
+    return execApplication("the menu-bar application", argv);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/CameraSource.h"
+#include "platform/Archiver.h"
 #include "platform/ChildProcessLauncher.h"
 #include "platform/HapticPerformer.h"
 #include "platform/HotKeyService.h"
@@ -11,10 +12,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PowerAssertions.h"
 #include "platform/PowerSources.h"
+#include "platform/Pasteboard.h"
 #include "platform/SettingsPanelOpener.h"
 #include "platform/SyntheticInput.h"
 #include "platform/SystemSoundPlayer.h"
 #include "platform/WindowActivator.h"
+#include "platform/Workspace.h"
 
 namespace brimlet {
 
@@ -40,6 +43,10 @@ MediaPlayers& mediaPlayers();
 CameraSource& camera();
 // Raising the terminal of a coding agent.
 WindowActivator& windowActivator();
+// The clipboard and the tray.
+Pasteboard& pasteboard();
+Workspace& workspace();
+Archiver& archiver();
 
 void setHotKeys(std::unique_ptr<HotKeyService> service);
 void setNotifications(std::unique_ptr<NotificationCenter> service);
@@ -54,6 +61,9 @@ void setPowerSources(std::unique_ptr<PowerSources> service);
 void setMediaPlayers(std::unique_ptr<MediaPlayers> service);
 void setCamera(std::unique_ptr<CameraSource> service);
 void setWindowActivator(std::unique_ptr<WindowActivator> service);
+void setPasteboard(std::unique_ptr<Pasteboard> service);
+void setWorkspace(std::unique_ptr<Workspace> service);
+void setArchiver(std::unique_ptr<Archiver> service);
 
 // Destroys every backend made so far; the application calls it before its
 // QApplication goes, since the backends use its X connection and objects.

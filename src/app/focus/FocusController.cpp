@@ -92,6 +92,7 @@ void FocusController::finish() {
     Q_EMIT nowChanged();
     if (!recorded) return;
     Q_EMIT sessionsChanged();
+    Q_EMIT insightsChanged();
     if (session->completed && onSessionCompleted) onSessionCompleted(*session);
 }
 
@@ -135,6 +136,7 @@ void FocusController::clearHistory() {
     sessions_.clear();
     (void)store_.saveFocusSessions(sessions_);
     Q_EMIT sessionsChanged();
+    Q_EMIT insightsChanged();
 }
 
 void FocusController::startTicking() {

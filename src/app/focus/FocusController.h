@@ -65,6 +65,8 @@ public:
     double progress() const;
     bool isActive() const { return engine_.isActive(); }
     InsightsSummary insights() const;
+    // The task list the insights read changed.
+    void noteTasksChanged() { Q_EMIT insightsChanged(); }
 
     // Called with each countdown that reached its end.
     std::function<void(const FocusSession&)> onSessionCompleted;
@@ -74,6 +76,8 @@ Q_SIGNALS:
     void engineChanged(bool animated);
     void nowChanged();
     void sessionsChanged();
+    // What the insights summarize changed: a session or the tasks.
+    void insightsChanged();
 
 private:
     void setEngine(FocusTimerEngine engine, bool animated);

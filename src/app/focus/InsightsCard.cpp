@@ -39,7 +39,7 @@ InsightsCard::InsightsCard(FocusController& focus, QWidget* parent) : QWidget(pa
     setFixedWidth(cardWidth);
     auto redraw = [this] { update(); };
     connect(&focus_, &FocusController::nowChanged, this, redraw);
-    connect(&focus_, &FocusController::sessionsChanged, this, redraw);
+    connect(&focus_, &FocusController::insightsChanged, this, redraw);
     connect(&focus_, &FocusController::engineChanged, this, redraw);
     // The task store redraws the card too once it lands.
 }

@@ -6,6 +6,7 @@
 
 #include "app/panel/BrimletRootView.h"
 #include "platform/PanelWindowSystem.h"
+#include "platform/Platform.h"
 
 namespace brimlet {
 
@@ -89,6 +90,8 @@ void BrimletPanel::updateShape() {
 }
 
 void BrimletPanel::makeKey() {
+    // Where a paste from the clipboard history must land afterwards.
+    if (!isActiveWindow()) Platform::syntheticInput().rememberFrontWindow();
     if (!isVisible()) show();
     raise();
     activateWindow();
@@ -129,7 +132,10 @@ void BrimletPanel::wheelEvent(QWheelEvent* event) {
 
 void BrimletPanel::mousePressEvent(QMouseEvent* event) {
     // A click on the open panel (a text field, a list) may need the keyboard.
-    if (!isActiveWindow()) activateWindow();
+    if (!isActiveWindow()) {
+        Platform::syntheticInput().rememberFrontWindow();
+        activateWindow();
+    }
     QWidget::mousePressEvent(event);
 }
 

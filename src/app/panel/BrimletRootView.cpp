@@ -6,10 +6,12 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/items/ItemProviderLoader.h"
 #include "app/panel/BrimletClosedView.h"
 #include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletOpenView.h"
 #include "app/panel/LiveActivityCenter.h"
+#include "app/shell/CopyDrop.h"
 #include "app/shell/Theme.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletShape.h"
@@ -277,10 +279,15 @@ void BrimletRootView::paintEvent(QPaintEvent*) {
 }
 
 void BrimletRootView::dragEnterEvent(QDragEnterEvent* event) {
-    const QMimeData* mime = event->mimeData();
-    if (!mime || !(mime->hasUrls() || mime->hasText())) return event->ignore();
-    event->acceptProposedAction();
-    vm_.setDropTargeted(true);
+    if (!ItemProviderLoader::carriesItems(event->mimeData())) return event->ignore();
+    if (CopyDrop::acceptAsCopy(*event)) vm_.setDropTargeted(true);
+}
+
+void BrimletRootView::dragMoveEvent(QDragMoveEvent* event) {
+    if (ItemProviderLoader::carriesItems(event->mimeData()))
+        CopyDrop::acceptAsCopy(*event);
+    else
+        event->ignore();
 }
 
 void BrimletRootView::dragLeaveEvent(QDragLeaveEvent*) {
@@ -288,11 +295,13 @@ void BrimletRootView::dragLeaveEvent(QDragLeaveEvent*) {
 }
 
 void BrimletRootView::dropEvent(QDropEvent* event) {
-    if (event->mimeData() && onDrop) onDrop(*event->mimeData());
     vm_.setDropTargeted(false);
+    // A copy, set before the drop is taken: a move would delete the
+    // dragged text in the editor it came from.
+    if (!ItemProviderLoader::carriesItems(event->mimeData()) || !CopyDrop::acceptAsCopy(*event)) return event->ignore();
+    if (onDrop) onDrop(*event->mimeData());
     vm_.select(BrimletTab::tray);
     if (!vm_.isOpen()) vm_.open(BrimletTab::tray);
-    event->acceptProposedAction();
 }
 
 }  // namespace brimlet

@@ -16,6 +16,8 @@
 #include "app/focus/FocusViews.h"
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/BatteryWidget.h"
+#include "app/items/ItemsPanes.h"
+#include "app/items/TrayStore.h"
 #include "app/panel/BrimletManager.h"
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletWindowController.h"
@@ -213,6 +215,12 @@ void AppDelegate::startPanels() {
     // The Focus tab and the home tab's focus widget.
     if (services_.focus && services_.sounds && services_.keepAwake)
         FocusViews::registerViews(*services_.focus, *services_.sounds, *services_.keepAwake, services_.prefs);
+    // The clipboard history and the tray.
+    if (services_.tray && services_.clipboard) {
+        TrayStore* tray = services_.tray.get();
+        panelServices_->dropToTray = [tray](const QMimeData& drop) { tray->add(drop); };
+        ItemsPanes::registerPanes(*services_.clipboard, *tray, services_.prefs);
+    }
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
     // The settings window opens here once it lands.
     brimletManager_->start();

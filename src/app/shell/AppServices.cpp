@@ -12,6 +12,9 @@
 #include "app/calendar/CalendarWidget.h"
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusSoundPlayer.h"
+#include "app/items/ClipboardMonitor.h"
+#include "app/items/TrayPreviewWindow.h"
+#include "app/items/TrayStore.h"
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/BrimletManager.h"
 #include "app/panel/BrimletWindowController.h"
@@ -21,6 +24,7 @@
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
 #include "app/panel/NowPlayingService.h"
+#include "app/shell/Haptics.h"
 #include "app/shell/Notifier.h"
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/RemindersSync.h"
@@ -64,7 +68,9 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     remindersSync = std::make_unique<RemindersSync>(*tasks, prefs, *reminderStore);
     notes = std::make_unique<NotesStore>(store);
 
-    focus = std::make_unique<FocusController>(store, prefs);
+    // The insights count the tasks done by day from the task store.
+    focus = std::make_unique<FocusController>(store, prefs, [this] { return tasks->tasks(); });
+    QObject::connect(tasks.get(), &TaskStore::tasksChanged, focus.get(), [this] { focus->noteTasksChanged(); });
     agents = std::make_unique<AgentMonitor>(prefs, store.files().directory());
     live = std::make_unique<LiveActivityCenter>(prefs);
     LiveActivityFeeds::connectFocus(*live, *focus);
@@ -82,6 +88,13 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
                                                std::make_unique<LogindWakeMonitor>());
     // Calendar.
     calendar = std::make_unique<CalendarService>(prefs);
+    tray = std::make_unique<TrayStore>(
+        store, prefs, TrayStore::Collaborators{Platform::pasteboard(), Platform::workspace(), Platform::archiver()});
+    tray->levelChange = [] { Haptics::levelChange(); };
+    tray->showPreview = [](const std::vector<std::string>& paths, size_t selected) {
+        TrayPreviewWindow::shared().show(paths, selected);
+    };
+    clipboard = std::make_unique<ClipboardMonitor>(store, prefs, Platform::pasteboard());
 }
 
 AppServices::~AppServices() {
@@ -103,8 +116,12 @@ void AppServices::start() {
     // Panel services.
     media->start();
     battery->start();
-    // Then the clipboard and the calendar start here as they land; then the
-    // reminder checks and the sync:
+    clipboard->start();
+    // Persistence follows its setting; the signal fires before the value is stored.
+    ClipboardMonitor* monitor = clipboard.get();
+    clipboardPersistSubscription_ = prefs.clipboardPersistChanged().subscribe(
+        [monitor](const bool&) { QTimer::singleShot(0, monitor, [monitor] { monitor->persistenceChanged(); }); });
+    // Then the reminder checks and the sync:
     tasks->startReminderChecks();
     remindersSync->start();
     // Then the weather and the screenshots, as they land; the ambient sound

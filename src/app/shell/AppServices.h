@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/storage/BrimletDataStore.h"
+#include "core/storage/Signal.h"
 
 class QObject;
 
@@ -14,6 +15,7 @@ namespace brimlet {
 class AudioOutput;
 class BatteryMonitor;
 class CameraController;
+class ClipboardMonitor;
 class AgentMonitor;
 struct AgentEffect;
 class FocusController;
@@ -30,6 +32,7 @@ class Preferences;
 class WeatherService;
 class CalendarService;
 struct FocusSession;
+class TrayStore;
 
 // The one container of the application's services: builds each once, hands
 // each its collaborators, starts them in a fixed order and turns their
@@ -59,6 +62,9 @@ public:
 
     std::unique_ptr<FocusController> focus;
     std::unique_ptr<LiveActivityCenter> live;
+    // The clipboard history and the file tray.
+    std::unique_ptr<TrayStore> tray;
+    std::unique_ptr<ClipboardMonitor> clipboard;
     // Panel services: now playing, the mirror's camera, keep-awake and the battery.
     std::unique_ptr<NowPlayingService> media;
     std::unique_ptr<CameraController> camera;
@@ -110,6 +116,7 @@ private:
     std::unique_ptr<QObject> focusObserver_;
 
     bool started_ = false;
+    Subscription clipboardPersistSubscription_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -46,7 +46,7 @@ struct JSONCoding<AgentAppStatus> {
             .set("processStartTime", s.processStartTime)
             .build();
     }
-    static std::expected<AgentAppStatus, std::string> decode(const JSONValue& v) {
+    static std::expected<AgentAppStatus, std::string> decode(JSONView v) {
         JSONObjectReader r(v);
         AgentAppStatus s;
         s.pid = r.required<int32_t>("pid");
@@ -54,8 +54,8 @@ struct JSONCoding<AgentAppStatus> {
         s.waitSeconds = r.required<double>("waitSeconds");
         s.updatedAt = r.required<Date>("updatedAt");
         // An unusable start time only weakens the liveness test; it never hides the status.
-        if (const JSONValue* start = v["processStartTime"]; start && start->asNumber())
-            s.processStartTime = JSONCoding<uint64_t>::checkedInteger(*start->asNumber());
+        if (auto start = v.member("processStartTime"); start && start->number())
+            s.processStartTime = JSONCoding<uint64_t>::checkedInteger(*start->number());
         return r.finish(std::move(s));
     }
 };

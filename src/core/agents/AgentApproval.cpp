@@ -31,7 +31,7 @@ JSONValue JSONCoding<AgentApproval>::encode(const AgentApproval& a) {
         .build();
 }
 
-std::expected<AgentApproval, std::string> JSONCoding<AgentApproval>::decode(const JSONValue& v) {
+std::expected<AgentApproval, std::string> JSONCoding<AgentApproval>::decode(JSONView v) {
     JSONObjectReader r(v);
     AgentApproval a;
     a.id = r.required<std::string>("id");

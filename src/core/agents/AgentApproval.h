@@ -36,7 +36,7 @@ struct AgentApproval {
 template <>
 struct JSONCoding<AgentApproval> {
     static JSONValue encode(const AgentApproval& a);
-    static std::expected<AgentApproval, std::string> decode(const JSONValue& v);
+    static std::expected<AgentApproval, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

@@ -23,7 +23,7 @@ struct JSONCoding<AgentChange> {
     static JSONValue encode(const AgentChange& c) {
         return JSONObjectWriter().set("added", c.added).set("removed", c.removed).set("files", c.files).build();
     }
-    static std::expected<AgentChange, std::string> decode(const JSONValue& v) {
+    static std::expected<AgentChange, std::string> decode(JSONView v) {
         JSONObjectReader r(v);
         AgentChange c;
         c.added = r.required<int64_t>("added");

@@ -33,7 +33,7 @@ struct JSONCoding<AgentDecisionRecord> {
             .set("date", d.date)
             .build();
     }
-    static std::expected<AgentDecisionRecord, std::string> decode(const JSONValue& v) {
+    static std::expected<AgentDecisionRecord, std::string> decode(JSONView v) {
         JSONObjectReader r(v);
         AgentDecisionRecord d;
         d.id = r.required<std::string>("id");

@@ -195,7 +195,7 @@ JSONValue JSONCoding<AgentEvent>::encode(const AgentEvent& e) {
         .build();
 }
 
-std::expected<AgentEvent, std::string> JSONCoding<AgentEvent>::decode(const JSONValue& v) {
+std::expected<AgentEvent, std::string> JSONCoding<AgentEvent>::decode(JSONView v) {
     JSONObjectReader r(v);
     AgentEvent e;
     e.id = r.required<std::string>("id");

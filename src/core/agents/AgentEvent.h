@@ -94,7 +94,7 @@ struct AgentEvent {
 template <>
 struct JSONCoding<AgentEvent> {
     static JSONValue encode(const AgentEvent& event);
-    static std::expected<AgentEvent, std::string> decode(const JSONValue& value);
+    static std::expected<AgentEvent, std::string> decode(JSONView value);
 };
 
 }  // namespace brimlet

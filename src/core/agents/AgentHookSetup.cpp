@@ -82,10 +82,8 @@ std::filesystem::path scriptPath() {
 }
 
 std::filesystem::path currentExecutable() {
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return std::string(kFallbackExecutable);
-    return std::string(buffer, static_cast<size_t>(n));
+    auto path = BrimletPaths::commandExecutable();
+    return path.empty() ? std::filesystem::path(kFallbackExecutable) : path;
 }
 
 std::string tildePath(const std::filesystem::path& path) {

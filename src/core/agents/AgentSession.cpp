@@ -41,7 +41,7 @@ JSONValue JSONCoding<AgentSession>::encode(const AgentSession& s) {
         .build();
 }
 
-std::expected<AgentSession, std::string> JSONCoding<AgentSession>::decode(const JSONValue& v) {
+std::expected<AgentSession, std::string> JSONCoding<AgentSession>::decode(JSONView v) {
     JSONObjectReader r(v);
     AgentSession s;
     s.id = r.required<std::string>("id");

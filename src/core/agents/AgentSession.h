@@ -57,7 +57,7 @@ struct AgentSession {
 template <>
 struct JSONCoding<AgentSession> {
     static JSONValue encode(const AgentSession& s);
-    static std::expected<AgentSession, std::string> decode(const JSONValue& v);
+    static std::expected<AgentSession, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

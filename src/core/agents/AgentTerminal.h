@@ -41,7 +41,7 @@ struct JSONCoding<AgentTerminal> {
             .set("tmuxSocket", t.tmuxSocket)
             .build();
     }
-    static std::expected<AgentTerminal, std::string> decode(const JSONValue& v) {
+    static std::expected<AgentTerminal, std::string> decode(JSONView v) {
         JSONObjectReader r(v);
         AgentTerminal t;
         t.tty = r.optional<std::string>("tty");

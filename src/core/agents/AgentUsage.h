@@ -38,7 +38,7 @@ struct JSONCoding<AgentUsage> {
             .set("secondaryLimitPercent", u.secondaryLimitPercent)
             .build();
     }
-    static std::expected<AgentUsage, std::string> decode(const JSONValue& v) {
+    static std::expected<AgentUsage, std::string> decode(JSONView v) {
         JSONObjectReader r(v);
         AgentUsage u;
         u.inputTokens = r.required<int64_t>("inputTokens");

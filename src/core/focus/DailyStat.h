@@ -22,7 +22,7 @@ struct DailyStat {
 template <>
 struct JSONCoding<DailyStat> {
     static JSONValue encode(const DailyStat& s);
-    static std::expected<DailyStat, std::string> decode(const JSONValue& v);
+    static std::expected<DailyStat, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

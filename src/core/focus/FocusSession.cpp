@@ -16,7 +16,7 @@ JSONValue JSONCoding<FocusSession>::encode(const FocusSession& s) {
         .build();
 }
 
-std::expected<FocusSession, std::string> JSONCoding<FocusSession>::decode(const JSONValue& v) {
+std::expected<FocusSession, std::string> JSONCoding<FocusSession>::decode(JSONView v) {
     JSONObjectReader r(v);
     FocusSession s;
     std::string id = r.required<std::string>("id");

@@ -26,7 +26,7 @@ struct FocusSession {
 template <>
 struct JSONCoding<FocusSession> {
     static JSONValue encode(const FocusSession& s);
-    static std::expected<FocusSession, std::string> decode(const JSONValue& v);
+    static std::expected<FocusSession, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

@@ -30,7 +30,7 @@ JSONValue JSONCoding<FocusStatus>::encode(const FocusStatus& s) {
         .build();
 }
 
-std::expected<FocusStatus, std::string> JSONCoding<FocusStatus>::decode(const JSONValue& v) {
+std::expected<FocusStatus, std::string> JSONCoding<FocusStatus>::decode(JSONView v) {
     JSONObjectReader r(v);
     FocusStatus s;
     s.phase = r.required<FocusTimerEngine::Phase>("phase");

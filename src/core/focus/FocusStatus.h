@@ -34,7 +34,7 @@ struct FocusStatus {
 template <>
 struct JSONCoding<FocusStatus> {
     static JSONValue encode(const FocusStatus& s);
-    static std::expected<FocusStatus, std::string> decode(const JSONValue& v);
+    static std::expected<FocusStatus, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

@@ -14,7 +14,7 @@ JSONValue JSONCoding<DailyStat>::encode(const DailyStat& s) {
         .build();
 }
 
-std::expected<DailyStat, std::string> JSONCoding<DailyStat>::decode(const JSONValue& v) {
+std::expected<DailyStat, std::string> JSONCoding<DailyStat>::decode(JSONView v) {
     JSONObjectReader r(v);
     DailyStat s;
     s.date = r.required<Date>("date");
@@ -38,7 +38,7 @@ JSONValue JSONCoding<InsightsSummary>::encode(const InsightsSummary& s) {
         .build();
 }
 
-std::expected<InsightsSummary, std::string> JSONCoding<InsightsSummary>::decode(const JSONValue& v) {
+std::expected<InsightsSummary, std::string> JSONCoding<InsightsSummary>::decode(JSONView v) {
     JSONObjectReader r(v);
     InsightsSummary s;
     s.focusSecondsToday = r.required<double>("focusSecondsToday");

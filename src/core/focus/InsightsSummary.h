@@ -29,7 +29,7 @@ struct InsightsSummary {
 template <>
 struct JSONCoding<InsightsSummary> {
     static JSONValue encode(const InsightsSummary& s);
-    static std::expected<InsightsSummary, std::string> decode(const JSONValue& v);
+    static std::expected<InsightsSummary, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

@@ -20,7 +20,7 @@ JSONValue JSONCoding<Bookmark>::encode(const Bookmark& b) {
         .build();
 }
 
-std::expected<Bookmark, std::string> JSONCoding<Bookmark>::decode(const JSONValue& v) {
+std::expected<Bookmark, std::string> JSONCoding<Bookmark>::decode(JSONView v) {
     JSONObjectReader r(v);
     Bookmark b;
     b.id = ItemID::required(r, "id");

@@ -25,7 +25,7 @@ struct Bookmark {
 template <>
 struct JSONCoding<Bookmark> {
     static JSONValue encode(const Bookmark& bookmark);
-    static std::expected<Bookmark, std::string> decode(const JSONValue& v);
+    static std::expected<Bookmark, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

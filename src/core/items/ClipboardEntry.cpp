@@ -115,12 +115,23 @@ std::string ClipboardEntry::hashOfImage(std::string_view bytes) {
     return StableHash::fnv1a(bytes);
 }
 
+namespace {
+std::optional<std::vector<std::string>> fileURLs(const std::optional<std::vector<std::string>>& paths) {
+    if (!paths) return std::nullopt;
+    std::vector<std::string> urls;
+    urls.reserve(paths->size());
+    for (const auto& path : *paths) urls.push_back(ItemPath::fileURL(path));
+    return urls;
+}
+}  // namespace
+
 JSONValue JSONCoding<ClipboardEntry>::encode(const ClipboardEntry& e) {
     return JSONObjectWriter()
         .set("id", e.id)
         .set("kind", e.kind)
         .set("text", e.text)
         .set("filePaths", e.filePaths)
+        .set("fileURLs", fileURLs(e.filePaths))
         .set("imageFileName", e.imageFileName)
         .set("sourceAppName", e.sourceAppName)
         .set("sourceBundleID", e.sourceBundleID)
@@ -130,13 +141,19 @@ JSONValue JSONCoding<ClipboardEntry>::encode(const ClipboardEntry& e) {
         .build();
 }
 
-std::expected<ClipboardEntry, std::string> JSONCoding<ClipboardEntry>::decode(const JSONValue& v) {
+std::expected<ClipboardEntry, std::string> JSONCoding<ClipboardEntry>::decode(JSONView v) {
     JSONObjectReader r(v);
     ClipboardEntry e;
     e.id = ItemID::required(r, "id");
     e.kind = r.required<ClipboardKind>("kind");
     e.text = r.optional<std::string>("text");
     e.filePaths = r.optional<std::vector<std::string>>("filePaths");
+    // The exact bytes of file names that are not UTF-8 live only in the URLs.
+    if (auto urls = r.optional<std::vector<std::string>>("fileURLs");
+        urls && e.filePaths && urls->size() == e.filePaths->size()) {
+        for (size_t i = 0; i < urls->size(); ++i)
+            if (auto exact = ItemPath::pathFromFileURL((*urls)[i])) (*e.filePaths)[i] = std::move(*exact);
+    }
     e.imageFileName = r.optional<std::string>("imageFileName");
     e.sourceAppName = r.optional<std::string>("sourceAppName");
     e.sourceBundleID = r.optional<std::string>("sourceBundleID");

@@ -45,7 +45,7 @@ struct ClipboardEntry {
 template <>
 struct JSONCoding<ClipboardEntry> {
     static JSONValue encode(const ClipboardEntry& entry);
-    static std::expected<ClipboardEntry, std::string> decode(const JSONValue& v);
+    static std::expected<ClipboardEntry, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

@@ -85,3 +85,44 @@ bool isImageFileName(std::string_view name) {
 }
 
 }  // namespace brimlet::ClipboardHistoryLogic
+
+namespace brimlet::ClipboardHistoryLogic {
+
+namespace {
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+bool isColorCode(std::string_view test) {
+    if (test.starts_with('#')) test.remove_prefix(1);
+    if (test.size() != 6 && test.size() != 8) return false;
+    for (char c : test)
+        if (!isHexDigit(c)) return false;
+    return true;
+}
+}  // namespace
+
+std::optional<ClipboardKind> kindOfText(std::string_view text) {
+    std::string test = Text::trimmed(text);
+    if (test.empty()) return std::nullopt;
+    if (isLinkText(test)) return ClipboardKind::url;
+    if (isColorCode(test)) return ClipboardKind::color;
+    return ClipboardKind::text;
+}
+
+std::optional<RGBA> colorFromHex(std::string_view code) {
+    std::string rest = Text::trimmed(code);
+    std::string_view digits = rest;
+    if (digits.starts_with('#')) digits.remove_prefix(1);
+    if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
+    for (char c : digits)
+        if (!isHexDigit(c)) return std::nullopt;
+    auto byte = [&](size_t i) { return (hexValue(digits[i]) * 16 + hexValue(digits[i + 1])) / 255.0; };
+    return RGBA{byte(0), byte(2), byte(4), digits.size() == 8 ? byte(6) : 1.0};
+}
+
+}  // namespace brimlet::ClipboardHistoryLogic

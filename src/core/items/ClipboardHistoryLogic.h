@@ -44,6 +44,21 @@ std::optional<std::string> linkToOpen(const ClipboardEntry& entry);
 // so that reading or deleting it can never reach outside ClipboardImages.
 bool isImageFileName(std::string_view name);
 
+// The longest text the history keeps, in characters.
+inline constexpr size_t maxTextLength = 100000;
+
+// The kind of a copied text (already cut to maxTextLength): a link, a
+// colour code ("#FF6B6B", six or eight hex digits, "#" optional), else text;
+// nothing when it is only white space.
+std::optional<ClipboardKind> kindOfText(std::string_view text);
+
+// Red, green, blue and opacity (0…1) of a hex colour code, trimmed, with
+// an optional "#": RRGGBB or RRGGBBAA; nothing for any other text.
+struct RGBA {
+    double red, green, blue, alpha;
+};
+std::optional<RGBA> colorFromHex(std::string_view code);
+
 }  // namespace ClipboardHistoryLogic
 
 }  // namespace brimlet

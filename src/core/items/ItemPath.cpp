@@ -1,5 +1,6 @@
 #include "core/items/ItemPath.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace brimlet::ItemPath {
@@ -76,6 +77,51 @@ bool isInside(std::string_view path, std::string_view folder) {
     for (; c != candidate.end(); ++c)
         if (!c->empty()) return true;
     return false;
+}
+
+std::string fileURL(std::string_view path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> pathFromFileURL(std::string_view url) {
+    constexpr std::string_view scheme = "file://";
+    if (url.size() < scheme.size()) return std::nullopt;
+    for (size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return std::nullopt;
+    url.remove_prefix(scheme.size());
+    if (url.starts_with("localhost/")) url.remove_prefix(9);
+    if (!url.starts_with('/')) return std::nullopt;
+    if (size_t cut = url.find_first_of("?#"); cut != std::string_view::npos) url = url.substr(0, cut);
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string path;
+    for (size_t i = 0; i < url.size(); ++i) {
+        char c = url[i];
+        if (c == '%' && i + 2 < url.size() && digit(url[i + 1]) >= 0 && digit(url[i + 2]) >= 0) {
+            c = static_cast<char>(digit(url[i + 1]) * 16 + digit(url[i + 2]));
+            i += 2;
+        }
+        if (c == '\0') return std::nullopt;
+        path.push_back(c);
+    }
+    return path;
 }
 
 }  // namespace brimlet::ItemPath

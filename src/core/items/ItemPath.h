@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,13 @@ std::string appending(std::string_view folder, std::string_view name);
 // and lexically normal. A path that climbs with ".." is never inside, so no
 // spelling can make an outside file look like one of the folder's own.
 bool isInside(std::string_view path, std::string_view folder);
+
+// A path's exact bytes as a local file URL ("file:///r%E9sum%E9.txt"):
+// file names are bytes, not always UTF-8, and JSON text cannot hold them.
+std::string fileURL(std::string_view path);
+// The exact path of a local file URL ("file:///…" or "file://localhost/…"),
+// or nothing for any other URL or one with a NUL byte.
+std::optional<std::string> pathFromFileURL(std::string_view url);
 
 }  // namespace ItemPath
 

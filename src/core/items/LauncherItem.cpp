@@ -14,7 +14,7 @@ JSONValue JSONCoding<LauncherItem>::encode(const LauncherItem& item) {
         .build();
 }
 
-std::expected<LauncherItem, std::string> JSONCoding<LauncherItem>::decode(const JSONValue& v) {
+std::expected<LauncherItem, std::string> JSONCoding<LauncherItem>::decode(JSONView v) {
     JSONObjectReader r(v);
     LauncherItem item;
     item.id = ItemID::required(r, "id");

@@ -23,7 +23,7 @@ struct LauncherItem {
 template <>
 struct JSONCoding<LauncherItem> {
     static JSONValue encode(const LauncherItem& item);
-    static std::expected<LauncherItem, std::string> decode(const JSONValue& v);
+    static std::expected<LauncherItem, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

@@ -32,17 +32,21 @@ JSONValue JSONCoding<TrayItem>::encode(const TrayItem& item) {
         .set("id", item.id)
         .set("kind", item.kind)
         .set("path", item.path)
+        .set("pathURL", item.path ? std::optional<std::string>(ItemPath::fileURL(*item.path)) : std::nullopt)
         .set("text", item.text)
         .set("addedAt", item.addedAt)
         .build();
 }
 
-std::expected<TrayItem, std::string> JSONCoding<TrayItem>::decode(const JSONValue& v) {
+std::expected<TrayItem, std::string> JSONCoding<TrayItem>::decode(JSONView v) {
     JSONObjectReader r(v);
     TrayItem item;
     item.id = ItemID::required(r, "id");
     item.kind = r.required<TrayItemKind>("kind");
     item.path = r.optional<std::string>("path");
+    // The exact bytes of a file name that is not UTF-8 live only in the URL.
+    if (auto url = r.optional<std::string>("pathURL"))
+        if (auto exact = ItemPath::pathFromFileURL(*url)) item.path = std::move(exact);
     item.text = r.optional<std::string>("text");
     item.addedAt = r.required<Date>("addedAt");
     return r.finish(std::move(item));

@@ -31,7 +31,7 @@ struct TrayItem {
 template <>
 struct JSONCoding<TrayItem> {
     static JSONValue encode(const TrayItem& item);
-    static std::expected<TrayItem, std::string> decode(const JSONValue& v);
+    static std::expected<TrayItem, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

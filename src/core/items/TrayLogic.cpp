@@ -61,3 +61,18 @@ bool isStoredCopy(const TrayItem& item, std::string_view trayFolder) {
 }
 
 }  // namespace brimlet::TrayLogic
+
+namespace brimlet::TrayLogic {
+
+std::optional<std::string> folderToFlatten(const std::vector<ExtractedEntry>& entries) {
+    const ExtractedEntry* only = nullptr;
+    for (const auto& entry : entries) {
+        if (entry.name == "__MACOSX" || entry.name == ".DS_Store" || entry.name.starts_with("._")) continue;
+        if (only) return std::nullopt;
+        only = &entry;
+    }
+    if (!only || !only->isFolder) return std::nullopt;
+    return only->name;
+}
+
+}  // namespace brimlet::TrayLogic

@@ -38,6 +38,16 @@ std::optional<std::string> uniquePath(std::string_view directory, std::string_vi
 // Tray folder, and so may be deleted when the item goes.
 bool isStoredCopy(const TrayItem& item, std::string_view trayFolder);
 
+// One entry directly inside an extraction folder.
+struct ExtractedEntry {
+    std::string name;
+    bool isFolder = false;
+};
+// The one folder to move up out of an extraction folder: only when
+// everything beside it is metadata of the archiver ("__MACOSX", "._*",
+// ".DS_Store"), so that flattening never leaves a file behind.
+std::optional<std::string> folderToFlatten(const std::vector<ExtractedEntry>& entries);
+
 }  // namespace TrayLogic
 
 }  // namespace brimlet

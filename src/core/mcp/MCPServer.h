@@ -13,6 +13,7 @@
 #include "core/storage/BrimletCommand.h"
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/Date.h"
+#include "core/storage/JSONOutput.h"
 #include "core/storage/JSONValue.h"
 #include "core/text/Calendar.h"
 
@@ -88,7 +89,7 @@ public:
     static JSONValue error(const JSONValue& id, int code, std::string_view message);
 
     // The task object shown to clients.
-    static JSONValue describe(const TaskItem& task, Date now, const Calendar& calendar);
+    static void describe(JSONOutput& out, const TaskItem& task, Date now, const Calendar& calendar);
     // "2026-05-01".
     static std::string dayString(Date date, const Calendar& calendar);
     // Minutes as "25" or "2.5".

@@ -70,25 +70,26 @@ std::string MCPServer::dayString(Date date, const Calendar& calendar) {
     return buffer;
 }
 
-JSONValue MCPServer::describe(const TaskItem& task, Date now, const Calendar& calendar) {
+void MCPServer::describe(JSONOutput& out, const TaskItem& task, Date now, const Calendar& calendar) {
     std::string id = lowercaseID(task.id);
-    JSONValue::Object members{
-        {"id", JSONValue(id)},
-        {"short_id", JSONValue(id.substr(0, 8))},
-        {"title", JSONValue(task.title)},
-        {"done", JSONValue(task.isDone)},
-        {"created_at", JSONValue(BrimletDateCoding::string(task.createdAt))},
+    auto isoText = [](const std::optional<Date>& date) {
+        return date ? std::optional<std::string>(BrimletDateCoding::string(*date)) : std::nullopt;
     };
-    if (auto day = TaskPlanner::plannedDay(task, calendar))
-        members.emplace("day", dayString(*day, calendar));
-    else
-        members.emplace("inbox", true);
-    if (task.remindAt) members.emplace("remind_at", BrimletDateCoding::string(*task.remindAt));
-    if (task.deadline) members.emplace("deadline", BrimletDateCoding::string(*task.deadline));
-    if (task.repeatRule) members.emplace("repeat", std::string(rawValue(*task.repeatRule)));
-    if (TaskPlanner::isOverdue(task, now, calendar)) members.emplace("overdue", true);
-    if (task.completedAt) members.emplace("completed_at", BrimletDateCoding::string(*task.completedAt));
-    return JSONValue(std::move(members));
+    auto day = TaskPlanner::plannedDay(task, calendar);
+    JSONOutput::Object members(out);
+    members.set("id", id)
+        .set("short_id", id.substr(0, 8))
+        .set("title", task.title)
+        .set("done", task.isDone)
+        .set("created_at", BrimletDateCoding::string(task.createdAt))
+        .set("day", day ? std::optional<std::string>(dayString(*day, calendar)) : std::nullopt)
+        .set("inbox", day ? std::nullopt : std::optional<bool>(true))
+        .set("remind_at", isoText(task.remindAt))
+        .set("deadline", isoText(task.deadline))
+        .set("repeat", task.repeatRule ? std::optional<std::string>(rawValue(*task.repeatRule)) : std::nullopt)
+        .set("overdue", TaskPlanner::isOverdue(task, now, calendar) ? std::optional<bool>(true) : std::nullopt)
+        .set("completed_at", isoText(task.completedAt));
+    members.finish();
 }
 
 std::string MCPServer::summary(const TaskItem& task) const {
@@ -183,10 +184,15 @@ MCPServer::ToolOutcome MCPServer::listTasks(const JSONValue& arguments) {
     if (!includeCompleted) std::erase_if(chosen, [](const TaskItem& task) { return task.isDone; });
     if (chosen.empty()) return ToolOutcome::success(includeCompleted ? "No tasks." : "No open tasks.");
 
-    JSONValue::Array described;
-    described.reserve(chosen.size());
-    for (const auto& task : chosen) described.push_back(describe(task, now, calendar_));
-    return ToolOutcome::success(JSONValue(std::move(described)).jsonString(true));
+    // Written straight into one buffer: a list of years of tasks builds no tree.
+    JSONOutput out({.pretty = true});
+    out.beginArray();
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        out.element(i == 0);
+        describe(out, chosen[i], now, calendar_);
+    }
+    out.endArray(false);
+    return ToolOutcome::success(out.take());
 }
 
 MCPServer::ToolOutcome MCPServer::addTask(const JSONValue& arguments) {

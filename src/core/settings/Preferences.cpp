@@ -158,7 +158,10 @@ std::vector<HomeWidget> Preferences::defaultHomeWidgets() {
 
 std::vector<std::string> Preferences::defaultExcludedApps() {
     return {"com.1password.1password", "com.agilebits.onepassword7", "com.apple.keychainaccess",
-            "com.bitwarden.desktop",   "com.lastpass.LastPass",      "com.dashlane.dashlanephonefinal"};
+            "com.bitwarden.desktop", "com.lastpass.LastPass", "com.dashlane.dashlanephonefinal",
+            // The same password managers and the keyring on Linux desktops: their
+            // desktop-file ids, and the window classes of builds without one.
+            "1password", "1Password", "bitwarden", "Bitwarden", "org.gnome.seahorse.Application", "Seahorse"};
 }
 
 void Preferences::setDefaultsOverride(std::shared_ptr<DefaultsStore> store) {

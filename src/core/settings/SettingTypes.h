@@ -95,7 +95,7 @@ struct JSONCoding<KeyCombo> {
     static JSONValue encode(const KeyCombo& k) {
         return JSONObjectWriter().set("keyCode", k.keyCode).set("modifiers", k.modifiers).set("key", k.key).build();
     }
-    static std::expected<KeyCombo, std::string> decode(const JSONValue& v) {
+    static std::expected<KeyCombo, std::string> decode(JSONView v) {
         JSONObjectReader r(v);
         KeyCombo k;
         k.keyCode = r.required<uint32_t>("keyCode");

@@ -86,7 +86,7 @@ struct JSONCoding<BrimletCommand> {
             .set("tab", c.tab)
             .build();
     }
-    static std::expected<BrimletCommand, std::string> decode(const JSONValue& v) {
+    static std::expected<BrimletCommand, std::string> decode(JSONView v) {
         JSONObjectReader r(v);
         BrimletCommand c;
         c.id = r.required<std::string>("id");

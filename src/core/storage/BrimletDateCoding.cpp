@@ -15,9 +15,11 @@ void appendPadded(std::string& out, int64_t value, int width) {
         out.push_back('-');
         value = -value;
     }
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < width) out.append(static_cast<size_t>(width) - digits.size(), '0');
-    out.append(digits);
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    auto count = static_cast<int>(end - digits);
+    if (count < width) out.append(static_cast<size_t>(width - count), '0');
+    out.append(digits, end);
 }
 
 // Reads exactly `count` ASCII digits at `pos`.
@@ -78,6 +80,22 @@ std::string string(Date date) {
     int64_t year;
     unsigned month, day;
     CivilDate::civilFromDays(days, year, month, day);
+    if (year >= 0 && year <= 9999) {
+        // The common case, written in place: yyyy-MM-ddTHH:mm:ss.SSSZ.
+        char text[] = "0000-00-00T00:00:00.000Z";
+        auto put = [&](size_t at, int64_t value, int width) {
+            for (int k = width - 1; k >= 0; --k, value /= 10)
+                text[at + static_cast<size_t>(k)] = char('0' + value % 10);
+        };
+        put(0, year, 4);
+        put(5, month, 2);
+        put(8, day, 2);
+        put(11, secondOfDay / 3600, 2);
+        put(14, secondOfDay / 60 % 60, 2);
+        put(17, secondOfDay % 60, 2);
+        put(20, millis, 3);
+        return std::string(text, sizeof text - 1);
+    }
     std::string out;
     out.reserve(24);
     appendPadded(out, year, 4);

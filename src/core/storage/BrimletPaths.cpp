@@ -63,4 +63,12 @@ std::filesystem::path configDirectory() {
     return xdgBase("XDG_CONFIG_HOME", ".config") / appName;
 }
 
+std::filesystem::path commandExecutable() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    if (path.filename() == applicationExecutableName) path.replace_filename(commandExecutableName);
+    return path;
+}
+
 }  // namespace brimlet::BrimletPaths

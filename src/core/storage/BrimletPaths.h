@@ -21,6 +21,16 @@ std::filesystem::path configDirectory();
 
 std::filesystem::path homeDirectory();
 
+// The two executables, side by side in one folder: every mode starts from the
+// command-line one, which execs the application one for the modes that need Qt.
+inline constexpr std::string_view commandExecutableName = "brimletbrimlet";
+inline constexpr std::string_view applicationExecutableName = "brimletbrimlet-app";
+
+// The executable that users, agents and the login item start: the running
+// one, or the command-line executable beside it when this is the application
+// executable. Empty when the running executable cannot be read.
+std::filesystem::path commandExecutable();
+
 // "~" and "~/x" become the home folder; "~user/x" that user's home folder.
 std::string expandTilde(std::string_view path);
 

@@ -69,7 +69,9 @@ std::optional<std::string> readFile(const std::filesystem::path& path, size_t ma
     }
     if (stamp) *stamp = stampFrom(info);
     std::string out;
-    if (info.st_size > 0) out.reserve(std::min(static_cast<size_t>(info.st_size), maxBytes));
+    // Room after the bytes lets a JSON parser read them in place, uncopied.
+    constexpr size_t kParserPadding = 64;
+    if (info.st_size > 0) out.reserve(std::min(static_cast<size_t>(info.st_size), maxBytes) + kParserPadding);
     char buffer[65536];
     for (;;) {
         // One byte past the bound tells a file that is too large from one that fits.

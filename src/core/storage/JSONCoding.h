@@ -12,7 +12,9 @@
 
 #include "core/storage/BrimletDateCoding.h"
 #include "core/storage/Date.h"
+#include "core/storage/JSONOutput.h"
 #include "core/storage/JSONValue.h"
+#include "core/storage/JSONView.h"
 #include "core/storage/JSONWriter.h"
 #include "core/storage/StringEnum.h"
 
@@ -21,11 +23,14 @@ namespace brimlet {
 // Typed JSON coding of the system's records. A record R provides
 //   template <> struct JSONCoding<R> {
 //       static JSONValue encode(const R&);
-//       static std::expected<R, std::string> decode(const JSONValue&);
+//       static std::expected<R, std::string> decode(JSONView);
 //   };
-// usually written with JSONObjectWriter and JSONObjectReader below. Dates go
-// through BrimletDateCoding; enumerations declared with BRIMLET_STRING_ENUM
-// code as their raw strings.
+// usually written with JSONObjectWriter and JSONObjectReader below, or with
+// JSONRecordCoding, which also writes the record's text directly. Decoding
+// from a JSONView reads a parsed file's text directly, with no tree between;
+// a record whose decode still takes a `const JSONValue&` is handed a tree copy.
+// Dates go through BrimletDateCoding; enumerations declared with
+// BRIMLET_STRING_ENUM code as their raw strings.
 template <class T>
 struct JSONCoding;
 
@@ -34,9 +39,27 @@ JSONValue toJSON(const T& value) {
     return JSONCoding<T>::encode(value);
 }
 
+// Straight into the output when the coding can write text itself, else
+// through its tree.
+template <class T>
+void writeJSON(JSONOutput& out, const T& value) {
+    if constexpr (requires { JSONCoding<T>::write(out, value); })
+        JSONCoding<T>::write(out, value);
+    else
+        out.tree(JSONCoding<T>::encode(value));
+}
+
 template <class T>
 std::expected<T, std::string> fromJSON(const JSONValue& value) {
     return JSONCoding<T>::decode(value);
+}
+
+template <class T>
+std::expected<T, std::string> fromJSON(JSONView view) {
+    if constexpr (requires { JSONCoding<T>::decode(view); })
+        return JSONCoding<T>::decode(view);
+    else
+        return JSONCoding<T>::decode(view.value());
 }
 
 // Any record as a JSON tree: dates become their ISO 8601 texts. Null when the
@@ -57,14 +80,16 @@ inline std::unexpected<std::string> typeMismatch(std::string_view expected) {
 template <>
 struct JSONCoding<JSONValue> {
     static JSONValue encode(const JSONValue& v) { return v; }
-    static std::expected<JSONValue, std::string> decode(const JSONValue& v) { return v; }
+    static void write(JSONOutput& out, const JSONValue& v) { out.tree(v); }
+    static std::expected<JSONValue, std::string> decode(JSONView v) { return v.value(); }
 };
 
 template <>
 struct JSONCoding<bool> {
     static JSONValue encode(bool v) { return v; }
-    static std::expected<bool, std::string> decode(const JSONValue& v) {
-        if (const bool* b = v.asBool()) return *b;
+    static void write(JSONOutput& out, bool v) { out.boolean(v); }
+    static std::expected<bool, std::string> decode(JSONView v) {
+        if (auto b = v.boolean()) return *b;
         return detail::typeMismatch("a boolean");
     }
 };
@@ -72,8 +97,9 @@ struct JSONCoding<bool> {
 template <>
 struct JSONCoding<double> {
     static JSONValue encode(double v) { return v; }
-    static std::expected<double, std::string> decode(const JSONValue& v) {
-        if (const double* d = v.asNumber()) return *d;
+    static void write(JSONOutput& out, double v) { out.number(v); }
+    static std::expected<double, std::string> decode(JSONView v) {
+        if (auto d = v.number()) return *d;
         return detail::typeMismatch("a number");
     }
 };
@@ -83,8 +109,9 @@ struct JSONCoding<double> {
 template <class I>
 requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct JSONCoding<I> {
     static JSONValue encode(I v) { return static_cast<double>(v); }
-    static std::expected<I, std::string> decode(const JSONValue& v) {
-        const double* d = v.asNumber();
+    static void write(JSONOutput& out, I v) { out.number(static_cast<double>(v)); }
+    static std::expected<I, std::string> decode(JSONView v) {
+        auto d = v.number();
         if (!d) return detail::typeMismatch("an integer");
         if (auto i = checkedInteger(*d)) return *i;
         return std::unexpected("Number does not fit an integer");
@@ -103,8 +130,9 @@ requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct JSONCoding<I>
 template <>
 struct JSONCoding<std::string> {
     static JSONValue encode(const std::string& v) { return v; }
-    static std::expected<std::string, std::string> decode(const JSONValue& v) {
-        if (const std::string* s = v.asString()) return *s;
+    static void write(JSONOutput& out, const std::string& v) { out.string(v); }
+    static std::expected<std::string, std::string> decode(JSONView v) {
+        if (auto s = v.string()) return std::string(*s);
         return detail::typeMismatch("a string");
     }
 };
@@ -112,33 +140,41 @@ struct JSONCoding<std::string> {
 template <>
 struct JSONCoding<Date> {
     static JSONValue encode(Date v) { return BrimletDateCoding::string(v); }
-    static std::expected<Date, std::string> decode(const JSONValue& v) {
-        if (const double* d = v.asNumber()) {
+    static void write(JSONOutput& out, Date v) { out.string(BrimletDateCoding::string(v)); }
+    static std::expected<Date, std::string> decode(JSONView v) {
+        if (auto d = v.number()) {
             if (auto date = Date::fromSecondsSince1970Checked(*d)) return *date;
-            return std::unexpected("Invalid date: " + *v.stringValue());
+            return std::unexpected("Invalid date: " + *JSONValue(*d).stringValue());
         }
-        const std::string* s = v.asString();
+        auto s = v.string();
         if (!s) return detail::typeMismatch("a date");
         if (auto date = BrimletDateCoding::date(*s)) return *date;
-        return std::unexpected("Invalid date: " + *s);
+        return std::unexpected("Invalid date: " + std::string(*s));
     }
 };
 
 template <StringEnum E>
 struct JSONCoding<E> {
     static JSONValue encode(E v) { return std::string(rawValue(v)); }
-    static std::expected<E, std::string> decode(const JSONValue& v) {
-        const std::string* s = v.asString();
+    static void write(JSONOutput& out, E v) { out.string(rawValue(v)); }
+    static std::expected<E, std::string> decode(JSONView v) {
+        auto s = v.string();
         if (!s) return detail::typeMismatch("a string");
         if (auto e = enumFromRaw<E>(*s)) return *e;
-        return std::unexpected("Cannot initialize from invalid value " + *s);
+        return std::unexpected("Cannot initialize from invalid value " + std::string(*s));
     }
 };
 
 template <class T>
 struct JSONCoding<std::optional<T>> {
     static JSONValue encode(const std::optional<T>& v) { return v ? toJSON(*v) : JSONValue(); }
-    static std::expected<std::optional<T>, std::string> decode(const JSONValue& v) {
+    static void write(JSONOutput& out, const std::optional<T>& v) {
+        if (v)
+            writeJSON(out, *v);
+        else
+            out.null();
+    }
+    static std::expected<std::optional<T>, std::string> decode(JSONView v) {
         if (v.isNull()) return std::optional<T>();
         auto inner = fromJSON<T>(v);
         if (!inner) return std::unexpected(inner.error());
@@ -155,12 +191,20 @@ struct JSONCoding<std::vector<T>> {
         for (const auto& element : v) out.push_back(toJSON(element));
         return JSONValue(std::move(out));
     }
-    static std::expected<std::vector<T>, std::string> decode(const JSONValue& v) {
-        const JSONValue::Array* elements = v.asArray();
-        if (!elements) return detail::typeMismatch("an array");
+    static void write(JSONOutput& out, const std::vector<T>& v) {
+        out.beginArray();
+        for (size_t i = 0; i < v.size(); ++i) {
+            out.element(i == 0);
+            writeJSON(out, v[i]);
+        }
+        out.endArray(v.empty());
+    }
+    static std::expected<std::vector<T>, std::string> decode(JSONView v) {
+        if (!v.isArray()) return detail::typeMismatch("an array");
+        std::vector<JSONView> elements = v.elements();
         std::vector<T> out;
-        out.reserve(elements->size());
-        for (const auto& element : *elements) {
+        out.reserve(elements.size());
+        for (JSONView element : elements) {
             auto decoded = fromJSON<T>(element);
             if (!decoded) return std::unexpected(decoded.error());
             out.push_back(std::move(*decoded));
@@ -189,24 +233,46 @@ private:
     JSONValue::Object members_;
 };
 
+// The coding of a record that lists its members once, for both its tree and
+// its direct text:
+//   template <> struct JSONCoding<R> : JSONRecordCoding<R> {
+//       template <class Members> static void members(Members& m, const R& r) {
+//           m.set("key", r.field);  // ...
+//       }
+//       static std::expected<R, std::string> decode(JSONView);
+//   };
+template <class R>
+struct JSONRecordCoding {
+    static JSONValue encode(const R& record) {
+        JSONObjectWriter writer;
+        JSONCoding<R>::members(writer, record);
+        return writer.build();
+    }
+    static void write(JSONOutput& out, const R& record) {
+        JSONOutput::Object object(out);
+        JSONCoding<R>::members(object, record);
+        object.finish();
+    }
+};
+
 // Reads a record's members, keeping the first error. Required members must be
 // present and not null; optional ones may be absent or null; a member of the
 // wrong type is an error either way. Unknown members are ignored.
 class JSONObjectReader {
 public:
-    explicit JSONObjectReader(const JSONValue& value) : object_(value.asObject()) {
-        if (!object_) error_ = "Expected an object";
+    explicit JSONObjectReader(JSONView value) : view_(value), isObject_(value.isObject()) {
+        if (!isObject_) error_ = "Expected an object";
     }
 
     template <class T>
     T required(std::string_view key) {
-        if (!object_) return T{};
-        auto it = object_->find(key);
-        if (it == object_->end() || it->second.isNull()) {
+        if (!isObject_) return T{};
+        auto member = view_.member(key);
+        if (!member || member->isNull()) {
             fail("No value for key \"" + std::string(key) + "\"");
             return T{};
         }
-        auto decoded = fromJSON<T>(it->second);
+        auto decoded = fromJSON<T>(*member);
         if (!decoded) {
             fail(decoded.error() + " for key \"" + std::string(key) + "\"");
             return T{};
@@ -216,10 +282,10 @@ public:
 
     template <class T>
     std::optional<T> optional(std::string_view key) {
-        if (!object_) return std::nullopt;
-        auto it = object_->find(key);
-        if (it == object_->end() || it->second.isNull()) return std::nullopt;
-        auto decoded = fromJSON<T>(it->second);
+        if (!isObject_) return std::nullopt;
+        auto member = view_.member(key);
+        if (!member || member->isNull()) return std::nullopt;
+        auto decoded = fromJSON<T>(*member);
         if (!decoded) {
             fail(decoded.error() + " for key \"" + std::string(key) + "\"");
             return std::nullopt;
@@ -233,8 +299,8 @@ public:
         return value ? std::move(*value) : std::move(fallback);
     }
 
-    bool has(std::string_view key) const { return object_ && object_->find(key) != object_->end(); }
-    const JSONValue::Object* object() const { return object_; }
+    bool has(std::string_view key) const { return isObject_ && view_.member(key).has_value(); }
+    JSONView view() const { return view_; }
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
@@ -250,7 +316,8 @@ public:
     }
 
 private:
-    const JSONValue::Object* object_;
+    JSONView view_;
+    bool isObject_;
     std::string error_;
 };
 

@@ -5,15 +5,44 @@ namespace brimlet {
 
 JSONFileStore::JSONFileStore(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
-JSONFileStore::JSONFileStore(const JSONFileStore& other) : directory_(other.directory_) {}
+JSONFileStore::JSONFileStore(const JSONFileStore& other)
+    : directory_(other.directory_), keepsDecoded_(other.keepsDecoded_) {}
 
 JSONFileStore& JSONFileStore::operator=(const JSONFileStore& other) {
     if (this != &other) {
         directory_ = other.directory_;
+        keepsDecoded_ = other.keepsDecoded_;
         std::lock_guard lock(stampsMutex_);
         readableStamps_.clear();
+        kept_.clear();
     }
     return *this;
+}
+
+std::shared_ptr<const void> JSONFileStore::keptValue(std::string_view name, const std::type_info& type) const {
+    auto current = FileIO::stampOf(url(name));
+    std::lock_guard lock(stampsMutex_);
+    auto it = kept_.find(name);
+    if (it == kept_.end() || !it->second.value) return nullptr;
+    if (!current || it->second.stamp != *current || *it->second.type != type) {
+        it->second.value.reset();
+        return nullptr;
+    }
+    return it->second.value;
+}
+
+bool JSONFileStore::seenBefore(std::string_view name, const FileIO::FileStamp& stamp) const {
+    std::lock_guard lock(stampsMutex_);
+    auto it = kept_.find(name);
+    if (it != kept_.end() && it->second.stamp == stamp) return true;
+    kept_.insert_or_assign(std::string(name), KeptValue{stamp, nullptr, nullptr});
+    return false;
+}
+
+void JSONFileStore::keepValue(std::string_view name, const FileIO::FileStamp& stamp, const std::type_info& type,
+                              std::shared_ptr<const void> value) const {
+    std::lock_guard lock(stampsMutex_);
+    kept_.insert_or_assign(std::string(name), KeptValue{stamp, &type, std::move(value)});
 }
 
 void JSONFileStore::markReadable(std::string_view name, const FileIO::FileStamp& stamp) const {
@@ -31,7 +60,11 @@ std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::strin
                                                                       std::string_view bytes) const {
     FileIO::FileStamp written;
     auto result = FileIO::writeFileAtomically(url(name), bytes, 0666, false, &written);
-    if (result) markReadable(name, written);
+    if (result) {
+        markReadable(name, written);
+        // The version this store wrote counts as read once: the next load keeps it.
+        if (keepsDecoded_) seenBefore(name, written);
+    }
     return result;
 }
 
@@ -58,9 +91,15 @@ std::expected<FileLock, JSONFileStore::Error> JSONFileStore::lock(std::string_vi
 }
 
 std::optional<JSONValue> JSONFileStore::loadJSON(std::string_view name, FileIO::FileStamp* stamp) const {
+    auto document = loadDocument(name, stamp);
+    if (!document) return std::nullopt;
+    return document->root().value();
+}
+
+std::optional<JSONDocument> JSONFileStore::loadDocument(std::string_view name, FileIO::FileStamp* stamp) const {
     auto bytes = FileIO::readFile(url(name), readLimit, stamp);
     if (!bytes || bytes->empty()) return std::nullopt;
-    return JSONValue::parse(*bytes);
+    return JSONDocument::parse(std::move(*bytes));
 }
 
 std::string JSONFileStore::loadText(std::string_view name) const {

@@ -3,15 +3,19 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "core/storage/Date.h"
 #include "core/storage/FileIO.h"
 #include "core/storage/FileLock.h"
 #include "core/storage/JSONCoding.h"
+#include "core/storage/JSONDocument.h"
+#include "core/storage/JSONOutput.h"
 #include "core/storage/JSONValue.h"
 #include "core/storage/JSONWriter.h"
 
@@ -41,6 +45,12 @@ public:
     JSONFileStore& operator=(const JSONFileStore& other);
 
     const std::filesystem::path& directory() const { return directory_; }
+
+    // A long-lived reader (the MCP server) keeps a file's decoded value once it
+    // has decoded the same version twice (so a one-call process pays nothing)
+    // and hands out copies while the file's inode, size and modification time
+    // stay unchanged: a call on a large unchanged file decodes nothing.
+    void setKeepsDecodedFiles(bool keeps) { keepsDecoded_ = keeps; }
     std::filesystem::path url(std::string_view name) const;
 
     std::expected<void, Error> ensureDirectory() const;
@@ -48,17 +58,27 @@ public:
     // Nothing when the file is missing, empty, not JSON or not a T.
     template <class T>
     std::optional<T> load(std::string_view name) const {
+        if (keepsDecoded_) {
+            if (auto kept = keptValue(name, typeid(T))) return *static_cast<const T*>(kept.get());
+        }
         FileIO::FileStamp stamp;
-        auto json = loadJSON(name, &stamp);
-        if (!json) return std::nullopt;
-        auto value = fromJSON<T>(*json);
+        auto value = [&]() -> std::optional<T> {
+            auto document = loadDocument(name, &stamp);
+            if (!document) return std::nullopt;
+            auto decoded = fromJSON<T>(document->root());
+            if (!decoded) return std::nullopt;
+            return std::move(*decoded);
+        }();  // the document is gone before the value is copied
         if (!value) return std::nullopt;
         markReadable(name, stamp);
-        return std::move(*value);
+        if (keepsDecoded_ && seenBefore(name, stamp))
+            keepValue(name, stamp, typeid(T), std::make_shared<const T>(*value));
+        return value;
     }
 
-    // Pretty-printed, sorted keys, escaped slashes, shared date coding. Takes
-    // the file's lock for the write.
+    // Pretty-printed, sorted keys, escaped slashes, shared date coding;
+    // written straight from the records into one buffer. Takes the file's
+    // lock for the write.
     template <class T>
     std::expected<void, Error> save(const T& value, std::string_view name) const {
         auto held = lock(name);
@@ -68,8 +88,10 @@ public:
     // The same, under the lock of `name` the caller already holds.
     template <class T>
     std::expected<void, Error> save(const T& value, std::string_view name, const FileLock& held) const {
-        return saveEncoded(toJSON(value), name, held,
-                           [](const JSONValue& json) { return fromJSON<T>(json).has_value(); });
+        JSONOutput out({.pretty = true, .escapeSlashes = true});
+        writeJSON(out, value);
+        if (!out.ok()) return std::unexpected(Error("The data could not be written as JSON"));
+        return saveJSONText(out.take(), name, held, [](JSONView json) { return fromJSON<T>(json).has_value(); });
     }
 
     // The read-change-write of one file: under its lock, reads it again
@@ -109,23 +131,31 @@ public:
 
     // The parsed file, or nothing when missing, empty or not JSON.
     std::optional<JSONValue> loadJSON(std::string_view name, FileIO::FileStamp* stamp = nullptr) const;
+    std::optional<JSONDocument> loadDocument(std::string_view name, FileIO::FileStamp* stamp = nullptr) const;
 
     // Shared by save(): `readable` says whether existing content decodes.
     template <class Check>
     std::expected<void, Error> saveEncoded(const JSONValue& json, std::string_view name, const FileLock& held,
                                            Check readable) const {
+        auto text = JSONWriter::write(json, {.pretty = true, .escapeSlashes = true});
+        if (!text) return std::unexpected(Error("The data could not be written as JSON"));
+        return saveJSONText(std::move(*text), name, held, readable);
+    }
+
+    // Shared by both: `text` is the file's new content.
+    template <class Check>
+    std::expected<void, Error> saveJSONText(std::string text, std::string_view name, const FileLock& held,
+                                            Check readable) const {
         auto ensured = ensureDirectory();
         if (!ensured) return ensured;
         (void)held;  // proof that the caller holds the lock of `name`
-        auto text = JSONWriter::write(json, {.pretty = true, .escapeSlashes = true});
-        if (!text) return std::unexpected(Error("The data could not be written as JSON"));
-        if (auto fits = fitsReadLimit(name, text->size()); !fits) return fits;
+        if (auto fits = fitsReadLimit(name, text.size()); !fits) return fits;
         auto aside = keepUnreadableAside(name, [&](const std::string& bytes) {
-            auto existing = JSONValue::parse(bytes);
-            return existing && readable(*existing);
+            auto existing = JSONDocument::parse(std::string_view(bytes));
+            return existing && readable(existing->root());
         });
         if (!aside) return aside;
-        return writeAndMark(name, *text);
+        return writeAndMark(name, text);
     }
 
 private:
@@ -150,10 +180,25 @@ private:
     void markReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
     bool isKnownReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
 
+    // The kept value of the file as it is now on disk, if of that type.
+    std::shared_ptr<const void> keptValue(std::string_view name, const std::type_info& type) const;
+    // Whether this version was read or written before; records it when not.
+    bool seenBefore(std::string_view name, const FileIO::FileStamp& stamp) const;
+    void keepValue(std::string_view name, const FileIO::FileStamp& stamp, const std::type_info& type,
+                   std::shared_ptr<const void> value) const;
+
     std::filesystem::path directory_;
     // Versions of files known to read back, by name.
     mutable std::mutex stampsMutex_;
     mutable std::map<std::string, FileIO::FileStamp, std::less<>> readableStamps_;
+
+    struct KeptValue {
+        FileIO::FileStamp stamp;
+        const std::type_info* type = nullptr;
+        std::shared_ptr<const void> value;  // null: only seen
+    };
+    bool keepsDecoded_ = false;
+    mutable std::map<std::string, KeptValue, std::less<>> kept_;
 };
 
 }  // namespace brimlet

@@ -1,122 +1,16 @@
 #include "core/storage/JSONValue.h"
 
-#include <simdjson.h>
-
 #include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 
+#include "core/storage/JSONDocument.h"
 #include "core/storage/JSONWriter.h"
 
 namespace brimlet {
 
 namespace {
-
-std::optional<JSONValue> convert(simdjson::dom::element element) {
-    using simdjson::dom::element_type;
-    switch (element.type()) {
-        case element_type::NULL_VALUE:
-            return JSONValue();
-        case element_type::BOOL: {
-            bool b = false;
-            if (element.get(b)) return std::nullopt;
-            return JSONValue(b);
-        }
-        case element_type::INT64: {
-            int64_t i = 0;
-            if (element.get(i)) return std::nullopt;
-            double d = static_cast<double>(i);
-            // -2^63 is exact; anything else that rounds to ±2^63 or changes does not fit.
-            if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<int64_t>(d) == i)
-                return JSONValue(d);
-            return JSONValue::exactInteger(d, std::to_string(i));
-        }
-        case element_type::UINT64: {
-            uint64_t u = 0;
-            if (element.get(u)) return std::nullopt;
-            double d = static_cast<double>(u);
-            if (d < 18446744073709551616.0 && static_cast<uint64_t>(d) == u) return JSONValue(d);
-            return JSONValue::exactInteger(d, std::to_string(u));
-        }
-        case element_type::DOUBLE: {
-            double d = 0;
-            if (element.get(d)) return std::nullopt;
-            return JSONValue(d);
-        }
-        case element_type::STRING: {
-            std::string_view s;
-            if (element.get(s)) return std::nullopt;
-            return JSONValue(std::string(s));
-        }
-        case element_type::ARRAY: {
-            simdjson::dom::array array;
-            if (element.get(array)) return std::nullopt;
-            JSONValue::Array out;
-            out.reserve(array.size());
-            for (simdjson::dom::element child : array) {
-                auto value = convert(child);
-                if (!value) return std::nullopt;
-                out.push_back(std::move(*value));
-            }
-            return JSONValue(std::move(out));
-        }
-        case element_type::OBJECT: {
-            simdjson::dom::object object;
-            if (element.get(object)) return std::nullopt;
-            JSONValue::Object out;
-            for (auto field : object) {
-                auto value = convert(field.value);
-                if (!value) return std::nullopt;
-                // Duplicate keys: the later member wins, as with most readers.
-                out.insert_or_assign(std::string(field.key), std::move(*value));
-            }
-            return JSONValue(std::move(out));
-        }
-    }
-    return std::nullopt;
-}
-
-// simdjson refuses integers beyond 64 bits; JSON readers elsewhere take them
-// as (imprecise) doubles. Writing such integers with a fraction makes
-// simdjson take its floating-point path.
-std::string widenHugeIntegers(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 16);
-    bool inString = false;
-    size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (inString) {
-            out.push_back(c);
-            if (c == '\\' && i + 1 < text.size())
-                out.push_back(text[++i]);
-            else if (c == '"')
-                inString = false;
-            ++i;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            size_t start = i;
-            if (c == '-') ++i;
-            size_t digits = i;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-            out.append(text.substr(start, i - start));
-            bool plainInteger = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
-            if (plainInteger && i - digits >= 20) out.append(".0");
-            continue;
-        }
-        out.push_back(c);
-        ++i;
-    }
-    return out;
-}
 
 bool isWhole(double value) {
     return std::isfinite(value) && value == std::round(value);
@@ -140,18 +34,9 @@ JSONValue JSONValue::array(std::initializer_list<JSONValue> elements) {
 }
 
 std::optional<JSONValue> JSONValue::parse(std::string_view text) {
-    // simdjson's DOM parser rejects nesting deeper than its limit with an
-    // error, so no input can exhaust the stack here or in convert().
-    thread_local simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    auto error = parser.parse(text.data(), text.size(), true).get(root);
-    if (error == simdjson::NUMBER_ERROR) {
-        std::string widened = widenHugeIntegers(text);
-        if (widened.size() == text.size()) return std::nullopt;
-        error = parser.parse(widened.data(), widened.size(), true).get(root);
-    }
-    if (error) return std::nullopt;
-    return convert(root);
+    auto document = JSONDocument::parse(text);
+    if (!document) return std::nullopt;
+    return document->root().value();
 }
 
 std::string JSONValue::jsonString(bool pretty) const {

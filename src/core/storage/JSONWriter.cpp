@@ -2,6 +2,7 @@
 
 #include "core/storage/UTF8.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -11,9 +12,18 @@ namespace {
 
 constexpr double kTwoTo53 = 9007199254740992.0;
 
+// Bytes that end a run of text copied as it stands: controls, quote,
+// backslash, slash (escaped on request) and every byte of a multi-byte
+// sequence (checked as UTF-8).
+constexpr auto kEndsRun = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '/';
+    return table;
+}();
+
 class Writer {
 public:
-    explicit Writer(Options options) : options_(options) {}
+    Writer(std::string& out, Options options) : out(out), options_(options) {}
 
     bool write(const JSONValue& value, int depth) {
         switch (value.kind()) {
@@ -78,14 +88,10 @@ public:
         return false;
     }
 
-    std::string out;
+    std::string& out;
 
 private:
-    void newline(int depth) {
-        if (!options_.pretty) return;
-        out.push_back('\n');
-        out.append(static_cast<size_t>(depth) * 2, ' ');
-    }
+    void newline(int depth) { appendNewline(out, options_, depth); }
 
     Options options_;
 };
@@ -114,7 +120,7 @@ void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
         size_t run = i;
         while (run < text.size()) {
             unsigned char c = static_cast<unsigned char>(text[run]);
-            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (c == '/' && escapeSlashes)) break;
+            if (kEndsRun[c] && (c != '/' || escapeSlashes)) break;
             ++run;
         }
         out.append(text.substr(i, run - i));
@@ -168,9 +174,20 @@ void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
 }
 
 std::optional<std::string> write(const JSONValue& value, Options options) {
-    Writer writer(options);
-    if (!writer.write(value, 0)) return std::nullopt;
-    return std::move(writer.out);
+    std::string out;
+    if (!append(out, value, options)) return std::nullopt;
+    return out;
+}
+
+bool append(std::string& out, const JSONValue& value, Options options, int depth) {
+    Writer writer(out, options);
+    return writer.write(value, depth);
+}
+
+void appendNewline(std::string& out, Options options, int depth) {
+    if (!options.pretty) return;
+    out.push_back('\n');
+    out.append(static_cast<size_t>(depth) * 2, ' ');
 }
 
 }  // namespace brimlet::JSONWriter

@@ -20,6 +20,14 @@ struct Options {
 // Nothing when a number anywhere in the tree is not finite.
 std::optional<std::string> write(const JSONValue& value, Options options);
 
+// Appends the tree's text to `out` as if it stood `depth` levels deep (the
+// indentation of pretty text). False, with `out` partly written, when a
+// number anywhere in the tree is not finite.
+bool append(std::string& out, const JSONValue& value, Options options, int depth = 0);
+
+// Appends a line break and the indentation of `depth` levels when pretty.
+void appendNewline(std::string& out, Options options, int depth);
+
 // Appends the JSON string literal for the text (invalid UTF-8 becomes U+FFFD).
 void appendString(std::string& out, std::string_view text, bool escapeSlashes);
 

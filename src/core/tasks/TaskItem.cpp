@@ -36,23 +36,7 @@ std::optional<std::string> TaskItem::canonicalID(std::string_view text) {
     return canonicalUUIDString(text);
 }
 
-JSONValue JSONCoding<TaskItem>::encode(const TaskItem& t) {
-    return JSONObjectWriter()
-        .set("id", t.id)
-        .set("title", t.title)
-        .set("isDone", t.isDone)
-        .set("createdAt", t.createdAt)
-        .set("completedAt", t.completedAt)
-        .set("remindAt", t.remindAt)
-        .set("day", t.day)
-        .set("deadline", t.deadline)
-        .set("repeatRule", t.repeatRule)
-        .set("reminderID", t.reminderID)
-        .set("modifiedAt", t.modifiedAt)
-        .build();
-}
-
-std::expected<TaskItem, std::string> JSONCoding<TaskItem>::decode(const JSONValue& value) {
+std::expected<TaskItem, std::string> JSONCoding<TaskItem>::decode(JSONView value) {
     JSONObjectReader r(value);
     TaskItem t;
     std::string id = r.required<std::string>("id");

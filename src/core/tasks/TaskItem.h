@@ -54,9 +54,22 @@ struct TaskItem {
 };
 
 template <>
-struct JSONCoding<TaskItem> {
-    static JSONValue encode(const TaskItem& task);
-    static std::expected<TaskItem, std::string> decode(const JSONValue& value);
+struct JSONCoding<TaskItem> : JSONRecordCoding<TaskItem> {
+    template <class Members>
+    static void members(Members& m, const TaskItem& t) {
+        m.set("id", t.id)
+            .set("title", t.title)
+            .set("isDone", t.isDone)
+            .set("createdAt", t.createdAt)
+            .set("completedAt", t.completedAt)
+            .set("remindAt", t.remindAt)
+            .set("day", t.day)
+            .set("deadline", t.deadline)
+            .set("repeatRule", t.repeatRule)
+            .set("reminderID", t.reminderID)
+            .set("modifiedAt", t.modifiedAt);
+    }
+    static std::expected<TaskItem, std::string> decode(JSONView value);
 };
 
 }  // namespace brimlet

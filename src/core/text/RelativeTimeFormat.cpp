@@ -12,9 +12,20 @@ namespace brimlet::RelativeTimeFormat {
 std::string abbreviated(Date date, Date relativeTo, std::string_view localeID) {
     std::string id = localeID.empty() ? LocaleInfo::currentLocaleID("LC_TIME") : std::string(localeID);
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale(id.c_str()), nullptr, UDAT_STYLE_SHORT,
-                                             UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status)) return {};
+    // Making a formatter costs about a millisecond, and lists format one date
+    // a row: each thread keeps the last one it made.
+    thread_local std::string cachedID;
+    thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> cached;
+    if (!cached || cachedID != id) {
+        cached = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale(id.c_str()), nullptr, UDAT_STYLE_SHORT,
+                                                                  UDISPCTX_CAPITALIZATION_NONE, status);
+        if (U_FAILURE(status)) {
+            cached.reset();
+            return {};
+        }
+        cachedID = id;
+    }
+    icu::RelativeDateTimeFormatter& formatter = *cached;
 
     double seconds = date.secondsSince(relativeTo);
     double magnitude = std::fabs(seconds);

@@ -33,7 +33,7 @@ struct JSONCoding<WeatherPlace> {
             .set("longitude", p.longitude)
             .build();
     }
-    static std::expected<WeatherPlace, std::string> decode(const JSONValue& v) {
+    static std::expected<WeatherPlace, std::string> decode(JSONView v) {
         JSONObjectReader r(v);
         WeatherPlace p;
         p.name = r.required<std::string>("name");

@@ -20,7 +20,7 @@ JSONValue JSONCoding<WeatherReport::Current>::encode(const WeatherReport::Curren
         .build();
 }
 
-std::expected<WeatherReport::Current, std::string> JSONCoding<WeatherReport::Current>::decode(const JSONValue& v) {
+std::expected<WeatherReport::Current, std::string> JSONCoding<WeatherReport::Current>::decode(JSONView v) {
     JSONObjectReader r(v);
     WeatherReport::Current c;
     c.temperature = r.required<double>("temperature");
@@ -41,7 +41,7 @@ JSONValue JSONCoding<WeatherReport::Hour>::encode(const WeatherReport::Hour& h) 
         .build();
 }
 
-std::expected<WeatherReport::Hour, std::string> JSONCoding<WeatherReport::Hour>::decode(const JSONValue& v) {
+std::expected<WeatherReport::Hour, std::string> JSONCoding<WeatherReport::Hour>::decode(JSONView v) {
     JSONObjectReader r(v);
     WeatherReport::Hour h;
     h.time = r.required<Date>("time");
@@ -63,7 +63,7 @@ JSONValue JSONCoding<WeatherReport::Day>::encode(const WeatherReport::Day& d) {
         .build();
 }
 
-std::expected<WeatherReport::Day, std::string> JSONCoding<WeatherReport::Day>::decode(const JSONValue& v) {
+std::expected<WeatherReport::Day, std::string> JSONCoding<WeatherReport::Day>::decode(JSONView v) {
     JSONObjectReader r(v);
     WeatherReport::Day d;
     d.date = r.required<Date>("date");
@@ -87,7 +87,7 @@ JSONValue JSONCoding<WeatherReport>::encode(const WeatherReport& report) {
         .build();
 }
 
-std::expected<WeatherReport, std::string> JSONCoding<WeatherReport>::decode(const JSONValue& v) {
+std::expected<WeatherReport, std::string> JSONCoding<WeatherReport>::decode(JSONView v) {
     JSONObjectReader r(v);
     WeatherReport report;
     report.place = r.optional<std::string>("place");

@@ -61,25 +61,25 @@ struct WeatherReport {
 template <>
 struct JSONCoding<WeatherReport::Current> {
     static JSONValue encode(const WeatherReport::Current& c);
-    static std::expected<WeatherReport::Current, std::string> decode(const JSONValue& v);
+    static std::expected<WeatherReport::Current, std::string> decode(JSONView v);
 };
 
 template <>
 struct JSONCoding<WeatherReport::Hour> {
     static JSONValue encode(const WeatherReport::Hour& h);
-    static std::expected<WeatherReport::Hour, std::string> decode(const JSONValue& v);
+    static std::expected<WeatherReport::Hour, std::string> decode(JSONView v);
 };
 
 template <>
 struct JSONCoding<WeatherReport::Day> {
     static JSONValue encode(const WeatherReport::Day& d);
-    static std::expected<WeatherReport::Day, std::string> decode(const JSONValue& v);
+    static std::expected<WeatherReport::Day, std::string> decode(JSONView v);
 };
 
 template <>
 struct JSONCoding<WeatherReport> {
     static JSONValue encode(const WeatherReport& r);
-    static std::expected<WeatherReport, std::string> decode(const JSONValue& v);
+    static std::expected<WeatherReport, std::string> decode(JSONView v);
 };
 
 }  // namespace brimlet

@@ -6,11 +6,14 @@
 #include "platform/linux/FreedesktopPowerAssertions.h"
 #include "platform/linux/FreedesktopSoundPlayer.h"
 #include "platform/linux/MprisMediaPlayers.h"
+#include "platform/linux/FreedesktopWorkspace.h"
+#include "platform/linux/LibArchiveArchiver.h"
 #include "platform/linux/NoHapticPerformer.h"
 #include "platform/linux/PosixChildProcessLauncher.h"
 #include "platform/linux/QtCameraSource.h"
 #include "platform/linux/UPowerPowerSources.h"
 #include "platform/linux/X11HotKeyService.h"
+#include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/XDGAutostartLoginItem.h"
 #include "platform/linux/XTestSyntheticInput.h"
 
@@ -59,6 +62,9 @@ BRIMLET_PLATFORM_ACCESSORS(PowerSources, UPowerPowerSources, powerSources, setPo
 BRIMLET_PLATFORM_ACCESSORS(MediaPlayers, MprisMediaPlayers, mediaPlayers, setMediaPlayers)
 BRIMLET_PLATFORM_ACCESSORS(CameraSource, QtCameraSource, camera, setCamera)
 BRIMLET_PLATFORM_ACCESSORS(WindowActivator, EWMHWindowActivator, windowActivator, setWindowActivator)
+BRIMLET_PLATFORM_ACCESSORS(Pasteboard, X11Pasteboard, pasteboard, setPasteboard)
+BRIMLET_PLATFORM_ACCESSORS(Workspace, FreedesktopWorkspace, workspace, setWorkspace)
+BRIMLET_PLATFORM_ACCESSORS(Archiver, LibArchiveArchiver, archiver, setArchiver)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
 
@@ -76,6 +82,9 @@ void reset() {
     setMediaPlayers(nullptr);
     setCamera(nullptr);
     setWindowActivator(nullptr);
+    setPasteboard(nullptr);
+    setWorkspace(nullptr);
+    setArchiver(nullptr);
 }
 
 }  // namespace brimlet::Platform

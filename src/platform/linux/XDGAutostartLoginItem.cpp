@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/storage/BrimletPaths.h"
 #include "core/storage/FileIO.h"
 
 namespace brimlet {
@@ -21,9 +22,7 @@ std::filesystem::path configHome() {
 }
 
 std::string runningExecutable() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
+    return BrimletPaths::commandExecutable().string();
 }
 
 // The Exec key's quoting: the whole path in double quotes, with the four

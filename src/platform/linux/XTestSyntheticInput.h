@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <cstdint>
 
 #include "platform/SyntheticInput.h"
 
@@ -19,11 +20,17 @@ public:
     bool isTrusted() override;
     void requestTrust() override {}  // X11 has no consent prompt for XTEST.
     void postPaste() override;
+    void rememberFrontWindow() override;
+    uint32_t rememberedWindow() const { return remembered_; }
 
 private:
     xcb_connection_t* connection() const;
 
+    // Hands the keyboard back to the remembered window.
+    void activateRemembered();
+
     xcb_connection_t* connection_ = nullptr;
+    uint32_t remembered_ = 0;
     // Qt's connection closes with its application.
     bool usesQtConnection_ = false;
     QPointer<QGuiApplication> qtApplication_;

@@ -9,6 +9,7 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/HotKeyCenter.h"
 #include "app/shell/StatusItemController.h"
+#include "app/tasks/TaskStore.h"
 #include "core/agents/AgentBridgeStore.h"
 #include "core/focus/FocusStatus.h"
 #include "core/settings/Preferences.h"
@@ -188,6 +189,21 @@ TEST(AppServices, StartRestoresTheFocusTimer) {
     EXPECT_FALSE(std::filesystem::exists(folder / "focus-status.json")) << "building starts nothing";
     services.start();
     EXPECT_TRUE(std::filesystem::exists(folder / "focus-status.json"));
+}
+
+TEST(AppServices, FocusInsightsCountTheTaskStoresTasksAndRedrawWhenTheyChange) {
+    PlatformFakes fakes;
+    TempDir folder;
+    Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
+    AppServices services{prefs, BrimletDataStore(JSONFileStore(folder.path()))};
+    int changes = 0;
+    QObject::connect(services.focus.get(), &FocusController::insightsChanged, [&] { ++changes; });
+    auto added = services.tasks->add("write the report");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(services.focus->insights().tasksCompletedToday, 0);
+    services.tasks->toggle(*added);
+    EXPECT_EQ(services.focus->insights().tasksCompletedToday, 1);
+    EXPECT_GE(changes, 2) << "the card redraws on each change of the tasks";
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ PlatformFakes::PlatformFakes()
       powerSources(install<FakePowerSources>(&Platform::setPowerSources)),
       mediaPlayers(install<FakeMediaPlayers>(&Platform::setMediaPlayers)),
       camera(install<FakeCameraSource>(&Platform::setCamera)),
-      windows(install<FakeWindowActivator>(&Platform::setWindowActivator)) {
+      windows(install<FakeWindowActivator>(&Platform::setWindowActivator)),
+      pasteboard(install<FakePasteboard>(&Platform::setPasteboard)),
+      workspace(install<FakeWorkspace>(&Platform::setWorkspace)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
 }
 
@@ -49,6 +51,8 @@ PlatformFakes::~PlatformFakes() {
     Platform::setMediaPlayers(nullptr);
     Platform::setCamera(nullptr);
     Platform::setWindowActivator(nullptr);
+    Platform::setPasteboard(nullptr);
+    Platform::setWorkspace(nullptr);
 }
 
 }  // namespace brimlet::test

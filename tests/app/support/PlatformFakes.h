@@ -9,10 +9,12 @@
 #include "fakes/FakeNotificationCenter.h"
 #include "fakes/FakePowerAssertions.h"
 #include "fakes/FakePowerSources.h"
+#include "fakes/FakePasteboard.h"
 #include "fakes/FakeSettingsPanelOpener.h"
 #include "fakes/FakeSyntheticInput.h"
 #include "fakes/FakeSystemSoundPlayer.h"
 #include "fakes/FakeWindowActivator.h"
+#include "fakes/FakeWorkspace.h"
 
 namespace brimlet::test {
 
@@ -35,6 +37,8 @@ public:
     FakeMediaPlayers* mediaPlayers;
     FakeCameraSource* camera;
     FakeWindowActivator* windows;
+    FakePasteboard* pasteboard;
+    FakeWorkspace* workspace;
     std::vector<std::string> logLines;
 };
 

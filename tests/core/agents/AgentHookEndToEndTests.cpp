@@ -198,9 +198,12 @@ TEST(AgentHookProcess, LoadsNoGUILibrary) {
                                 R"({"session_id":"s","hook_event_name":"SessionStart"})",
                                 {{"BRIMLETBRIMLET_DATA_DIR", data.path().string()}, {"LD_DEBUG", "libs"}});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("libbrimletbrimlet-core"), std::string::npos) << "the loader's trace is there";
+    EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader's trace is there";
     for (const char* gui : {"libQt", "libgtk", "libX11", "libxcb", "libwayland", "libbrimletbrimlet-app"})
         EXPECT_EQ(run.err.find(gui), std::string::npos) << gui;
+    // The core, ICU and simdjson are linked in: the loader resolves none of them.
+    for (const char* shared : {"libbrimletbrimlet-core", "libicu", "libsimdjson"})
+        EXPECT_EQ(run.err.find(shared), std::string::npos) << shared;
 }
 
 }  // namespace

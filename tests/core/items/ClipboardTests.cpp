@@ -274,6 +274,13 @@ TEST(ClipboardFile, RoundTripsAndRefusesRecordsWithoutRequiredKeys) {
     ASSERT_TRUE(store.saveClipboard(history));
     EXPECT_EQ(store.loadClipboard(), history);
 
+    // A file name that is not UTF-8 comes back as the bytes it is.
+    history[0].filePaths = std::vector<std::string>{"/a/r\xe9sum\xe9.txt", "/a/b.txt"};
+    ASSERT_TRUE(store.saveClipboard(history));
+    EXPECT_EQ(store.loadClipboard(), history);
+    history[0].filePaths = std::vector<std::string>{"/a/b.txt"};
+    ASSERT_TRUE(store.saveClipboard(history));
+
     std::string text = test::readFile(dir / "clipboard.json");
     EXPECT_EQ(text.find("null"), std::string::npos);
     EXPECT_EQ(text.find("imageFileName"), std::string::npos);
@@ -299,6 +306,49 @@ TEST(ClipboardFile, RoundTripsAndRefusesRecordsWithoutRequiredKeys) {
     EXPECT_EQ(loaded[0].id, "0F8E2B3C-1D2E-4F50-8A9B-0C1D2E3F4A5B");
     EXPECT_EQ(loaded[0].kind, ClipboardKind::color);
     EXPECT_FALSE(loaded[0].filePaths);
+}
+
+}  // namespace
+}  // namespace brimlet
+
+namespace brimlet {
+namespace {
+
+TEST(ClipboardHistoryLogic, CopiedTextsAreClassifiedAsLinksColoursOrText) {
+    struct Case {
+        const char* text;
+        std::optional<ClipboardKind> kind;
+    } cases[] = {
+        {"hello world", ClipboardKind::text},
+        {" \n\t ", std::nullopt},
+        {"https://example.org/a b", ClipboardKind::text},
+        {"  HTTPS://Example.org/path  ", ClipboardKind::url},
+        {"mailto:someone@example.org", ClipboardKind::url},
+        {"ftp://files.example.org", ClipboardKind::url},
+        {"example.org", ClipboardKind::text},
+        {"javascript:alert(1)", ClipboardKind::text},
+        {"#FF6B6B", ClipboardKind::color},
+        {"ff6b6b80", ClipboardKind::color},
+        {"#FF6B6", ClipboardKind::text},
+        {"FF6B6B8", ClipboardKind::text},
+        {"#", ClipboardKind::text},
+        {"#GG6B6B", ClipboardKind::text},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClipboardHistoryLogic::kindOfText(c.text), c.kind) << c.text;
+}
+
+TEST(ClipboardHistoryLogic, HexColoursReadSixOrEightDigits) {
+    auto red = ClipboardHistoryLogic::colorFromHex(" #FF0000 ");
+    ASSERT_TRUE(red);
+    EXPECT_DOUBLE_EQ(red->red, 1.0);
+    EXPECT_DOUBLE_EQ(red->green, 0.0);
+    EXPECT_DOUBLE_EQ(red->alpha, 1.0);
+    auto half = ClipboardHistoryLogic::colorFromHex("00ff0080");
+    ASSERT_TRUE(half);
+    EXPECT_DOUBLE_EQ(half->green, 1.0);
+    EXPECT_NEAR(half->alpha, 128 / 255.0, 1e-9);
+    for (const char* bad : {"#FF6B6", "#FF6B6B8", "#GGGGGG", "", "#"})
+        EXPECT_FALSE(ClipboardHistoryLogic::colorFromHex(bad)) << bad;
 }
 
 }  // namespace

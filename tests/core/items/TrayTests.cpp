@@ -264,5 +264,51 @@ TEST(TrayFile, RoundTripsAndRefusesUnknownKinds) {
     EXPECT_TRUE(store.loadTray().empty());
 }
 
+TEST(TrayLogic, OnlyAFolderBesideArchiverMetadataIsFlattened) {
+    using E = TrayLogic::ExtractedEntry;
+    struct Case {
+        std::vector<E> entries;
+        std::optional<std::string> flattened;
+    } cases[] = {
+        {{{"Photos", true}}, "Photos"},
+        {{{"Photos", true}, {"__MACOSX", true}, {"._Photos", false}, {".DS_Store", false}}, "Photos"},
+        {{{"Photos", true}, {".hidden", false}}, std::nullopt},  // a dot file of the user's stays with its folder
+        {{{"notes.txt", false}}, std::nullopt},
+        {{{"Photos", true}, {"More", true}}, std::nullopt},
+        {{{"__MACOSX", true}}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TrayLogic::folderToFlatten(c.entries), c.flattened);
+}
+
+TEST(TrayFile, NonUTF8FileNamesRoundTripByteForByte) {
+    test::TempDir dir;
+    BrimletDataStore store{JSONFileStore(dir.path())};
+    const std::string latin1 = "/home/u/r\xe9sum\xe9 100%.txt";
+    std::vector<TrayItem> items = {{"0F8E2B3C-1D2E-4F50-8A9B-0C1D2E3F4A5B", TrayItemKind::file, latin1, std::nullopt,
+                                    *BrimletDateCoding::date("2025-01-01T10:00:00Z")}};
+    ASSERT_TRUE(store.saveTray(items));
+    EXPECT_EQ(store.loadTray(), items);
+    // Readers that know only "path" still find readable text there.
+    std::string saved = test::readFile(dir / "tray.json");
+    EXPECT_NE(saved.find("r\uFFFDsum"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("file:\\/\\/\\/home\\/u\\/r%E9sum%E9%20100%25.txt"), std::string::npos) << saved;
+}
+
+TEST(ItemPath, FileURLsCarryExactBytes) {
+    struct Case {
+        std::string url;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"file:///a/b%20c.txt", "/a/b c.txt"},   {"FILE://localhost/a/%e9", "/a/\xe9"},
+        {"file:///a/x.txt#frag", "/a/x.txt"},    {"file://otherhost/a", std::nullopt},
+        {"https://example.org/a", std::nullopt}, {"file:///a/%00b", std::nullopt},
+        {"file:///a/100%", "/a/100%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ItemPath::pathFromFileURL(c.url), c.path) << c.url;
+    const std::string odd = "/t/\x01\xff #?%.png";
+    EXPECT_EQ(ItemPath::pathFromFileURL(ItemPath::fileURL(odd)), odd);
+}
+
 }  // namespace
 }  // namespace brimlet

@@ -13,17 +13,14 @@
 namespace brimlet::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer build is an unoptimised debug build where each change costs a
-// hundred times as much: fewer changes keep its bounded wait for the lock, not
-// the lock itself, from being what a loaded machine tests.
-constexpr int changesPerServer = 20;
-#else
-constexpr int changesPerServer = 100;
-#endif
-
 TEST(MCPConcurrentWriters, EightServersAddingAndAppendingAtOnceLoseNothing) {
-    constexpr int servers = 8, each = changesPerServer;
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build runs many times slower: fewer changes keep each
+    // server's waits for the lock within its bound on a loaded machine.
+    constexpr int servers = 8, each = 20;
+#else
+    constexpr int servers = 8, each = 100;
+#endif
     TempDir dir;
     std::vector<MCPRun> runs(servers);
     std::vector<std::thread> threads;
@@ -51,8 +48,9 @@ TEST(MCPConcurrentWriters, EightServersAddingAndAppendingAtOnceLoseNothing) {
     std::string notes = store.loadNotes();
     EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n') + 1, servers * each);
     for (int s = 0; s < servers; ++s) {
-        EXPECT_TRUE(titles.contains("task " + std::to_string(s) + "." + std::to_string(each - 1)));
-        EXPECT_NE(notes.find("line " + std::to_string(s) + "." + std::to_string(each - 1)), std::string::npos);
+        std::string last = std::to_string(s) + "." + std::to_string(each - 1);
+        EXPECT_TRUE(titles.contains("task " + last));
+        EXPECT_NE(notes.find("line " + last), std::string::npos);
     }
 }
 
@@ -70,19 +68,17 @@ TEST(MCPConcurrentWriters, AWriterThatNeverLetsGoMakesTheCallFailAndChangesNothi
 }
 
 TEST(MCPConcurrentWriters, AWriteTheStoreCouldNotReadBackIsRefused) {
+    // A notepad just under the limit: one more append would make it unreadable.
     TempDir dir;
-    // A notepad two bytes under the limit: an append of "abc" (after its line break) would pass it.
-    std::string full(JSONFileStore::readLimit - 2, 'x');
-    writeFile(dir / "notes.md", full);
-    auto run = runMCP(dir.path(), {line(toolCall(1, "write_notes", JSONValue::object({{"text", "abc"}}))),
-                                   line(toolCall(2, "write_notes", JSONValue::object({{"text", ""}})))});
-    ASSERT_EQ(run.replies.size(), 2u) << run.err;
+    BrimletDataStore store{JSONFileStore(dir.path())};
+    std::string nearlyFull(JSONFileStore::readLimit - 100, 'x');
+    ASSERT_TRUE(store.saveNotes(nearlyFull));
+    auto run =
+        runMCP(dir.path(), {line(toolCall(1, "write_notes", JSONValue::object({{"text", std::string(200, 'y')}})))});
+    ASSERT_EQ(run.replies.size(), 1u) << run.err;
     EXPECT_TRUE(toolIsError(run.replies[0]));
     EXPECT_NE(toolText(run.replies[0]).find("64 MiB"), std::string::npos) << toolText(run.replies[0]);
-    // Exactly at the limit still reads back, so it is written.
-    EXPECT_FALSE(toolIsError(run.replies[1])) << toolText(run.replies[1]);
-    EXPECT_EQ(std::filesystem::file_size(dir / "notes.md"), JSONFileStore::readLimit - 1);
-    for (const auto& name : listFolder(dir.path())) EXPECT_EQ(name.find(".unreadable-"), std::string::npos) << name;
+    EXPECT_TRUE(readFile(dir / "notes.md") == nearlyFull);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/settings/Preferences.h"
 #include "fakes/MemoryDefaultsStore.h"
 #include "support/TestSupport.h"
@@ -30,7 +32,11 @@ TEST(Preferences, FreshStoreGetsDefaultsAndTheWritesAtCreation) {
     EXPECT_EQ(prefs.focusAmbient(), FocusSound::off);
     EXPECT_EQ(prefs.homeWidgets(),
               (std::vector<HomeWidget>{HomeWidget::media, HomeWidget::calendar, HomeWidget::mirror}));
-    EXPECT_EQ(prefs.clipboardExcludedApps().size(), 6u);
+    // The six password managers, and their Linux desktop ids and window classes.
+    EXPECT_EQ(prefs.clipboardExcludedApps().size(), 12u);
+    auto excluded = prefs.clipboardExcludedApps();
+    for (const char* id : {"com.bitwarden.desktop", "bitwarden", "1Password", "org.gnome.seahorse.Application"})
+        EXPECT_NE(std::find(excluded.begin(), excluded.end(), id), excluded.end()) << id;
     EXPECT_FALSE(prefs.weatherPlace());
     EXPECT_EQ(prefs.enabledTabs(), BrimletTabInfo::defaultEnabled());
     EXPECT_EQ(prefs.enabledTabs().size(), 10u);

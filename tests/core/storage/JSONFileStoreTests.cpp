@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -5,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 
 #include <filesystem>
 #include <thread>
@@ -212,6 +214,49 @@ TEST(JSONFileStore, AtomicReplacementKeepsPermissionsAndLeavesNoTemporaries) {
     EXPECT_EQ(dataFiles(dir.path()), std::vector<std::string>{"notes.md"});
     EXPECT_TRUE(store.modificationDate("notes.md"));
     EXPECT_FALSE(store.modificationDate("none"));
+}
+
+// The long-lived MCP server keeps what it decoded (from the second time it
+// decodes one version, or once after its own save) while the file's inode,
+// size and modification time are unchanged, and reads again once any differs.
+TEST(JSONFileStore, KeptDecodedValuesLastUntilTheFileChanges) {
+    TempDir dir;
+    JSONFileStore server(dir.path());
+    server.setKeepsDecodedFiles(true);
+    JSONFileStore other(dir.path());
+    Date at = Date::fromSecondsSince1970(1740817800);
+    std::vector<Note> first{{"one", at, std::nullopt}}, second{{"two", at, std::nullopt}};
+    ASSERT_TRUE(server.save(first, "notes.json"));
+    EXPECT_EQ(server.load<std::vector<Note>>("notes.json"), first);
+
+    ASSERT_TRUE(other.save(second, "notes.json"));  // another process: a new inode
+    EXPECT_EQ(server.load<std::vector<Note>>("notes.json"), second);
+    EXPECT_EQ(server.load<std::vector<Note>>("notes.json"), second);  // decoded twice: kept from here
+
+    // An edit in place that keeps the size and the modification time is not
+    // seen by the keeping store (the price of not reading), but is by others.
+    auto path = dir / "notes.json";
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string text = readFile(path);
+    text.replace(text.find("two"), 3, "owt");
+    {
+        std::FILE* file = std::fopen(path.c_str(), "r+");
+        ASSERT_TRUE(file);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(server.load<std::vector<Note>>("notes.json"), second);
+    EXPECT_EQ(JSONFileStore(dir.path()).load<std::vector<Note>>("notes.json")->front().title, "owt");
+
+    // A changed modification time is a new version: read again.
+    struct timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 5, before.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    EXPECT_EQ(server.load<std::vector<Note>>("notes.json")->front().title, "owt");
+    std::filesystem::remove(path);
+    EXPECT_FALSE(server.load<std::vector<Note>>("notes.json"));
 }
 
 TEST(JSONFileStore, ChangesMadeAtOnceByManyWritersAreAllKept) {

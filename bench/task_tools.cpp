@@ -1,0 +1,176 @@
+// The MCP task tools as an assistant runs them: one whole process per call
+// (start, one tools/call, exit) over tasks.json with 1,000, 10,000 and
+// 100,000 tasks, interleaved with a plain Python script that loads, appends
+// and dumps the same file (the anchor; skipped when python3 is missing).
+// Reports medians, the peak resident memory at 100,000 tasks against the
+// file's size, and a verdict for each target.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/storage/BrimletCommand.h"
+#include "core/storage/BrimletDataStore.h"
+#include "core/tasks/TaskItem.h"
+
+#include "BenchSupport.h"
+
+using namespace brimlet;
+using bench::median;
+using bench::report;
+
+namespace {
+
+const char* kPythonScript = R"(import json, os, sys, uuid, datetime
+path, mode = sys.argv[1], sys.argv[2]
+with open(path) as f:
+    tasks = json.load(f)
+if mode == "add":
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.000Z")
+    tasks.append({"id": str(uuid.uuid4()).upper(), "title": "benchmark task", "isDone": False,
+                  "createdAt": now, "modifiedAt": now})
+    temporary = path + ".tmp"
+    with open(temporary, "w") as f:
+        json.dump(tasks, f, indent=2, sort_keys=True)
+        f.flush()
+        os.fsync(f.fileno())
+    os.replace(temporary, path)
+else:
+    open_tasks = [t for t in tasks if not t["isDone"]]
+    print(json.dumps({"tasks": len(open_tasks), "titles": [t["title"] for t in open_tasks]}))
+)";
+
+std::string findPython() {
+    for (const char* candidate : {"/usr/bin/python3", "/usr/local/bin/python3"})
+        if (::access(candidate, X_OK) == 0) return candidate;
+    return {};
+}
+
+void writeTasks(const std::filesystem::path& dir, int count) {
+    std::vector<TaskItem> tasks;
+    tasks.reserve(static_cast<size_t>(count));
+    Date base = Date::now().adding(-86400.0 * 365);
+    for (int i = 0; i < count; ++i) {
+        TaskItem task(makeUUIDString(), "task number " + std::to_string(i), i % 3 == 0, base.adding(i * 60.0));
+        if (task.isDone) task.completedAt = base.adding(i * 60.0 + 30);
+        if (i % 4 == 1) task.day = base.adding(86400.0 * (i % 400));
+        if (i % 5 == 2) task.remindAt = base.adding(86400.0 * (i % 400) + 3600);
+        tasks.push_back(std::move(task));
+    }
+    if (!BrimletDataStore(JSONFileStore(dir)).saveTasks(tasks)) std::exit(1);
+}
+
+std::string toolCall(const std::string& name, const std::string& arguments) {
+    return R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + name + R"(","arguments":)" +
+           arguments + "}}\n";
+}
+
+struct Figures {
+    double addMs = 0, listMs = 0, addPeakMB = 0, listPeakMB = 0;
+    double pythonAddMs = 0, pythonListMs = 0, pythonPeakMB = 0;
+    double fileMB = 0;
+};
+
+Figures measure(int count, int rounds, const std::string& python, const std::filesystem::path& script) {
+    auto dir = std::filesystem::temp_directory_path() / ("brimlet-bench-tools-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ::setenv("BRIMLETBRIMLET_DATA_DIR", dir.c_str(), 1);
+    writeTasks(dir, count);
+    std::string file = (dir / "tasks.json").string();
+    Figures f;
+    f.fileMB = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+
+    std::string add = toolCall("add_task", R"({"title":"benchmark task"})");
+    std::string list = toolCall("list_tasks", "{}");
+    std::vector<double> adds, lists, pyAdds, pyLists, addPeaks, listPeaks, pyPeaks;
+    bench::runProcess(BRIMLET_EXECUTABLE, {"--mcp"}, list);  // warm the page cache
+    for (int i = 0; i < rounds; ++i) {
+        auto a = bench::runProcess(BRIMLET_EXECUTABLE, {"--mcp"}, add, true);
+        if (a.out.find("\"isError\":false") == std::string::npos) {
+            std::fprintf(stderr, "add_task failed: %s\n", a.out.substr(0, 300).c_str());
+            std::exit(1);
+        }
+        adds.push_back(a.milliseconds);
+        addPeaks.push_back(a.peakMegabytes);
+        if (!python.empty()) {
+            auto p = bench::runProcess(python, {script.string(), file, "add"});
+            pyAdds.push_back(p.milliseconds);
+            pyPeaks.push_back(p.peakMegabytes);
+        }
+        auto l = bench::runProcess(BRIMLET_EXECUTABLE, {"--mcp"}, list, true);
+        if (l.out.find("\"isError\":false") == std::string::npos) {
+            std::fprintf(stderr, "list_tasks failed: %s\n", l.out.substr(0, 300).c_str());
+            std::exit(1);
+        }
+        lists.push_back(l.milliseconds);
+        listPeaks.push_back(l.peakMegabytes);
+        if (!python.empty()) pyLists.push_back(bench::runProcess(python, {script.string(), file, "list"}).milliseconds);
+    }
+    f.addMs = median(adds);
+    f.listMs = median(lists);
+    f.addPeakMB = median(addPeaks);
+    f.listPeakMB = median(listPeaks);
+    f.pythonAddMs = median(pyAdds);
+    f.pythonListMs = median(pyLists);
+    f.pythonPeakMB = median(pyPeaks);
+    std::filesystem::remove_all(dir);
+    return f;
+}
+
+}  // namespace
+
+int main() {
+    std::string python = findPython();
+    auto script =
+        std::filesystem::temp_directory_path() / ("brimlet-bench-anchor-" + std::to_string(::getpid()) + ".py");
+    if (python.empty())
+        std::printf("python3 not found: the anchor is skipped\n");
+    else
+        std::ofstream(script) << kPythonScript;
+
+    struct Size {
+        int count, rounds;
+    } sizes[] = {{1000, 21}, {10000, 21}, {100000, 5}};
+    std::vector<Figures> figures;
+    for (auto [count, rounds] : sizes) figures.push_back(measure(count, rounds, python, script));
+    std::filesystem::remove(script);
+
+    char line[200], target[80];
+    for (size_t i = 0; i < figures.size(); ++i) {
+        const Figures& f = figures[i];
+        int count = sizes[i].count;
+        std::printf("%d tasks (tasks.json %.1f MB), medians of %d whole processes\n", count, f.fileMB, sizes[i].rounds);
+        if (!python.empty())
+            std::printf("  anchor, plain Python script: add %.1f ms, list %.1f ms, peak %.1f MB\n", f.pythonAddMs,
+                        f.pythonListMs, f.pythonPeakMB);
+        bool large = count == 100000;
+        double addTarget = large ? 10 * figures[1].addMs : 25;
+        double listTarget = large ? 10 * figures[1].listMs : 15;
+        std::snprintf(line, sizeof line, "  MCP add_task: %.1f ms", f.addMs);
+        std::snprintf(target, sizeof target, large ? "at most 10x 10,000 (%.0f ms)" : "at most %.0f ms", addTarget);
+        report(line, target, f.addMs <= addTarget);
+        std::snprintf(line, sizeof line, "  MCP list_tasks: %.1f ms", f.listMs);
+        std::snprintf(target, sizeof target, large ? "at most 10x 10,000 (%.0f ms)" : "at most %.0f ms", listTarget);
+        report(line, target, f.listMs <= listTarget);
+        if (!large && !python.empty()) {
+            // The same targets against the anchor measured beside them (25 of
+            // its 300 ms, 15 of its 281 ms), which a loaded machine slows alike.
+            std::snprintf(line, sizeof line, "  add_task / Python script: %.3fx", f.addMs / f.pythonAddMs);
+            report(line, "at most 0.083x (25/300 ms)", f.addMs / f.pythonAddMs <= 25.0 / 300.0);
+            std::snprintf(line, sizeof line, "  list_tasks / Python script: %.3fx", f.listMs / f.pythonListMs);
+            report(line, "at most 0.053x (15/281 ms)", f.listMs / f.pythonListMs <= 15.0 / 281.0);
+        }
+        if (large) {
+            double peak = std::max(f.addPeakMB, f.listPeakMB);
+            std::snprintf(line, sizeof line, "  peak memory: %.1f MB, %.2fx the file (add %.1f, list %.1f MB)", peak,
+                          peak / f.fileMB, f.addPeakMB, f.listPeakMB);
+            report(line, "at most 3x the file", peak <= 3 * f.fileMB);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,257 @@
+#include "app/items/ClipboardRow.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/items/ClipboardMonitor.h"
+#include "app/panel/PanelStyle.h"
+#include "app/shell/BrimletIconButton.h"
+#include "app/shell/Formatters.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
+#include "core/items/ClipboardHistoryLogic.h"
+#include "core/text/Text.h"
+#include "platform/Platform.h"
+
+namespace brimlet {
+
+namespace {
+
+constexpr int kThumb = 30;
+
+QString qt(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// A palette, not a style sheet: style sheets cost a polish of their own per label.
+void setTextColor(QWidget* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QPixmap iconThumbnail(std::string_view symbol, qreal dpr) {
+    QPixmap pixmap(QSize(kThumb, kThumb) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::white(0.07));
+    p.drawRoundedRect(QRectF(0, 0, kThumb, kThumb), 7, 7);
+    p.setPen(Theme::secondary());
+    p.setFont(Symbols::font(15));
+    p.drawText(QRectF(0, 0, kThumb, kThumb), Qt::AlignCenter, Symbols::text(symbol));
+    return pixmap;
+}
+
+}  // namespace
+
+QPixmap ClipboardRow::thumbnail(const ClipboardEntry& entry, ClipboardMonitor& clipboard, qreal dpr) {
+    switch (entry.kind) {
+        case ClipboardKind::text:
+            return iconThumbnail("text.alignleft", dpr);
+        case ClipboardKind::url:
+            return iconThumbnail("link", dpr);
+        case ClipboardKind::files: {
+            if (!entry.filePaths || entry.filePaths->empty()) return iconThumbnail("doc", dpr);
+            static QFileIconProvider provider;
+            QIcon icon =
+                provider.icon(QFileInfo(QFile::decodeName(QByteArray::fromStdString(entry.filePaths->front()))));
+            QPixmap pixmap = icon.pixmap(QSize(kThumb, kThumb), dpr);
+            if (pixmap.isNull()) return iconThumbnail("doc", dpr);
+            return pixmap;
+        }
+        case ClipboardKind::image: {
+            QImage image = clipboard.image(entry);
+            if (image.isNull()) return iconThumbnail("photo", dpr);
+            QPixmap pixmap(QSize(kThumb, kThumb) * dpr);
+            pixmap.setDevicePixelRatio(dpr);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(0, 0, kThumb, kThumb), 6, 6);
+            p.setClipPath(clip);
+            // Scaled to fill the square, centred.
+            QSizeF size = QSizeF(image.size()).scaled(QSizeF(kThumb, kThumb), Qt::KeepAspectRatioByExpanding);
+            p.drawImage(QRectF((kThumb - size.width()) / 2, (kThumb - size.height()) / 2, size.width(), size.height()),
+                        image);
+            return pixmap;
+        }
+        case ClipboardKind::color: {
+            QPixmap pixmap(QSize(kThumb, kThumb) * dpr);
+            pixmap.setDevicePixelRatio(dpr);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor fill = Qt::gray;
+            if (auto c = ClipboardHistoryLogic::colorFromHex(entry.text.value_or("")))
+                fill = QColor::fromRgbF(float(c->red), float(c->green), float(c->blue), float(c->alpha));
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(QRectF(0, 0, kThumb, kThumb), 6, 6);
+            p.setPen(QPen(Theme::white(0.2), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(0.5, 0.5, kThumb - 1, kThumb - 1), 5.5, 5.5);
+            return pixmap;
+        }
+    }
+    return {};
+}
+
+ClipboardRow::ClipboardRow(const ClipboardEntry& entry, bool selected, std::function<void()> action,
+                           ClipboardMonitor& clipboard, QWidget* parent)
+    : QWidget(parent), selected_(selected), action_(std::move(action)), clipboard_(clipboard) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(10);
+
+    thumb_ = new QLabel(this);
+    thumb_->setFixedSize(kThumb, kThumb);
+    row->addWidget(thumb_);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    preview_ = new QLabel(this);
+    preview_->setTextFormat(Qt::PlainText);
+    setTextColor(preview_, Qt::white);
+    preview_->setMinimumWidth(40);
+    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(preview_);
+    meta_ = new QLabel(this);
+    meta_->setTextFormat(Qt::PlainText);
+    meta_->setFont(PanelStyle::font(10));
+    setTextColor(meta_, Theme::tertiary());
+    meta_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(meta_);
+    row->addLayout(column, 1);
+
+    pinMark_ = new QLabel(Symbols::text("pin.fill"), this);
+    pinMark_->setFont(Symbols::font(11));
+    setTextColor(pinMark_, Theme::secondary());
+    row->addWidget(pinMark_);
+    pinButton_ = new BrimletIconButton("pin", 22, this);
+    pinButton_->setTint(Qt::white);
+    connect(pinButton_, &QAbstractButton::clicked, this, [this] { clipboard_.togglePin(entry_); });
+    row->addWidget(pinButton_);
+    deleteButton_ = new BrimletIconButton("xmark", 22, this);
+    deleteButton_->setTint(Qt::white);
+    deleteButton_->setToolTip(QStringLiteral("Delete"));
+    connect(deleteButton_, &QAbstractButton::clicked, this, [this] { clipboard_.remove(entry_); });
+    row->addWidget(deleteButton_);
+    setEntry(entry, selected);
+}
+
+void ClipboardRow::setEntry(const ClipboardEntry& entry, bool selected) {
+    entry_ = entry;
+    selected_ = selected;
+    thumb_->setPixmap(thumbnail(entry_, clipboard_, devicePixelRatioF()));
+    std::string previewText = entry_.preview();
+    QFont previewFont = PanelStyle::font(12, QFont::Medium);
+    if (entry_.kind == ClipboardKind::color) previewFont.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    preview_->setFont(previewFont);
+    QString shown = previewText.empty() ? QStringLiteral(" ") : qt(previewText);
+    preview_->setText(QFontMetrics(previewFont).elidedText(shown, Qt::ElideRight, 520));
+    std::string meta = Formatters::relative(entry_.copiedAt, Date::now());
+    if (entry_.sourceAppName) meta = *entry_.sourceAppName + " \u00B7 " + meta;
+    meta_->setText(qt(meta));
+    pinButton_->setSymbol(entry_.isPinned ? "pin.slash" : "pin");
+    pinButton_->setToolTip(entry_.isPinned ? QStringLiteral("Unpin")
+                                           : QStringLiteral("Pin (never removed automatically)"));
+    std::string tip =
+        entry_.kind == ClipboardKind::text ? Text::graphemePrefix(entry_.text.value_or(""), 500) : previewText;
+    setToolTip(qt(tip));
+    updateHover();
+}
+
+void ClipboardRow::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    update();
+}
+
+QColor ClipboardRow::fillColor() const {
+    if (selected_) return Theme::white(0.14);
+    if (hovering_) return Theme::white(0.08);
+    return Qt::transparent;
+}
+
+void ClipboardRow::updateHover() {
+    pinMark_->setVisible(entry_.isPinned && !hovering_);
+    pinButton_->setVisible(hovering_);
+    deleteButton_->setVisible(hovering_);
+    update();
+}
+
+void ClipboardRow::paintEvent(QPaintEvent*) {
+    QColor fill = fillColor();
+    if (fill.alpha() == 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 9, 9);
+}
+
+void ClipboardRow::enterEvent(QEnterEvent*) {
+    hovering_ = true;
+    updateHover();
+}
+
+void ClipboardRow::leaveEvent(QEvent*) {
+    hovering_ = false;
+    updateHover();
+}
+
+void ClipboardRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && action_) action_();
+}
+
+QStringList ClipboardRow::menuTitles() const {
+    QStringList titles = {QStringLiteral("Copy"), entry_.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin")};
+    if (ClipboardHistoryLogic::linkToOpen(entry_)) titles << QStringLiteral("Open Link");
+    if (entry_.kind == ClipboardKind::files && entry_.filePaths && !entry_.filePaths->empty())
+        titles << QStringLiteral("Show in File Manager");
+    titles << QString() << QStringLiteral("Delete");
+    return titles;
+}
+
+void ClipboardRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    ClipboardEntry entry = entry_;
+    ClipboardMonitor& clipboard = clipboard_;
+    auto action = action_;
+    for (const QString& title : menuTitles()) {
+        if (title.isEmpty()) {
+            menu.addSeparator();
+            continue;
+        }
+        menu.addAction(title, [title, entry, &clipboard, action] {
+            if (title == QLatin1String("Copy")) {
+                if (action) action();
+            } else if (title == QLatin1String("Pin") || title == QLatin1String("Unpin")) {
+                clipboard.togglePin(entry);
+            } else if (title == QLatin1String("Open Link")) {
+                if (auto link = ClipboardHistoryLogic::linkToOpen(entry)) Platform::workspace().openURL(*link);
+            } else if (title == QLatin1String("Show in File Manager")) {
+                Platform::workspace().reveal({entry.filePaths->front()});
+            } else if (title == QLatin1String("Delete")) {
+                clipboard.remove(entry);
+            }
+        });
+    }
+    menu.exec(event->globalPos());
+}
+
+}  // namespace brimlet

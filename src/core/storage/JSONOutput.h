@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/storage/JSONValue.h"
+#include "core/storage/JSONWriter.h"
+
+namespace brimlet {
+
+class JSONOutput;
+
+// Writes one value of any coded type (defined in JSONCoding.h).
+template <class T>
+void writeJSON(JSONOutput& out, const T& value);
+
+// Writes JSON text straight into one growing buffer, by the rules of the one
+// writer (sorted keys, the slash option, shortest numbers, pretty or
+// compact), so that a long list is written without building a tree first.
+class JSONOutput {
+public:
+    explicit JSONOutput(JSONWriter::Options options) : options_(options) {}
+
+    void null() { out_.append("null"); }
+    void boolean(bool value) { out_.append(value ? "true" : "false"); }
+    // A number that is not finite fails the whole text.
+    void number(double value);
+    void string(std::string_view text) { JSONWriter::appendString(out_, text, options_.escapeSlashes); }
+    void tree(const JSONValue& value);
+
+    // An array: beginArray, then element() before each element's value, then
+    // endArray with whether there were none.
+    void beginArray();
+    void element(bool first);
+    void endArray(bool empty);
+
+    // An object whose members may be set in any order: each value is written
+    // as it is set, and finish() puts the members in key order. A key set
+    // twice keeps the later value; optional members holding nothing are left
+    // out. Keys are not copied: they must outlive finish() (string literals).
+    class Object {
+    public:
+        explicit Object(JSONOutput& out);
+        template <class T>
+        Object& set(std::string_view key, const T& value) {
+            size_t begin = out_.out_.size();
+            writeJSON(out_, value);
+            members_.push_back({key, begin - start_, out_.out_.size() - start_});
+            return *this;
+        }
+        template <class T>
+        Object& set(std::string_view key, const std::optional<T>& value) {
+            if (value) set(key, *value);
+            return *this;
+        }
+        void finish();
+
+    private:
+        struct Member {
+            std::string_view key;
+            size_t begin, end;  // the value's text, from the object's start
+        };
+        JSONOutput& out_;
+        size_t start_;
+        std::vector<Member> members_;
+    };
+
+    bool ok() const { return ok_; }
+    // The text; meaningful only when ok().
+    std::string take() { return std::move(out_); }
+
+private:
+    std::string out_;
+    std::string scratch_;
+    JSONWriter::Options options_;
+    int depth_ = 0;
+    bool ok_ = true;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,201 @@
+#include "platform/linux/LibArchiveArchiver.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/items/ItemPath.h"
+#include "core/items/TrayLogic.h"
+
+namespace brimlet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using WriteArchive = std::unique_ptr<archive, decltype(&archive_write_free)>;
+using Entry = std::unique_ptr<archive_entry, decltype(&archive_entry_free)>;
+
+bool addFile(archive* out, const fs::path& path, const std::string& name) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return false;
+    Entry entry(archive_entry_new(), &archive_entry_free);
+    archive_entry_copy_stat(entry.get(), &st);
+    archive_entry_set_pathname(entry.get(), name.c_str());
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        fs::path target = fs::read_symlink(path, ec);
+        if (ec) return false;
+        archive_entry_set_symlink(entry.get(), target.c_str());
+        archive_entry_set_size(entry.get(), 0);
+    } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return true;  // sockets, devices and pipes have no place in a zip
+    }
+    if (S_ISDIR(st.st_mode)) archive_entry_set_size(entry.get(), 0);
+    if (archive_write_header(out, entry.get()) != ARCHIVE_OK) return false;
+    if (!S_ISREG(st.st_mode)) return true;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (archive_write_data(out, buffer.data(), size_t(n)) != n) {
+            ok = false;
+            break;
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+// Whether a name stays inside the folder it is extracted into.
+bool isContained(const fs::path& name) {
+    if (name.empty() || name.is_absolute()) return false;
+    int depth = 0;
+    for (const auto& part : name.lexically_normal()) {
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (part != "." && !part.empty()) {
+            ++depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LibArchiveArchiver::compress(const std::string& source, const std::string& archivePath) {
+    fs::path root(source);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(root, ec))) return false;
+    WriteArchive out(archive_write_new(), &archive_write_free);
+    archive_write_set_format_zip(out.get());
+    if (archive_write_open_filename(out.get(), archivePath.c_str()) != ARCHIVE_OK) return false;
+    fs::path top = root.filename();
+    if (top.empty()) top = root.parent_path().filename();
+    bool ok = addFile(out.get(), root, top.string());
+    if (ok && fs::is_directory(fs::symlink_status(root, ec))) {
+        fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
+        for (; ok && !ec && it != end; it.increment(ec))
+            ok = addFile(out.get(), it->path(), (top / fs::relative(it->path(), root, ec)).string());
+        if (ec) ok = false;
+    }
+    if (archive_write_close(out.get()) != ARCHIVE_OK) ok = false;
+    return ok;
+}
+
+bool LibArchiveArchiver::extract(const std::string& archivePath, const std::string& folder) {
+    std::error_code ec;
+    // Entries are written below the folder's real path, so the link checks
+    // never trip over links in the folder's own ancestry.
+    fs::path base = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(base, ec)) return false;
+    ReadArchive in(archive_read_new(), &archive_read_free);
+    archive_read_support_format_zip(in.get());
+    archive_read_support_filter_none(in.get());
+    if (archive_read_open_filename(in.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK) return false;
+    WriteArchive out(archive_write_disk_new(), &archive_write_free);
+    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE |
+                                                  ARCHIVE_EXTRACT_NO_OVERWRITE_NEWER);
+    bool ok = true;
+    uint64_t written = 0;
+    archive_entry* entry = nullptr;
+    for (;;) {
+        int status = archive_read_next_header(in.get(), &entry);
+        if (status == ARCHIVE_EOF) break;
+        if (status < ARCHIVE_WARN) {
+            ok = false;
+            break;
+        }
+        const char* rawName = archive_entry_pathname(entry);
+        fs::path name = rawName ? fs::path(rawName) : fs::path();
+        if (!isContained(name)) {
+            ok = false;  // refused, and the refusal is reported
+            continue;
+        }
+        if (const char* link = archive_entry_symlink(entry)) {
+            fs::path target(link);
+            if (target.is_absolute() || !isContained(name.parent_path() / target)) {
+                ok = false;
+                continue;
+            }
+        }
+        if (const char* hard = archive_entry_hardlink(entry)) {
+            if (!isContained(hard)) {
+                ok = false;
+                continue;
+            }
+            archive_entry_copy_hardlink(entry, (base / hard).c_str());
+        }
+        fs::path target = base / name;
+        // A second entry of a name already written keeps both: it takes the
+        // next free name instead of replacing or vanishing.
+        if (archive_entry_filetype(entry) != AE_IFDIR && fs::exists(fs::symlink_status(target, ec))) {
+            std::string file = target.filename().string();
+            auto free = TrayLogic::uniquePath(target.parent_path().string(), ItemPath::baseName(file),
+                                              ItemPath::extension(file), [](const std::string& path) {
+                                                  std::error_code e;
+                                                  return fs::exists(fs::symlink_status(path, e));
+                                              });
+            if (!free) {
+                ok = false;
+                continue;
+            }
+            target = *free;
+        }
+        archive_entry_copy_pathname(entry, target.c_str());
+        // Plain permissions only: set-id and sticky bits never survive.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+        if (archive_write_header(out.get(), entry) != ARCHIVE_OK) {
+            ok = false;
+            continue;
+        }
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        bool entryOK = true;
+        for (;;) {
+            int r = archive_read_data_block(in.get(), &block, &size, &offset);
+            if (r == ARCHIVE_EOF) break;
+            if (r < ARCHIVE_WARN) {
+                entryOK = false;
+                break;
+            }
+            written += size;
+            if (written > byteCap_) {
+                entryOK = false;
+                break;
+            }
+            if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN) {
+                entryOK = false;
+                break;
+            }
+        }
+        if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) entryOK = false;
+        if (!entryOK) {
+            ok = false;
+            if (written > byteCap_) {
+                fs::remove(target, ec);  // a bomb: its part goes, and nothing more is read
+                break;
+            }
+        }
+    }
+    if (archive_write_close(out.get()) != ARCHIVE_OK) ok = false;
+    return ok;
+}
+
+}  // namespace brimlet

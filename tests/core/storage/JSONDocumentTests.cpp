@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/storage/BrimletCommand.h"
+#include "core/storage/JSONCoding.h"
+#include "core/storage/JSONDocument.h"
+#include "core/storage/JSONOutput.h"
+#include "core/tasks/TaskItem.h"
+
+namespace brimlet {
+namespace {
+
+// Records decode from a parsed document directly; what they see must be what
+// the tree of the same text shows.
+TEST(JSONDocument, ViewsOfTheTextReadAsItsTree) {
+    const char* texts[] = {
+        "5",
+        "\"h\\u00e9\\/llo\"",
+        "null",
+        "[true, 1.5, \"x\", [], {}]",
+        R"({"b": {"c": [1, {"d": null}]}, "a": -0.0})",
+        R"({"a": 1, "a": 2, "b": [3]})",
+        "[123456789012345678901234567890, 18446744073709551615, -9223372036854775808]",
+    };
+    for (const char* text : texts) {
+        auto document = JSONDocument::parse(std::string_view(text));
+        auto tree = JSONValue::parse(text);
+        ASSERT_TRUE(document && tree) << text;
+        EXPECT_EQ(document->root().value(), *tree) << text;
+        EXPECT_EQ(document->root().kind(), JSONView(*tree).kind()) << text;
+    }
+    auto repeated = JSONDocument::parse(std::string_view(R"({"a": 1, "b": true, "a": 2})"));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->root().member("a")->number(), 2) << "the later member wins, as in the tree";
+    EXPECT_FALSE(repeated->root().member("c"));
+    EXPECT_FALSE(repeated->root().member("b")->number()) << "a member of another kind is no number";
+    EXPECT_EQ(repeated->root().members().size(), 3u);
+    for (const char* invalid : {"", "{", "[1,]", "\"\\x\"", "1 2", "\xff"})
+        EXPECT_FALSE(JSONDocument::parse(std::string_view(invalid))) << invalid;
+    std::string deep(100000, '[');
+    EXPECT_FALSE(JSONDocument::parse(std::string_view(deep))) << "too deep is invalid, not a crash";
+}
+
+std::vector<TaskItem> sampleTasks() {
+    Date at = Date::fromSecondsSince1970(1740817800.125);
+    TaskItem full("0C4B5C3E-2F4D-4A57-9C61-1B2F3A4D5E6F", "pay \"rent\" / \u00e9\t", true, at);
+    full.completedAt = at.adding(60);
+    full.remindAt = at.adding(3600);
+    full.day = at.adding(86400);
+    full.deadline = at.adding(2 * 86400);
+    full.repeatRule = TaskRepeat::monthly;
+    full.reminderID = "x-apple-reminder://A/B";
+    TaskItem bare("1C4B5C3E-2F4D-4A57-9C61-1B2F3A4D5E6F", "", false, at);
+    return {full, bare};
+}
+
+TEST(JSONOutput, WritesRecordsExactlyAsTheTreeWriterDoes) {
+    std::vector<TaskItem> tasks = sampleTasks();
+    for (JSONWriter::Options options : {JSONWriter::Options{.pretty = true, .escapeSlashes = true},
+                                        JSONWriter::Options{.pretty = false, .escapeSlashes = false}}) {
+        JSONOutput out(options);
+        writeJSON(out, tasks);
+        ASSERT_TRUE(out.ok());
+        std::string text = out.take();
+        EXPECT_EQ(text, JSONWriter::write(toJSON(tasks), options));
+        auto document = JSONDocument::parse(std::move(text));
+        ASSERT_TRUE(document);
+        EXPECT_EQ(fromJSON<std::vector<TaskItem>>(document->root()), tasks);
+    }
+    JSONOutput empty({.pretty = true});
+    writeJSON(empty, std::vector<TaskItem>{});
+    EXPECT_EQ(empty.take(), "[]");
+}
+
+TEST(JSONOutput, ObjectsSortKeysKeepTheLaterValueAndFailOnNonFiniteNumbers) {
+    JSONOutput out({.pretty = false});
+    JSONOutput::Object object(out);
+    object.set("b", 1.0).set("a", std::string("x")).set("b", 2.0).set("c", std::optional<bool>());
+    object.finish();
+    EXPECT_TRUE(out.ok());
+    EXPECT_EQ(out.take(), R"({"a":"x","b":2})");
+
+    JSONOutput bad({.pretty = true});
+    writeJSON(bad, std::vector<double>{1.0, std::numeric_limits<double>::infinity()});
+    EXPECT_FALSE(bad.ok());
+}
+
+}  // namespace
+}  // namespace brimlet
