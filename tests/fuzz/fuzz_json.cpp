@@ -1,14 +1,51 @@
 // The JSON parser and our writer: whatever parses writes out and parses back
-// to an equal value, compact and pretty, with and without escaped slashes.
+// to an equal value, compact and pretty, with and without escaped slashes;
+// and a look straight into the parsed document (as records decode) sees the
+// same value as the tree built from it.
 #include "FuzzSupport.h"
+#include "core/storage/JSONDocument.h"
 #include "core/storage/JSONValue.h"
+#include "core/storage/JSONView.h"
 #include "core/storage/JSONWriter.h"
 
 using namespace brimlet;
 
+namespace {
+
+// The view agrees with the tree, member by member and element by element.
+void sameThroughView(const JSONView& view, const JSONValue& tree) {
+    fuzz::fuzzCheck(view.kind() == tree.kind(), "a document view has the tree's kind", tree.jsonString());
+    if (const auto* number = tree.asNumber())
+        fuzz::fuzzCheck(view.number() == *number, "a document view reads the same number", tree.jsonString());
+    if (const auto* text = tree.asString())
+        fuzz::fuzzCheck(view.string() == std::string_view(*text), "a document view reads the same string", *text);
+    if (const auto* flag = tree.asBool()) fuzz::fuzzCheck(view.boolean() == *flag, "a document view reads the flag");
+    if (const auto* array = tree.asArray()) {
+        auto elements = view.elements();
+        fuzz::fuzzCheck(elements.size() == array->size(), "a document view has the tree's elements");
+        for (size_t i = 0; i < array->size(); ++i) sameThroughView(elements[i], (*array)[i]);
+    }
+    if (const auto* object = tree.asObject()) {
+        // A repeated key counts once in the tree, which keeps its last value, as member() does.
+        for (const auto& [key, value] : *object) {
+            auto member = view.member(key);
+            fuzz::fuzzCheck(member.has_value(), "every key of the tree is a member of the document", key);
+            sameThroughView(*member, value);
+        }
+        for (const auto& [key, value] : view.members())
+            fuzz::fuzzCheck(object->contains(key), "every member of the document is a key of the tree", key);
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto value = JSONValue::parse(fuzz::bytes(data, size));
+    auto document = JSONDocument::parse(fuzz::bytes(data, size));
+    fuzz::fuzzCheck(value.has_value() == document.has_value(), "the tree and the document accept the same texts");
     if (!value) return 0;
+    sameThroughView(document->root(), *value);
+    fuzz::fuzzCheck(document->root().value() == *value, "a document's tree copy equals the parsed tree");
     for (bool pretty : {false, true})
         for (bool escapeSlashes : {false, true}) {
             auto text = JSONWriter::write(*value, {.pretty = pretty, .escapeSlashes = escapeSlashes});
