@@ -91,7 +91,17 @@ QString NotesPane::flashText() const {
 
 void NotesPane::storeChanged() {
     // Pushed into the view only when the two differ, so typing keeps its caret.
-    if (editor_->storedText() != notes_.text()) editor_->setStoredText(notes_.text());
+    std::string shown = editor_->storedText();
+    std::string text = notes_.text();
+    if (shown != text) {
+        // Text another writer appended while the user's caret sat on an empty
+        // last line goes above that line: the next keys never join its text.
+        bool onEmptyLastLine =
+            editor_->hasFocus() && shown.ends_with('\n') && editor_->textCursor().atEnd() && text.starts_with(shown);
+        if (onEmptyLastLine && !text.ends_with('\n')) text.push_back('\n');  // handed to the store by the editor
+        editor_->setStoredText(text);
+        if (onEmptyLastLine) editor_->moveCursor(QTextCursor::End);
+    }
     placeholder_->setVisible(notes_.text().empty());
     hint_->setText(hintText());
 }
@@ -107,11 +117,14 @@ void NotesPane::convertCurrentLine(NotesTextView& view) {
         QApplication::beep();
         return;
     }
+    // The line leaves the notepad only once it is a task (the task store
+    // beeps when it could not change tasks.json).
+    Calendar calendar = tasks_.calendar();
+    if (!tasks_.add(extraction->line, calendar.startOfDay(tasks_.clock()))) return;
     view.setStoredText(extraction->text);
     view.setCaret(extraction->cursor);
     notes_.setText(extraction->text);
-    Calendar calendar = tasks_.calendar();
-    if (tasks_.add(extraction->line, calendar.startOfDay(tasks_.clock()))) flash(QStringLiteral("Added to Tasks"));
+    flash(QStringLiteral("Added to Tasks"));
 }
 
 void NotesPane::flash(const QString& message) {

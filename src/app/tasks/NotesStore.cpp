@@ -5,6 +5,7 @@
 #include "core/storage/BrimletDateCoding.h"
 #include "core/storage/FileIO.h"
 #include "core/text/Text.h"
+#include "platform/SystemLog.h"
 
 namespace brimlet {
 
@@ -33,7 +34,13 @@ void NotesStore::adopt(std::string text) {
 
 std::optional<std::string> NotesStore::withAppend(const std::string& disk) const {
     if (disk.size() <= base_.size() || disk.compare(0, base_.size(), base_) != 0) return std::nullopt;
-    return text_ + disk.substr(base_.size());
+    std::string_view added = std::string_view(disk).substr(base_.size());
+    std::string joined = text_;
+    // The writer began its text on a line of its own after the base; it
+    // stays on one after the line the user is typing, never joined to it.
+    if (!joined.empty() && joined.back() != '\n' && added.front() != '\n') joined.push_back('\n');
+    joined.append(added);
+    return joined;
 }
 
 void NotesStore::keepConflict(const std::string& disk) {
@@ -60,9 +67,16 @@ void NotesStore::saveNow() {
         disk = text_;
         return true;
     });
-    // Without the lock the text is still written; a failed write is ignored
-    // and the next edit schedules another save.
-    if (!saved && !store_.saveNotes(text_)) return;
+    if (!saved) {
+        // Never written without the lock, which could overwrite another
+        // writer's append: the text stays here and the save is tried again.
+        SystemLog::write("BrimletBrimlet: the notepad was not saved: " + saved.error());
+        QPointer<NotesStore> self(this);
+        saveDebouncer_.schedule(retryDelay, [self] {
+            if (self) self->saveNow();
+        });
+        return;
+    }
     base_ = text_;
 }
 

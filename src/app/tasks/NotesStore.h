@@ -14,11 +14,14 @@ namespace brimlet {
 // only while the editor still equals the base; an append made meanwhile is
 // added to the user's text; when both sides changed otherwise, the user's
 // text wins and the file's version is kept beside it as
-// "notes.md.conflict-<UTC time>". The text is stored exactly as typed.
+// "notes.md.conflict-<UTC time>". The text is stored exactly as typed, and
+// only under the file's lock: a save that cannot have it is tried again.
 class NotesStore final : public QObject {
     Q_OBJECT
 public:
     static constexpr double saveDelay = 0.6;
+    // After a save that failed (the file's lock not had in time, a full disk).
+    static constexpr double retryDelay = 2;
 
     explicit NotesStore(const BrimletDataStore& store, QObject* parent = nullptr);
 

@@ -9,6 +9,8 @@
 #include "core/tasks/TaskDateParser.h"
 #include "core/tasks/TaskListLogic.h"
 #include "core/tasks/TaskPlanner.h"
+#include "platform/Platform.h"
+#include "platform/SystemLog.h"
 
 namespace brimlet {
 
@@ -47,12 +49,14 @@ TaskStore::TaskStore(const BrimletDataStore& store, DefaultsStore& defaults, QOb
     deletedReminderIDs_ = storedStrings(defaults_, deletedReminderIDsKey);
     std::vector<TaskItem> loaded = load();
     if (TaskListLogic::migrateLegacy(loaded, now, cal)) {
-        // Migrated and saved under the lock, from the file as it is then.
-        auto held = lockFile();
-        loaded = load();
-        TaskListLogic::migrateLegacy(loaded, now, cal);
-        tasks_ = loaded;
-        save(held ? &*held : nullptr);
+        // Migrated and saved under the lock, from the file as it is then;
+        // without the lock, migrated here only and saved by the next change.
+        if (auto held = lockFile()) {
+            loaded = load();
+            TaskListLogic::migrateLegacy(loaded, now, cal);
+            tasks_ = loaded;
+            save(*held);
+        }
     }
     tasks_ = std::move(loaded);
 }
@@ -72,18 +76,21 @@ std::vector<TaskItem> TaskStore::load() {
     return loaded;
 }
 
-void TaskStore::save(const FileLock* held) {
+void TaskStore::save(const FileLock& held) {
     // A failed save is ignored: the list keeps the change and the next change
     // writes the whole file again.
-    auto saved = held ? store_.files().save(tasks_, BrimletFile::tasks, *held) : store_.saveTasks(tasks_);
+    auto saved = store_.files().save(tasks_, BrimletFile::tasks, held);
     if (saved) knownStamp_ = FileIO::stampOf(store_.files().url(BrimletFile::tasks));
 }
 
 std::optional<FileLock> TaskStore::lockFile() const {
-    // Without the lock (no folder can be made, a writer stuck past the wait)
-    // the change still happens; the stamp check still guards the save.
+    // Nothing is written without the lock (no folder can be made, a writer
+    // stuck past the wait): a write read before it could lose another's change.
     auto held = store_.files().lock(BrimletFile::tasks);
-    if (!held) return std::nullopt;
+    if (!held) {
+        SystemLog::write("BrimletBrimlet: tasks.json was not changed: " + held.error());
+        return std::nullopt;
+    }
     return std::move(*held);
 }
 
@@ -109,6 +116,10 @@ void TaskStore::mutate(bool animated, const std::function<void(std::vector<TaskI
     // Another process wrote the file since: the change applies to its list.
     // The lock keeps other writers out from this read to the rename.
     auto held = lockFile();
+    if (!held) {
+        Platform::sounds().beep();  // the change is not made, and the list shows it
+        return;
+    }
     bool reloaded = fileChangedSinceLastAccess();
     std::vector<TaskItem> base = reloaded ? load() : tasks_;
     std::vector<TaskItem> changed = base;
@@ -121,7 +132,7 @@ void TaskStore::mutate(bool animated, const std::function<void(std::vector<TaskI
         return;
     }
     publish(std::move(changed), animated);
-    save(held ? &*held : nullptr);
+    save(*held);
     held.reset();
     if (onChange) onChange();
 }
@@ -292,6 +303,7 @@ void TaskStore::applySync(std::vector<TaskItem> tasks, const std::set<std::strin
         persistDeleted();
     }
     auto held = lockFile();
+    if (!held) return;  // the next run of the sync makes the same changes
     if (fileChangedSinceLastAccess()) {
         // Another process wrote the file after the sync read the list: keep
         // its list, and take from the sync only the links to the reminders
@@ -304,14 +316,14 @@ void TaskStore::applySync(std::vector<TaskItem> tasks, const std::set<std::strin
         }
         bool differs = fresh != tasks_;
         publish(std::move(fresh), true);
-        save(held ? &*held : nullptr);
+        save(*held);
         held.reset();
         if (differs && onChange) onChange();
         return;
     }
     if (tasks == tasks_) return;
     publish(std::move(tasks), true);
-    save(held ? &*held : nullptr);
+    save(*held);
 }
 
 void TaskStore::unlinkReminders() {
@@ -319,11 +331,12 @@ void TaskStore::unlinkReminders() {
     persistDeleted();
     bool linked = std::any_of(tasks_.begin(), tasks_.end(), [](const TaskItem& task) { return task.reminderID; });
     if (!linked) return;
-    std::vector<TaskItem> unlinked = tasks_;
-    for (auto& task : unlinked) task.reminderID.reset();
     auto held = lockFile();
+    if (!held) return;
+    std::vector<TaskItem> unlinked = fileChangedSinceLastAccess() ? load() : tasks_;
+    for (auto& task : unlinked) task.reminderID.reset();
     publish(std::move(unlinked), false);
-    save(held ? &*held : nullptr);
+    save(*held);
 }
 
 void TaskStore::persistDeleted() {

@@ -26,7 +26,8 @@ class DefaultsStore;
 // to tasks.json and announced (onChange). Other processes (the MCP server)
 // write tasks.json too: a change never saves over a file someone else wrote
 // since the store last read or wrote it; the store reads it again and applies
-// the change to what is there. Main thread only.
+// the change to what is there. Nothing is changed without the file's lock: a
+// change that cannot have it in time is not made, with a beep. Main thread only.
 class TaskStore final : public QObject {
     Q_OBJECT
 public:
@@ -101,7 +102,7 @@ Q_SIGNALS:
 
 private:
     void publish(std::vector<TaskItem> tasks, bool animated);
-    void save(const FileLock* held);
+    void save(const FileLock& held);
     std::optional<FileLock> lockFile() const;
     std::vector<TaskItem> load();
     bool fileChangedSinceLastAccess() const;

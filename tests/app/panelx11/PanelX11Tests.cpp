@@ -192,9 +192,12 @@ TEST_F(PanelX11, PointerOnTheCutOutOpensItAndLeavingClosesIt) {
     ASSERT_TRUE(shapeBecomes(closedWidth, closedHeight));
     int centre = x.screenWidth() / 2;
     x.movePointer(centre, 8);
-    EXPECT_TRUE(shapeBecomes(closedWidth + 12, closedHeight + 3, std::chrono::milliseconds(1000)) ||
-                x.shape(*window).width == openWidth)
-        << "hovering grows the shape first";
+    // The hover shape lasts only until the panel opens: a slow (sanitizer)
+    // build may look after it has gone, so either shape ends the wait.
+    EXPECT_TRUE(waitUntil([&] {
+        auto s = x.shape(*window);
+        return (s.width == closedWidth + 12 && s.height == closedHeight + 3) || s.width == openWidth;
+    })) << "hovering grows the shape first";
     EXPECT_TRUE(shapeBecomes(openWidth, openHeight)) << x.shape(*window).width;
     // What the screen shows, for a look.
     QDir().mkpath(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel"));

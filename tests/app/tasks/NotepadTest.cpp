@@ -11,6 +11,7 @@
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/NotesTextView.h"
 #include "app/tasks/TaskStore.h"
+#include "core/storage/FileLock.h"
 #include "core/storage/JSONValue.h"
 #include "fakes/MemoryDefaultsStore.h"
 #include "support/PlatformFakes.h"
@@ -94,6 +95,79 @@ TEST_F(NotepadFixture, AnMCPAppendWhileTheUserTypesKeepsBoth) {
     notes.saveNow();
     EXPECT_NE(onDisk().find(" and eggs"), std::string::npos);
     EXPECT_NE(onDisk().find("- second"), std::string::npos);
+
+    // The saved notepad ends a line, so the server appends with no line
+    // break of its own: the line being typed meanwhile stays a line apart.
+    notes.setText("To do\n");
+    notes.saveNow();
+    notes.setText("To do\nmilk");
+    mcpWrite("- third");
+    notes.reloadFromDisk();
+    EXPECT_EQ(notes.text(), "To do\nmilk\n- third");
+    notes.setText("To do\nmilk and bread\n- third");
+    mcpWrite("- fourth");  // while the save is pending, merged by the save
+    notes.setText(notes.text() + "!");
+    notes.saveNow();
+    EXPECT_EQ(onDisk(), "To do\nmilk and bread\n- third!\n- fourth");
+}
+
+TEST_F(NotepadFixture, AnAppendLandingOnTheEmptyLineBeingTypedGoesAboveIt) {
+    test::writeFile(file, "one");
+    NotesStore notes(data);
+    TaskStore tasks(data, defaults);
+    NotesPane pane(notes, tasks);
+    pane.resize(480, 240);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    pane.editor().setFocus();
+    pane.editor().moveCursor(QTextCursor::End);
+    QTest::keyClick(&pane.editor(), Qt::Key_Return);
+    notes.saveNow();  // "one\n": the server's append has no line break of its own
+    mcpWrite("- from the assistant");
+    notes.reloadFromDisk();
+    QTest::keyClicks(&pane.editor(), "two");
+    EXPECT_EQ(notes.text(), "one\n- from the assistant\ntwo");
+
+    // Not typing there (the caret elsewhere): the text is taken as it is.
+    pane.editor().setCaret(0);
+    notes.saveNow();
+    mcpWrite("- again");
+    notes.reloadFromDisk();
+    EXPECT_EQ(notes.text(), "one\n- from the assistant\ntwo\n- again");
+}
+
+TEST_F(NotepadFixture, NothingIsWrittenWithoutTheLocksAndALineBecomesATaskOnlyOnceSaved) {
+    NotesStore notes(data);
+    TaskStore tasks(data, defaults);
+    notes.setText("first\nBuy stamps");
+    notes.saveNow();
+    NotesPane pane(notes, tasks);
+    pane.resize(480, 240);
+    pane.show();
+
+    // Another writer holds tasks.json past the wait: the line stays, with a beep.
+    auto tasksHeld = FileLock::acquire(folder / "tasks.json");
+    ASSERT_TRUE(tasksHeld) << tasksHeld.error();
+    pane.editor().setCaret(10);
+    QTest::keyClick(&pane.editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(notes.text(), "first\nBuy stamps");
+    EXPECT_TRUE(tasks.tasks().empty());
+    EXPECT_FALSE(fs::exists(folder / "tasks.json"));
+    EXPECT_EQ(fakes.sounds->beeps, 1);
+    tasksHeld->release();
+
+    // A save that cannot have the notepad's lock writes nothing and is tried
+    // again; meanwhile another writer's append is kept.
+    auto notesHeld = FileLock::acquire(file);
+    ASSERT_TRUE(notesHeld) << notesHeld.error();
+    notes.setText("first\nBuy stamps\nand envelopes");
+    notes.saveNow();
+    EXPECT_EQ(onDisk(), "first\nBuy stamps");
+    EXPECT_TRUE(notes.hasPendingSave());
+    ASSERT_TRUE(data.files().saveText("first\nBuy stamps\nfrom the assistant", "notes.md", *notesHeld));
+    notesHeld->release();
+    EXPECT_TRUE(waitForDisk("first\nBuy stamps\nand envelopes\nfrom the assistant")) << onDisk();
 }
 
 TEST_F(NotepadFixture, WhenBothSidesRewroteTheUsersTextWinsAndTheFilesIsKeptBeside) {

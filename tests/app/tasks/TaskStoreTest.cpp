@@ -230,8 +230,15 @@ TEST_F(TaskStoreFixture, ReloadAndSyncResultsNeverAnnounceWhatIsUnchanged) {
     EXPECT_TRUE(store->deletedReminderIDs().empty());
     EXPECT_EQ(changes, 0);
 
+    // Another process adds a task before the sync is switched off: unlinking keeps it.
+    BrimletDataStore other{JSONFileStore(folder.path())};
+    auto onDisk = other.loadTasks();
+    onDisk.push_back(task("From the server", "uid-2"));
+    ASSERT_TRUE(other.saveTasks(onDisk));
     store->unlinkReminders();
-    EXPECT_FALSE(store->tasks()[0].reminderID);
+    ASSERT_EQ(data.loadTasks().size(), 2u);
+    for (const auto& t : data.loadTasks()) EXPECT_FALSE(t.reminderID) << t.title;
+    EXPECT_EQ(store->tasks(), data.loadTasks());
     auto unlinked = stamp();
     store->unlinkReminders();  // nothing linked: the file stays
     EXPECT_EQ(stamp(), unlinked);
