@@ -35,7 +35,8 @@ std::optional<WavContents> readWav(const std::filesystem::path& path) {
             wav.bitsPerSample = u16(bytes, body + 14);
         } else if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
             wav.samples.resize(size / sizeof(float));
-            std::memcpy(wav.samples.data(), bytes.data() + body, wav.samples.size() * sizeof(float));
+            if (!wav.samples.empty())  // an empty vector's data() may be null, which memcpy must not get
+                std::memcpy(wav.samples.data(), bytes.data() + body, wav.samples.size() * sizeof(float));
             haveData = true;
         }
         at = body + size + (size & 1);
