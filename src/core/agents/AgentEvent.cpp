@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,24 @@ size_t AgentEvent::encodedSize() const {
 }
 
 void AgentEvent::fitEncoding(size_t maxBytes) {
+    if (encodedSize() <= maxBytes) return;
+    // An apply_patch can name a hundred thousand files: the latest that fit
+    // beside the rest are kept, before any text is shortened for them.
+    if (change && !change->files.empty()) {
+        std::vector<std::string> files = std::move(change->files);
+        change->files.clear();
+        size_t base = encodedSize();
+        size_t room = base < maxBytes ? maxBytes - base : 0;
+        auto first = files.end();
+        while (first != files.begin()) {
+            auto written = JSONWriter::write(JSONValue(*std::prev(first)), {.pretty = false, .escapeSlashes = true});
+            size_t cost = (written ? written->size() : 0) + 1;  // and its comma
+            if (!written || cost > room) break;
+            room -= cost;
+            --first;
+        }
+        change->files.assign(std::make_move_iterator(first), std::make_move_iterator(files.end()));
+    }
     // Each round halves the longest text, so this ends after a few dozen rounds at most.
     for (int round = 0; round < 200; ++round) {
         size_t size = encodedSize();

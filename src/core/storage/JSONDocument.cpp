@@ -38,7 +38,12 @@ std::string widenHugeIntegers(std::string_view text) {
             while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
             out.append(text.substr(start, i - start));
             bool plainInteger = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
-            if (plainInteger && i - digits >= 20) out.append(".0");
+            // Beyond 64 bits: 20 digits or more, or a negative below -2^63
+            // (19 digits, compared as text), which our writer writes for a
+            // double such as -9567824567890122752.
+            size_t count = i - digits;
+            bool belowInt64 = c == '-' && count == 19 && text.substr(digits, 19) > "9223372036854775808";
+            if (plainInteger && (count >= 20 || belowInt64)) out.append(".0");
             continue;
         }
         out.push_back(c);

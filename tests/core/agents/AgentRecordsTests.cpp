@@ -80,6 +80,16 @@ TEST(AgentEventCoding, AChangeOfVeryManyFilesIsPostedWithItsLatestFilesWithinThe
     EXPECT_TRUE(std::equal(files.begin(), files.end(), event.change->files.end() - files.size()));
     EXPECT_EQ(decoded->change->added, 160000);
 
+    // The hook fits its events the same way: the files give way, never the
+    // texts that say which session and event this is.
+    AgentEvent fitted = event;
+    fitted.fitEncoding();
+    EXPECT_LE(fitted.encodedSize(), AgentEvent::maxEncodedBytes);
+    EXPECT_EQ(fitted.sessionID, "s");
+    EXPECT_EQ(fitted.hookEventName, "PostToolUse");
+    ASSERT_TRUE(fitted.change);
+    EXPECT_EQ(fitted.change->files.back(), "src/file159999.cpp");
+
     // A small event goes out whole.
     event.change->files.resize(3);
     EXPECT_EQ(BrimletIPC::decodeAgentEvent(*BrimletIPC::agentEventPayload(event)), event);

@@ -51,6 +51,14 @@ TEST(JSONValue, IntegersADoubleCannotHoldKeepTheirDigits) {
     auto big = JSONValue::parse("12345678901234567890");
     EXPECT_DOUBLE_EQ(*big->asNumber(), 12345678901234567890.0);
     EXPECT_NE(*big, JSONValue(12345678901234567890.0));  // the digits are part of the value
+
+    // Below -2^63 with 19 digits, as the writer writes a double: read as that double.
+    for (const char* text : {"-9567824567890122752", "[-9223372036854775809, 1]"}) {
+        auto below = JSONValue::parse(text);
+        ASSERT_TRUE(below) << text;
+        EXPECT_EQ(*JSONValue::parse(below->jsonString()), *below) << text;
+    }
+    EXPECT_EQ(JSONValue::parse("-9567824567890122752")->jsonString(), "-9567824567890122752");
 }
 
 TEST(JSONValue, RejectsInvalidText) {
