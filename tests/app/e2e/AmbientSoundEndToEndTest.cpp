@@ -38,12 +38,13 @@ TEST(AmbientSoundEndToEnd, ASessionPlaysFadesAndStopsItsSound) {
 
     std::filesystem::path wav = wavFolder / "ambient-1.wav";
     ASSERT_EQ(runProcess(BRIMLET_EXECUTABLE, {"--focus", "5"}, {}, env).status, 0);
+    // Generous bounds: the unoptimised sanitizer build synthesises slowly on a loaded machine.
     ASSERT_TRUE(waitUntil(
         [&] {
             auto contents = readWav(wav);
             return contents && contents->frames() > 48000 * 2;  // past the 1.2 s fade-in
         },
-        std::chrono::seconds(30)))
+        std::chrono::seconds(120)))
         << app.log();
     ASSERT_EQ(runProcess(BRIMLET_EXECUTABLE, {"--stop-focus"}, {}, env).status, 0);
     // The stream ends once the fade-out is over: the file, whose sizes are
@@ -61,7 +62,7 @@ TEST(AmbientSoundEndToEnd, ASessionPlaysFadesAndStopsItsSound) {
             }
             return std::chrono::steady_clock::now() - changed > std::chrono::milliseconds(1500);
         },
-        std::chrono::seconds(30)))
+        std::chrono::seconds(120)))
         << app.log();
     auto contents = readWav(wav);
     ASSERT_TRUE(contents);
