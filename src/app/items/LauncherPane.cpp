@@ -117,8 +117,10 @@ LauncherPane::LauncherPane(BrimletViewModel& vm, LauncherStore& launcher, QWidge
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll_->viewport()->setAutoFillBackground(false);
     grid_ = new QWidget;
-    grid_->setAttribute(Qt::WA_TranslucentBackground);
     scroll_->setWidget(grid_);
+    // setWidget() turns the fill on, and a fill of the transparent brush
+    // would leave the previous tab's pixels behind.
+    grid_->setAutoFillBackground(false);
     connect(&launcher_, &LauncherStore::itemsChanged, this, &LauncherPane::rebuild);
     rebuild();
 }

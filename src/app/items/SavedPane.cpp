@@ -125,9 +125,10 @@ QScrollArea* bareScrollArea(QWidget* content, QWidget* parent, bool sideways = f
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // setWidget() turns the fill on, and a fill of the transparent brush
+    // would leave the previous tab's pixels behind.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 

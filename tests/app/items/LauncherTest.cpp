@@ -310,6 +310,9 @@ TEST(LauncherPaneRender, OnlyTheAddTileManyItemsAndEachBadge) {
     EXPECT_GE(columns, 5);
     EXPECT_EQ(pane->tiles()[columns]->y(), pane->tiles()[0]->y() + pane->tiles()[0]->height() + 6);
     EXPECT_TRUE(pane->tiles()[5]->hasIcon());
+    // A fill of the panel's transparent brush would leave the previous tab's pixels on screen.
+    for (const QWidget* w : pane->findChildren<QWidget*>())
+        EXPECT_FALSE(w->autoFillBackground()) << w->metaObject()->className();
     f.save(QStringLiteral("shortcuts-many.png"));
 }
 

@@ -254,6 +254,14 @@ TEST(BookmarkStore, OpeningChecksTheLinkAgainAndRemovingSaves) {
     EXPECT_EQ(f.bookmarks->items(), f.store.loadBookmarks());
 }
 
+// A widget that fills its background with the panel's transparent brush
+// leaves the previous tab's pixels on screen (Qt then paints nothing under it).
+bool anyDescendantFills(const QWidget* pane) {
+    for (const QWidget* w : pane->findChildren<QWidget*>())
+        if (w->autoFillBackground()) return true;
+    return false;
+}
+
 QString outputPath(const QString& name) {
     QDir dir(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/items"));
     dir.mkpath(QStringLiteral("."));
@@ -350,6 +358,7 @@ TEST(SavedPaneRender, BothModesFilled) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0]->bookmark().title, "Pull requests · brimlet");
     EXPECT_EQ(rows[3]->bookmark().title, "github.com") << "a page without a title is named by its host";
+    EXPECT_FALSE(anyDescendantFills(pane));
     EXPECT_EQ(pane->hintText(), QStringLiteral("\u2325B saves the page in front"));
     f.save(QStringLiteral("saved-bookmarks.png"));
 }
