@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QThreadPool>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,10 @@ void ScreenshotWatcher::start() {
     started_ = true;
     watch_ = std::make_unique<ScreenshotFolderWatch>();
     connect(watch_.get(), &ScreenshotFolderWatch::changed, this, &ScreenshotWatcher::requestListing);
+    connect(watch_.get(), &ScreenshotFolderWatch::arrived, this,
+            [this](const QString& path) { arrived(QFile::encodeName(path).toStdString()); });
+    connect(watch_.get(), &ScreenshotFolderWatch::left, this,
+            [this](const QString& path) { left(QFile::encodeName(path).toStdString()); });
     // A later change of the setting takes effect at the next start.
     watch_->watch(folder());
     requestListing();
@@ -85,8 +90,8 @@ void ScreenshotWatcher::requestListing() {
     std::optional<std::string> listed = watch_ ? watch_->listedFolder() : std::nullopt;
     QPointer<ScreenshotWatcher> self(this);
     QThreadPool::globalInstance()->start([self, listed] {
-        std::vector<std::string> list;
-        if (listed) list = ScreenshotLogic::newest(ScreenshotFolderScan::scan(*listed));
+        std::vector<ScreenshotLogic::Entry> list;
+        if (listed) list = ScreenshotLogic::newestEntries(ScreenshotFolderScan::scan(*listed));
         QMetaObject::invokeMethod(
             self.data(),
             [self, list = std::move(list)]() mutable {
@@ -102,17 +107,48 @@ void ScreenshotWatcher::requestListing() {
     });
 }
 
-void ScreenshotWatcher::apply(std::vector<std::string> list) {
+void ScreenshotWatcher::arrived(const std::string& path) {
+    // A listing under way may or may not have seen it: list once more after it.
+    if (listing_) {
+        listingAgain_ = true;
+        return;
+    }
+    std::optional<Date> created = ScreenshotFolderScan::creationDate(path);
+    if (!created) return;
+    std::vector<ScreenshotLogic::Entry> list = entries_;
+    std::erase_if(list, [&](const ScreenshotLogic::Entry& e) { return e.path == path; });
+    list.push_back({path, *created});
+    apply(ScreenshotLogic::newestEntries(std::move(list)));
+}
+
+void ScreenshotWatcher::left(const std::string& path) {
+    if (listing_) {
+        listingAgain_ = true;
+        return;
+    }
+    auto listed = [&](const ScreenshotLogic::Entry& e) { return e.path == path; };
+    if (std::none_of(entries_.begin(), entries_.end(), listed)) return;
+    // A full strip takes the next newest from the folder in its place.
+    if (entries_.size() >= ScreenshotLogic::limit) return requestListing();
+    std::vector<ScreenshotLogic::Entry> list = entries_;
+    std::erase_if(list, listed);
+    apply(std::move(list));
+}
+
+void ScreenshotWatcher::apply(std::vector<ScreenshotLogic::Entry> entries) {
     // A file on its way to the trash stays away until the move has ended,
     // and stays known: if the move fails it comes back without a report.
     std::set<std::string> leaving;
     for (const std::string& path : trashing_)
         if (known_.contains(path)) leaving.insert(path);
-    std::erase_if(list, [this](const std::string& path) { return trashing_.contains(path); });
+    std::erase_if(entries, [this](const ScreenshotLogic::Entry& e) { return trashing_.contains(e.path); });
+    std::vector<std::string> list;
+    for (const ScreenshotLogic::Entry& e : entries) list.push_back(e.path);
     std::optional<std::string> fresh = ScreenshotLogic::reported(list, known_, gathered_);
     gathered_ = true;
     known_ = std::set<std::string>(list.begin(), list.end());
     known_.merge(leaving);
+    entries_ = std::move(entries);
     bool changed = list != shots_;
     shots_ = std::move(list);
     QPointer<ScreenshotWatcher> self(this);
@@ -122,12 +158,16 @@ void ScreenshotWatcher::apply(std::vector<std::string> list) {
 }
 
 void ScreenshotWatcher::setShots(std::vector<std::string> shots) {
+    entries_.clear();
+    for (const std::string& path : shots)
+        entries_.push_back({path, ScreenshotFolderScan::creationDate(path).value_or(Date::now())});
     shots_ = std::move(shots);
     known_ = std::set<std::string>(shots_.begin(), shots_.end());
     Q_EMIT shotsChanged();
 }
 
 void ScreenshotWatcher::trash(const std::string& path) {
+    std::erase_if(entries_, [&](const ScreenshotLogic::Entry& e) { return e.path == path; });
     if (std::erase(shots_, path) > 0) Q_EMIT shotsChanged();
     trashing_.insert(path);
     QPointer<ScreenshotWatcher> self(this);

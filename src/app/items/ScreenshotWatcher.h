@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/items/ScreenshotLogic.h"
+
 namespace brimlet {
 
 class DefaultsStore;
@@ -66,12 +68,16 @@ Q_SIGNALS:
 
 private:
     void requestListing();
-    void apply(std::vector<std::string> list);
+    // One file came or went: applied at once, without listing the folder.
+    void arrived(const std::string& path);
+    void left(const std::string& path);
+    void apply(std::vector<ScreenshotLogic::Entry> list);
 
     const DefaultsStore& defaults_;
     Collaborators platform_;
     std::unique_ptr<ScreenshotFolderWatch> watch_;
     std::vector<std::string> shots_;
+    std::vector<ScreenshotLogic::Entry> entries_;  // shots_ with their dates
     std::set<std::string> known_;
     std::set<std::string> trashing_;
     bool started_ = false;

@@ -71,16 +71,20 @@ bool isScreenshotName(std::string_view fileName) {
     return isFlameshotStamp(base);
 }
 
-std::vector<std::string> newest(std::vector<Entry> entries, size_t count) {
+std::vector<Entry> newestEntries(std::vector<Entry> entries, size_t count) {
     auto newer = [](const Entry& a, const Entry& b) {
         if (a.created != b.created) return a.created > b.created;
         return a.path > b.path;
     };
     size_t kept = std::min(count, entries.size());
     std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end(), newer);
+    entries.resize(kept);
+    return entries;
+}
+
+std::vector<std::string> newest(std::vector<Entry> entries, size_t count) {
     std::vector<std::string> paths;
-    paths.reserve(kept);
-    for (size_t i = 0; i < kept; ++i) paths.push_back(std::move(entries[i].path));
+    for (Entry& entry : newestEntries(std::move(entries), count)) paths.push_back(std::move(entry.path));
     return paths;
 }
 

@@ -34,8 +34,10 @@ struct Entry {
     Date created;
 };
 
-// The paths of the newest `count` entries by creation date, newest first;
-// equal dates in descending path order, so the order never wavers.
+// The newest `count` entries by creation date, newest first; equal dates in
+// descending path order, so the order never wavers.
+std::vector<Entry> newestEntries(std::vector<Entry> entries, size_t count = limit);
+// Their paths.
 std::vector<std::string> newest(std::vector<Entry> entries, size_t count = limit);
 
 // The screenshot to report after an update: the first of the new list when

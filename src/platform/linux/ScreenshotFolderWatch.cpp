@@ -3,7 +3,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QPointer>
 #include <filesystem>
+#include <vector>
 
 #include "core/items/ItemPath.h"
 #include "core/items/ScreenshotLogic.h"
@@ -67,6 +70,7 @@ void ScreenshotFolderWatch::readEvents() {
     alignas(inotify_event) char buffer[16384];
     bool relevant = false;
     bool again = false;
+    std::vector<QString> arrivals, departures;
     // The name the watched parent's child on the way to the folder has.
     std::string nextStep;
     if (watchingParent_) {
@@ -94,14 +98,27 @@ void ScreenshotFolderWatch::readEvents() {
                 again = true;
                 continue;
             }
-            if (!(event->mask & IN_ISDIR) && ScreenshotLogic::isScreenshotName(name)) relevant = true;
+            if ((event->mask & IN_ISDIR) || !ScreenshotLogic::isScreenshotName(name) || !listed_ ||
+                watched_ != *listed_)
+                continue;
+            QString path = QFile::decodeName(QByteArray::fromStdString(ItemPath::appending(watched_, name)));
+            if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
+                arrivals.push_back(path);
+            else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+                departures.push_back(path);
         }
     }
     if (again) {
         setUp();
         relevant = true;
     }
-    if (relevant) Q_EMIT changed();
+    // A full listing covers whatever single files came or went meanwhile.
+    if (relevant) return Q_EMIT changed();
+    QPointer<ScreenshotFolderWatch> self(this);
+    for (const QString& path : departures)
+        if (self) Q_EMIT left(path);
+    for (const QString& path : arrivals)
+        if (self) Q_EMIT arrived(path);
 }
 
 }  // namespace brimlet

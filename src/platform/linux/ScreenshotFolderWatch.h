@@ -24,7 +24,11 @@ public:
     const std::optional<std::string>& listedFolder() const { return listed_; }
 
 Q_SIGNALS:
-    // A screenshot may have come or gone, or the listed folder changed.
+    // A screenshot was closed after writing or moved in (its path).
+    void arrived(const QString& path);
+    // A screenshot was deleted or moved out.
+    void left(const QString& path);
+    // Anything else: the listed folder changed, or events were lost.
     void changed();
 
 private:

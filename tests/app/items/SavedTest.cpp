@@ -105,6 +105,17 @@ TEST(ScreenshotWatcher, OnlyTheFortyNewestAreListed) {
     ASSERT_EQ(f.watcher.shots().size(), 40u);
     EXPECT_EQ(f.watcher.shots().front(), written.back());
     EXPECT_EQ(f.watcher.shots().back(), written[5]);
+    // Deleting a listed one brings the next newest in from the folder.
+    fs::remove(written.back());
+    ASSERT_TRUE(f.waitFor([&] { return !f.watcher.shots().empty() && f.watcher.shots().back() == written[4]; }));
+    EXPECT_EQ(f.watcher.shots().size(), 40u);
+    EXPECT_EQ(f.watcher.shots().front(), written[43]);
+    // A new one pushes the oldest out.
+    std::string newest = f.shot(1);
+    ASSERT_TRUE(f.waitFor([&] { return f.watcher.shots().front() == newest; }));
+    EXPECT_EQ(f.watcher.shots().size(), 40u);
+    EXPECT_EQ(f.watcher.shots().back(), written[5]);
+    EXPECT_EQ(f.reports, (std::vector<std::string>{newest}));
 }
 
 TEST(ScreenshotWatcher, AMissingFolderIsWatchedFromItsParentUntilItAppears) {
