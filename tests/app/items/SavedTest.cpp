@@ -137,7 +137,9 @@ TEST(ScreenshotWatcher, AMissingFolderIsWatchedFromItsParentUntilItAppears) {
 TEST(ScreenshotWatcher, TrashingTakesTheTileAtOnceAndAFailedTrashBringsItBack) {
     WatcherFixture f;
     std::string first = f.shot(1);
-    std::string second = f.shot(2);
+    // A name of this run's own, so no earlier run's file can answer for it.
+    const std::string secondName = "Screenshot_" + f.dir.path().filename().string() + ".png";
+    std::string second = f.write(f.folder / secondName);
     f.start();
 
     // Into the trash of the test's own data folder.
@@ -149,8 +151,8 @@ TEST(ScreenshotWatcher, TrashingTakesTheTileAtOnceAndAFailedTrashBringsItBack) {
     EXPECT_FALSE(fs::exists(second));
     // Into the data folder's trash even when that folder did not exist yet
     // (Qt would otherwise move it under the working directory).
-    EXPECT_TRUE(fs::exists(f.dir / "data-home" / "Trash" / "files" / shotName(2)));
-    EXPECT_FALSE(fs::exists(fs::current_path() / "files" / shotName(2)));
+    EXPECT_TRUE(fs::exists(f.dir / "data-home" / "Trash" / "files" / secondName));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "files" / secondName));
     ASSERT_TRUE(f.shows({first}));
     EXPECT_TRUE(f.reports.empty()) << "the next newest was known already";
 
