@@ -5,6 +5,7 @@
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/RemindersSync.h"
 #include "app/tasks/TaskStore.h"
+#include "app/tasks/TaskViews.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -14,10 +15,10 @@
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusSoundPlayer.h"
 #include "app/focus/FocusViews.h"
-#include "app/panel/BatteryMonitor.h"
-#include "app/panel/BatteryWidget.h"
 #include "app/items/ItemsPanes.h"
 #include "app/items/TrayStore.h"
+#include "app/panel/BatteryMonitor.h"
+#include "app/panel/BatteryWidget.h"
 #include "app/panel/BrimletManager.h"
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletWindowController.h"
@@ -199,6 +200,9 @@ void AppDelegate::startPanels() {
             return new NotesPane(*notes, *tasks, parent);
         });
     }
+    // The Tasks tab and the home tab's tasks widget.
+    if (services_.tasks)
+        TaskViews::registerViews(*services_.tasks, services_.focus.get(), services_.prefs, services_.prefs.defaults());
     registerPanelServiceViews();
     if (NowPlayingService* media = services_.media.get()) {
         panelServices_->nowPlayingTitle = [media] { return media->title(); };
