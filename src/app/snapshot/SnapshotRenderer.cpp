@@ -369,6 +369,8 @@ int run(int argc, char** argv) {
     std::shared_ptr<DefaultsStore> suite = JSONDefaultsStore::domain(suiteName);
     suite->clear();
     Preferences::setDefaultsOverride(suite);
+    // Each scene changes settings: the suite is written once, at the end.
+    std::optional<DefaultsBatch> settingsBatch(std::in_place, *suite);
 
     prepareEnvironment();
     QApplication app(argc, argv);
@@ -437,6 +439,7 @@ int run(int argc, char** argv) {
         if (scene.name == "regular-focus-running" && services.focus) services.focus->finish();
     }
     finishBatch();
+    settingsBatch.reset();
 
     std::printf("Rendered %d snapshots to %s\n", written, folders.output.string().c_str());
     std::fflush(stdout);
