@@ -194,10 +194,12 @@ void AgentsPane::showCard() {
     if (current == approvals.end()) current = approvals.begin();
     int position = static_cast<int>(current - approvals.begin()) + 1;
     int count = static_cast<int>(approvals.size());
+    bool springing = false, created = false;
     if (!card_ || card_->approval() != *current) {
         // An answer changes the card with the spring: the answered one shrinks
         // and fades out while the next grows in. Paging and arrivals do not.
-        bool springing = springing_ && card_ && card_->approval().id != current->id;
+        springing = springing_ && card_ && card_->approval().id != current->id;
+        created = true;
         if (card_) {
             if (springing) track(ScaleFadeTransition::leave(card_, this, cardTransitionScale));
             retire(card_);
@@ -215,17 +217,17 @@ void AgentsPane::showCard() {
             refresh();
         };
         cardLayout_->addWidget(card_);
-        card_->show();  // now, not on a later turn: an answer may come first
-        if (springing) {
-            // Laid out first, so its picture is the card as it will stand.
-            cardLayout_->activate();
-            track(ScaleFadeTransition::enter(card_, this, cardTransitionScale));
-        }
     } else {
         card_->setPosition(position, count);
     }
     mode_ = Mode::approval;
     stack_->setCurrentWidget(cardPage_);
+    if (!created) return;
+    // Shown and laid out now, not on a later turn: its buttons take a click
+    // at once, and an entering card's picture is the card as it will stand.
+    card_->show();
+    cardLayout_->activate();
+    if (springing) track(ScaleFadeTransition::enter(card_, this, cardTransitionScale));
 }
 
 void AgentsPane::showSessions() {
