@@ -96,8 +96,6 @@ public:
 
 private:
     void wirePeeks();
-    void registerWeatherViews();
-    void registerCalendarViews();
     // The meeting peek; with a join link it carries a "Join" button.
     void meetingSoon(const std::string& title, int64_t minutes, const std::optional<std::string>& joinURL = {});
 
