@@ -199,6 +199,27 @@ TEST_F(CalendarServiceFixture, CompletingRemovesTheReminderAndARepeatingOneBeeps
     EXPECT_NE(readFile(root() / "tasks/call.ics").find("STATUS:COMPLETED"), std::string::npos);
 }
 
+TEST_F(CalendarServiceFixture, OverlappingCompletionsEachRemoveTheirOwnReminder) {
+    meetingDay();
+    item("tasks", "milk",
+         "BEGIN:VTODO\nUID:milk\nSUMMARY:Buy milk\nDUE;TZID=Europe/Berlin:20260601T120000\nEND:VTODO\n");
+    useRoot();
+    make();
+    service->start();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(service->reminders().size(), 3u);
+    // Both asked before either answer is back, with a reload on its way between them.
+    service->complete(service->reminders()[1]);  // the call at 8
+    service->reloadReminders();
+    service->complete(service->reminders()[2]);  // the milk at 12
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(service->reminders().size(), 1u);
+    EXPECT_EQ(service->reminders()[0].title, "Water plants");
+    EXPECT_EQ(fakes.sounds->beeps, 0);
+    for (const char* file : {"tasks/call.ics", "tasks/milk.ics"})
+        EXPECT_NE(readFile(root() / file).find("STATUS:COMPLETED"), std::string::npos) << file;
+}
+
 // A store whose answers take as long as the test says, to overlap queries.
 class SlowStore final : public CalendarStore {
 public:
