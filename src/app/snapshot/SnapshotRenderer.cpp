@@ -22,6 +22,7 @@
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletRootView.h"
 #include "app/panel/NowPlayingService.h"
+#include "app/items/ScreenshotWatcher.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppViews.h"
 #include "app/snapshot/SnapshotBackends.h"
@@ -235,8 +236,10 @@ std::vector<Scene> sceneTable(AppServices& services, const fs::path& dataFolder)
                 if (services.agents) services.agents->loadSnapshotSample();
                 if (services.weather)
                     services.weather->loadSnapshotSample(SnapshotSamples::weather(Date::now(), Calendar::current()));
-                // The screenshot strip shows these once the Saved tab's watcher exists.
-                sampleScreenshots(dataFolder);
+                // The screenshot strip shows these; its watcher is never started here.
+                std::vector<std::string> shots;
+                for (const fs::path& shot : sampleScreenshots(dataFolder)) shots.push_back(shot.string());
+                if (services.screenshots) services.screenshots->setShots(std::move(shots));
             };
         first = false;
         scenes.push_back(std::move(scene));
