@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/panel/LiveActivityCenter.h"
+#include "app/shell/Theme.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet::PanelStyle {
@@ -14,6 +15,10 @@ QColor systemOrange() {
 }
 QColor systemYellow() {
     return QColor::fromRgbF(1.0f, 0.8f, 0.0f);
+}
+
+QColor systemRed() {
+    return QColor::fromRgbF(1.0f, 0.271f, 0.227f);
 }
 
 QColor accent(const Preferences& prefs) {
@@ -43,6 +48,15 @@ QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const LiveV
             return QColor::fromRgbF(0.35f, 0.65f, 1.0f);
     }
     return Qt::white;
+}
+
+void drawCard(QPainter& p, const QRectF& rect) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::cardFill());
+    p.drawRoundedRect(rect, Theme::cardRadius, Theme::cardRadius);
+    p.restore();
 }
 
 QFont font(double size, QFont::Weight weight) {

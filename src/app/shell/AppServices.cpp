@@ -10,6 +10,7 @@
 #include "app/calendar/CalendarPane.h"
 #include "app/calendar/CalendarService.h"
 #include "app/calendar/CalendarWidget.h"
+#include "app/calendar/EventRow.h"
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusSoundPlayer.h"
 #include "app/items/BookmarkStore.h"
@@ -140,8 +141,8 @@ void AppServices::start() {
     // Calendar: the meeting peek is wired before the first load.
     std::weak_ptr<bool> alive = alive_;
     calendar->onEventSoon = [this, alive](const std::string& title, int64_t minutes,
-                                          const std::optional<std::string>&) {
-        if (auto living = alive.lock(); living && *living) meetingSoon(title, minutes);
+                                          const std::optional<std::string>& joinURL) {
+        if (auto living = alive.lock(); living && *living) meetingSoon(title, minutes, joinURL);
     };
     calendar->start();
     // And last the agent monitor.
@@ -153,14 +154,20 @@ std::string AppServices::meetingSoonSubtitle(int64_t minutes) {
     return "Starts in " + std::to_string(minutes) + " min";
 }
 
-void AppServices::meetingSoon(const std::string& title, int64_t minutes) {
+void AppServices::meetingSoon(const std::string& title, int64_t minutes, const std::optional<std::string>& joinURL) {
     if (!prefs.calendarPeek() || !live) return;
     using P = ClosedPresentation;
     Peek peek;
     peek.left = P::Icon{"calendar", P::Tint::accent};
     peek.right = P::Text{std::to_string(minutes) + "m", P::Tint::accent};
     peek.caption = P::Caption{title, meetingSoonSubtitle(minutes)};
-    live->show(peek, 6);
+    std::function<void()> join;
+    if (joinURL && EventRow::isJoinLink(*joinURL)) {
+        peek.action = P::Action{"Join", P::Tint::accent};
+        std::string url = *joinURL;
+        join = [url] { EventRow::openJoinLink(url); };
+    }
+    live->show(peek, 6, std::move(join));
 }
 
 void AppServices::wirePeeks() {

@@ -105,7 +105,8 @@ public:
 
 private:
     void wirePeeks();
-    void meetingSoon(const std::string& title, int64_t minutes);
+    // The meeting peek; with a join link it carries a "Join" button.
+    void meetingSoon(const std::string& title, int64_t minutes, const std::optional<std::string>& joinURL = {});
 
 public:
     // The meeting peek's subtitle: "Starting now" under 2 minutes, else "Starts in N min".

@@ -25,6 +25,7 @@
 #include "app/items/ScreenshotWatcher.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppViews.h"
+#include "app/shell/Theme.h"
 #include "app/snapshot/SnapshotBackends.h"
 #include "app/weather/WeatherService.h"
 #include "core/panel/BrimletViewModel.h"
@@ -376,6 +377,8 @@ int run(int argc, char** argv) {
     std::optional<DefaultsBatch> settingsBatch(std::in_place, *suite);
 
     prepareEnvironment();
+    // Every view starts, and stays, in its settled state.
+    Theme::setMotionEnabled(false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrimletBrimlet"));
     QApplication::setQuitOnLastWindowClosed(false);
