@@ -48,7 +48,7 @@ std::string_view trimmedLine(std::string_view line) {
 }  // namespace
 
 MCPServer::MCPServer(BrimletDataStore store, SendCommand sendCommand, AwaitAcknowledgement awaitAcknowledgement,
-                     Clock now, Calendar calendar)
+                     Clock now, std::optional<Calendar> calendar)
     : store_(std::move(store)),
       sendCommand_(std::move(sendCommand)),
       awaitAcknowledgement_(std::move(awaitAcknowledgement)),
@@ -60,6 +60,11 @@ MCPServer::MCPServer(BrimletDataStore store, SendCommand sendCommand, AwaitAckno
     }
     if (!sendCommand_) sendCommand_ = [](const BrimletCommand& command) { BrimletIPC::post(command); };
     if (!now_) now_ = Date::now;
+}
+
+const Calendar& MCPServer::calendar() const {
+    if (!calendar_) calendar_ = Calendar::current();
+    return *calendar_;
 }
 
 void MCPServer::run(const ReadLine& readLine, const Write& write) {
