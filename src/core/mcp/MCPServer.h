@@ -112,6 +112,9 @@ private:
     std::optional<JSONValue> dispatch(const std::string& method, const JSONValue& id, const JSONValue& params);
     JSONValue initializeResult(const JSONValue& params) const;
     std::optional<JSONValue> callToolRequest(const JSONValue& id, const JSONValue& params);
+    // The text of a well-formed tools/call's reply, built without a tree;
+    // nothing for any other message.
+    std::optional<std::string> toolCallReply(const JSONValue& message);
 
     // Task tools.
     ToolOutcome listTasks(const JSONValue& arguments);

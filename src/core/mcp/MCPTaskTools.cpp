@@ -77,18 +77,19 @@ void MCPServer::describe(JSONOutput& out, const TaskItem& task, Date now, const 
     };
     auto day = TaskPlanner::plannedDay(task, calendar);
     JSONOutput::Object members(out);
-    members.set("id", id)
-        .set("short_id", id.substr(0, 8))
-        .set("title", task.title)
-        .set("done", task.isDone)
+    // In key order, as they are written: the writer then moves nothing.
+    members.set("completed_at", isoText(task.completedAt))
         .set("created_at", BrimletDateCoding::string(task.createdAt))
         .set("day", day ? std::optional<std::string>(dayString(*day, calendar)) : std::nullopt)
-        .set("inbox", day ? std::nullopt : std::optional<bool>(true))
-        .set("remind_at", isoText(task.remindAt))
         .set("deadline", isoText(task.deadline))
-        .set("repeat", task.repeatRule ? std::optional<std::string>(rawValue(*task.repeatRule)) : std::nullopt)
+        .set("done", task.isDone)
+        .set("id", id)
+        .set("inbox", day ? std::nullopt : std::optional<bool>(true))
         .set("overdue", TaskPlanner::isOverdue(task, now, calendar) ? std::optional<bool>(true) : std::nullopt)
-        .set("completed_at", isoText(task.completedAt));
+        .set("remind_at", isoText(task.remindAt))
+        .set("repeat", task.repeatRule ? std::optional<std::string>(rawValue(*task.repeatRule)) : std::nullopt)
+        .set("short_id", id.substr(0, 8))
+        .set("title", task.title);
     members.finish();
 }
 
