@@ -309,6 +309,8 @@ void launchCalendarApplication() {
 
 }  // namespace
 
+// There is no way to show one event in another program's calendar: opening its
+// .ics would import a duplicate, so the calendar application opens instead.
 void CalendarService::open(const CalendarEvent&) {
     openCalendarApp();
 }

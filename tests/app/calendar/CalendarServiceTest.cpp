@@ -111,6 +111,19 @@ TEST_F(CalendarServiceFixture, AMeetingIsAnnouncedOnceWithItsJoinLink) {
     EXPECT_EQ(std::get<2>(announced[0]), "https://meet.google.com/abc-defg-hij");
 }
 
+TEST_F(CalendarServiceFixture, OpeningAnEventNeverOpensItsFile) {
+    meetingDay();
+    useRoot();
+    make();
+    service->start();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(titles(service->events()), (std::vector<std::string>{"Holiday", "Standup", "Review"}));
+    // The desktop's handler for .ics files imports them: the event would be doubled.
+    service->open(service->events()[2]);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(fakes.workspace->opened.empty()) << testing::PrintToString(fakes.workspace->opened);
+}
+
 TEST_F(CalendarServiceFixture, ChangesToTheFoldersShowWithoutAReload) {
     meetingDay();
     useRoot();
@@ -173,6 +186,27 @@ TEST_F(CalendarServiceFixture, CompletingRemovesTheReminderAndARepeatingOneBeeps
     ASSERT_EQ(service->reminders().size(), 1u);
     EXPECT_EQ(service->reminders()[0].title, "Water plants");
     EXPECT_NE(readFile(root() / "tasks/call.ics").find("STATUS:COMPLETED"), std::string::npos);
+}
+
+TEST_F(CalendarServiceFixture, OverlappingCompletionsEachRemoveTheirOwnReminder) {
+    meetingDay();
+    item("tasks", "milk",
+         "BEGIN:VTODO\nUID:milk\nSUMMARY:Buy milk\nDUE;TZID=Europe/Berlin:20260601T120000\nEND:VTODO\n");
+    useRoot();
+    make();
+    service->start();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(service->reminders().size(), 3u);
+    // Both asked before either answer is back, with a reload on its way between them.
+    service->complete(service->reminders()[1]);  // the call at 8
+    service->reloadReminders();
+    service->complete(service->reminders()[2]);  // the milk at 12
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(service->reminders().size(), 1u);
+    EXPECT_EQ(service->reminders()[0].title, "Water plants");
+    EXPECT_EQ(fakes.sounds->beeps, 0);
+    for (const char* file : {"tasks/call.ics", "tasks/milk.ics"})
+        EXPECT_NE(readFile(root() / file).find("STATUS:COMPLETED"), std::string::npos) << file;
 }
 
 // A store whose answers take as long as the test says, to overlap queries.

@@ -81,6 +81,25 @@ TEST(BrimletManager, LeavingBeforeTheHoverDelayOpensNothing) {
     EXPECT_FALSE(f.vm().isOpen());
 }
 
+// Opening on the way to a peek's button would take the button away: such a
+// peek waits for a click, and hovering opens again once it is gone.
+TEST(BrimletManager, AHoveredPeekWithAButtonWaitsForAClick) {
+    test::ManagerFixture f;
+    Peek peek;
+    peek.caption = ClosedPresentation::Caption{"Design review", "Starts in 3 min"};
+    peek.action = ClosedPresentation::Action{"Join"};
+    f.live.show(peek, 60, [] {});
+    f.fake.pointer->moveTo(f.onCutOut());
+    EXPECT_TRUE(f.vm().isHovering());
+    EXPECT_FALSE(f.panel().panel().ignoresMouseEvents()) << "the button takes clicks";
+    QTest::qWait(400);  // past the hover delay of 0.12 s
+    EXPECT_FALSE(f.vm().isOpen());
+
+    f.live.dismissPeek();
+    f.fake.pointer->moveTo({f.panel().centerX() + 5, f.screen().y + 12});
+    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+}
+
 TEST(BrimletManager, ReturningWithinTheCloseDelayKeepsThePanelOpen) {
     test::ManagerFixture f;
     f.prefs.setCloseDelay(0);
