@@ -38,12 +38,11 @@ std::string widenHugeIntegers(std::string_view text) {
             while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
             out.append(text.substr(start, i - start));
             bool plainInteger = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
-            // Beyond 64 bits: 20 digits or more, or a negative below -2^63
-            // (19 digits, compared as text), which our writer writes for a
-            // double such as -9567824567890122752.
-            size_t count = i - digits;
-            bool belowInt64 = c == '-' && count == 19 && text.substr(digits, 19) > "9223372036854775808";
-            if (plainInteger && (count >= 20 || belowInt64)) out.append(".0");
+            // Only the integers that 64 bits cannot hold: the others keep their digits.
+            std::string_view magnitude = text.substr(digits, i - digits);
+            std::string_view limit = c == '-' ? "9223372036854775808" : "18446744073709551615";
+            bool tooBig = magnitude.size() > limit.size() || (magnitude.size() == limit.size() && magnitude > limit);
+            if (plainInteger && tooBig) out.append(".0");
             continue;
         }
         out.push_back(c);
@@ -80,7 +79,7 @@ std::optional<JSONDocument> JSONDocument::parse(std::string&& text) {
     auto parsed = std::make_unique<Parsed>();
     parsed->text = std::move(text);
     auto error = parsed->parseText();
-    if (error == simdjson::NUMBER_ERROR || error == simdjson::BIGINT_ERROR) {
+    if (error == simdjson::NUMBER_ERROR) {
         std::string widened = widenHugeIntegers(parsed->text);
         if (widened.size() == parsed->text.size()) return std::nullopt;
         parsed->text = std::move(widened);
