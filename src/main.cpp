@@ -15,6 +15,7 @@
 #include "core/agents/AgentHookCommand.h"
 #include "core/mcp/MCPServer.h"
 #include "core/shell/CommandLineInterface.h"
+#include "core/shell/SnapshotCommand.h"
 #include "core/storage/BrimletIPC.h"
 #include "core/storage/BrimletPaths.h"
 
@@ -73,7 +74,12 @@ int main(int argc, char** argv) {
 
     if (hasArgument(arguments, "--agent-hook")) return AgentHookCommand::run(arguments);
     if (hasArgument(arguments, "--mcp")) return runMCPServer();
-    if (hasArgument(arguments, "--snapshot")) return missingMode("the snapshot renderer");
+    if (hasArgument(arguments, "--snapshot")) {
+        // Usage and data-folder errors are told before any GUI library loads.
+        auto folders = SnapshotCommand::check(arguments, [](std::string_view text) { writeAll(STDERR_FILENO, text); });
+        if (const int* status = std::get_if<int>(&folders)) return *status;
+        return execApplication("the snapshot renderer", argv);
+    }
 
     CommandLineInterface::IO io{
         .out = [](std::string_view text) { writeAll(STDOUT_FILENO, text); },

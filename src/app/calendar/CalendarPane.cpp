@@ -206,6 +206,8 @@ CalendarPane::CalendarPane(CalendarService& calendar, Preferences& prefs, QWidge
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(6);
     scroll_->setWidget(list_);
+    // The scroll area turns the filling on; the list shows the panel through.
+    list_->setAutoFillBackground(false);
     row->addWidget(scroll_, 1);
     stack_->addWidget(columns_);
 

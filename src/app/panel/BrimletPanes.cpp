@@ -71,6 +71,17 @@ void registerHomeWidget(HomeWidget widget, Factory factory) {
     homeWidgets()[widget] = std::move(factory);
 }
 
+bool hasTabPane(BrimletTab tab) {
+    if (tab == BrimletTab::home) return true;
+    auto it = tabPanes().find(tab);
+    return it != tabPanes().end() && it->second;
+}
+
+bool hasHomeWidget(HomeWidget widget) {
+    auto it = homeWidgets().find(widget);
+    return it != homeWidgets().end() && it->second;
+}
+
 QWidget* makeTabPane(BrimletTab tab, BrimletViewModel& vm, QWidget* parent) {
     if (auto it = tabPanes().find(tab); it != tabPanes().end() && it->second) return it->second(vm, parent);
     if (tab == BrimletTab::home) return new HomePane(vm, parent);

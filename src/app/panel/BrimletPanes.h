@@ -19,6 +19,10 @@ using Factory = std::function<QWidget*(BrimletViewModel& vm, QWidget* parent)>;
 void registerTabPane(BrimletTab tab, Factory factory);
 void registerHomeWidget(HomeWidget widget, Factory factory);
 
+// Whether an area registered its view (else the placeholder shows).
+bool hasTabPane(BrimletTab tab);
+bool hasHomeWidget(HomeWidget widget);
+
 // A new pane or widget, or the placeholder.
 QWidget* makeTabPane(BrimletTab tab, BrimletViewModel& vm, QWidget* parent);
 QWidget* makeHomeWidget(HomeWidget widget, BrimletViewModel& vm, QWidget* parent);

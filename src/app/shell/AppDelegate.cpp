@@ -30,6 +30,7 @@
 #include "app/panel/PanelServices.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/AppServices.h"
+#include "app/shell/AppViews.h"
 #include "app/shell/CommandChannelReceiver.h"
 #include "app/shell/Haptics.h"
 #include "app/shell/HotKeyCenter.h"
@@ -47,8 +48,8 @@ AppDelegate::AppDelegate(AppServices& services, HotKeyCenter& hotKeys, QObject* 
     : QObject(parent), services_(services), hotKeys_(hotKeys) {}
 
 AppDelegate::~AppDelegate() {
-    // The panes made from here use this delegate's services.
-    BrimletPanes::registerTabPane(BrimletTab::agents, {});
+    // The panes registered from here use this delegate's services.
+    AppViews::unregisterAll();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -192,59 +193,23 @@ void AppDelegate::startPanels() {
     panelServices_->environment = ServiceEnvironment::from(services_);
     panelServices_->tap = [] { Haptics::tap(); };
     panelServices_->levelChange = [] { Haptics::levelChange(); };
-    // Tasks and notes: the sync refreshes when a panel opens; the Notes tab.
+    // The sync refreshes when a panel opens.
     if (RemindersSync* sync = services_.remindersSync.get())
         panelServices_->brimletOpened = [sync] { sync->brimletOpened(); };
-    if (services_.notes && services_.tasks) {
-        NotesStore* notes = services_.notes.get();
-        TaskStore* tasks = services_.tasks.get();
-        BrimletPanes::registerTabPane(BrimletTab::notes, [notes, tasks](BrimletViewModel&, QWidget* parent) {
-            return new NotesPane(*notes, *tasks, parent);
-        });
-    }
-    registerPanelServiceViews();
+    AppViews::registerAll(services_);
     if (NowPlayingService* media = services_.media.get()) {
         panelServices_->nowPlayingTitle = [media] { return media->title(); };
         panelServices_->nextTrack = [media] { media->nextTrack(); };
         panelServices_->previousTrack = [media] { media->previousTrack(); };
     }
-    // The Agents tab, over the agent monitor.
-    if (AgentMonitor* agents = services_.agents.get()) {
-        Preferences& prefs = services_.prefs;
-        BrimletPanes::registerTabPane(BrimletTab::agents, [agents, &prefs](BrimletViewModel& vm, QWidget* parent) {
-            return new AgentsPane(vm, *agents, prefs, {}, parent);
-        });
-    }
-    // The Focus tab and the home tab's focus widget.
-    if (services_.focus && services_.sounds && services_.keepAwake)
-        FocusViews::registerViews(*services_.focus, *services_.sounds, *services_.keepAwake, services_.prefs);
-    // The clipboard history and the tray.
-    if (services_.tray && services_.clipboard) {
-        TrayStore* tray = services_.tray.get();
+    // The tray takes what is dropped on a panel.
+    if (TrayStore* tray = services_.tray.get())
         panelServices_->dropToTray = [tray](const QMimeData& drop) { tray->add(drop); };
-        ItemsPanes::registerPanes(*services_.clipboard, *tray, services_.prefs);
-    }
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
     brimletManager_->openSettings = [self = QPointer<AppDelegate>(this)] {
         if (self) self->openSettings(std::nullopt);
     };
     brimletManager_->start();
-}
-
-void AppDelegate::registerPanelServiceViews() {
-    AppServices& services = services_;
-    BrimletPanes::registerHomeWidget(HomeWidget::media, [&services](BrimletViewModel&, QWidget* parent) {
-        return new MediaPlayerView(*services.media, services.prefs, 78, parent);
-    });
-    BrimletPanes::registerHomeWidget(HomeWidget::mirror, [&services](BrimletViewModel&, QWidget* parent) {
-        return new MirrorView(*services.camera, 18, true, parent);
-    });
-    BrimletPanes::registerTabPane(BrimletTab::mirror, [&services](BrimletViewModel&, QWidget* parent) {
-        return new MirrorPane(*services.camera, parent);
-    });
-    BrimletPanes::registerHomeWidget(HomeWidget::battery, [&services](BrimletViewModel&, QWidget* parent) {
-        return new BatteryWidget(*services.battery, parent);
-    });
 }
 
 void AppDelegate::togglePanel(std::optional<BrimletTab> tab) {

@@ -58,8 +58,6 @@ private:
     void listenForCommands();
     void firstLaunch();
     void startPanels();
-    // The home widgets of now playing, the mirror and the battery.
-    void registerPanelServiceViews();
     void togglePanel(std::optional<BrimletTab> tab);
     void openPanel(std::optional<BrimletTab> tab);
     void closeAllPanels();

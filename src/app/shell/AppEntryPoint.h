@@ -5,7 +5,8 @@
 // This header includes no Qt.
 extern "C" {
 
-// `mode` is "app" for the menu-bar application (later also "snapshot").
+// `mode` is "app" for the menu-bar application, "snapshot" for the snapshot
+// renderer.
 // Returns the process exit status.
 int brimletbrimlet_app_main(const char* mode, int argc, char** argv);
 }

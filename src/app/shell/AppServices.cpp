@@ -102,11 +102,6 @@ AppServices::~AppServices() {
     focusObserver_.reset();
     // The player's stream stops before the output it came from goes.
     sounds.reset();
-    if (started_) {
-        BrimletPanes::registerHomeWidget(HomeWidget::weather, nullptr);
-        BrimletPanes::registerHomeWidget(HomeWidget::calendar, nullptr);
-        BrimletPanes::registerTabPane(BrimletTab::calendar, nullptr);
-    }
 }
 
 void AppServices::start() {
@@ -129,7 +124,6 @@ void AppServices::start() {
     followFocusTimer();
     focus->restore();
     // Weather.
-    registerWeatherViews();
     weather->start();
     // Calendar: the meeting peek is wired before the first load.
     std::weak_ptr<bool> alive = alive_;
@@ -137,33 +131,9 @@ void AppServices::start() {
                                           const std::optional<std::string>&) {
         if (auto living = alive.lock(); living && *living) meetingSoon(title, minutes);
     };
-    registerCalendarViews();
     calendar->start();
     // And last the agent monitor.
     agents->start();
-}
-
-void AppServices::registerWeatherViews() {
-    WeatherService* service = weather.get();
-    BrimletPanes::registerHomeWidget(HomeWidget::weather, [service](BrimletViewModel& vm, QWidget* parent) {
-        return new WeatherWidget(
-            *service,
-            [&vm] {
-                if (vm.openSettings) vm.openSettings();
-            },
-            parent);
-    });
-}
-
-void AppServices::registerCalendarViews() {
-    CalendarService* service = calendar.get();
-    Preferences* preferences = &prefs;
-    BrimletPanes::registerHomeWidget(HomeWidget::calendar, [service](BrimletViewModel&, QWidget* parent) {
-        return new CalendarWidget(*service, parent);
-    });
-    BrimletPanes::registerTabPane(BrimletTab::calendar, [service, preferences](BrimletViewModel&, QWidget* parent) {
-        return new CalendarPane(*service, *preferences, parent);
-    });
 }
 
 std::string AppServices::meetingSoonSubtitle(int64_t minutes) {

@@ -96,8 +96,6 @@ public:
 
 private:
     void wirePeeks();
-    void registerWeatherViews();
-    void registerCalendarViews();
     void meetingSoon(const std::string& title, int64_t minutes);
 
 public:

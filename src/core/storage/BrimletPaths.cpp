@@ -56,6 +56,10 @@ std::string expandTilde(std::string_view path) {
 std::filesystem::path dataDirectory() {
     std::string configured = envValue("BRIMLETBRIMLET_DATA_DIR");
     if (!configured.empty()) return expandTilde(configured);
+    return defaultDataDirectory();
+}
+
+std::filesystem::path defaultDataDirectory() {
     return xdgBase("XDG_DATA_HOME", ".local/share") / appName;
 }
 

@@ -14,6 +14,9 @@ inline constexpr std::string_view appName = "BrimletBrimlet";
 // otherwise unchanged), else $XDG_DATA_HOME/BrimletBrimlet, else
 // ~/.local/share/BrimletBrimlet. Computed afresh on every call; never created.
 std::filesystem::path dataDirectory();
+// The folder dataDirectory() gives when BRIMLETBRIMLET_DATA_DIR is not set:
+// the user's own data.
+std::filesystem::path defaultDataDirectory();
 
 // $XDG_CONFIG_HOME/BrimletBrimlet, else ~/.config/BrimletBrimlet: where the
 // settings domains live.
