@@ -115,9 +115,10 @@ private:
 QImage renderAtScale(QWidget& view) {
     QSize size = view.size();
     if (size.isEmpty()) return {};
-    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    // The backdrop is opaque: no alpha channel to encode.
+    QImage image(size * scale, QImage::Format_RGB32);
     image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
+    image.fill(Qt::black);
     view.render(&image);
     return image;
 }
@@ -132,7 +133,8 @@ void settle(QWidget& view) {
 }
 
 bool writePNG(const QImage& image, const QString& file) {
-    return !image.isNull() && image.save(file, "PNG");
+    // Light compression: encoding is most of a scene's time.
+    return !image.isNull() && image.save(file, "PNG", 80);
 }
 
 // Windows far off every screen that share one wait: each gets its four rounds
@@ -208,7 +210,8 @@ struct Scene {
     // A state change made just before the scene.
     std::function<void()> before = {};
     // Whether open views follow that change at once (so a window that waits
-    // beside this one would show it too).
+    // beside this one would show it too). The Tasks and Saved tabs read their
+    // modes when they are built.
     bool viewsFollow = false;
 };
 
@@ -246,11 +249,11 @@ std::vector<Scene> sceneTable(AppServices& services, const fs::path& dataFolder)
     scenes.push_back({"window-compact-agents", PanelSize::compact, BrimletTab::agents, true});
     for (std::string_view mode : {"today", "week", "inbox"})
         scenes.push_back({"window-regular-tasks-" + std::string(mode), PanelSize::regular, BrimletTab::tasks, true,
-                          [setMode, mode] { setMode("tasks.mode", mode); }, true});
+                          [setMode, mode] { setMode("tasks.mode", mode); }});
     scenes.push_back({"window-compact-tasks-week", PanelSize::compact, BrimletTab::tasks, true,
-                      [setMode] { setMode("tasks.mode", "week"); }, true});
+                      [setMode] { setMode("tasks.mode", "week"); }});
     scenes.push_back({"window-regular-saved-screenshots", PanelSize::regular, BrimletTab::saved, true,
-                      [setMode] { setMode("saved.mode", "screenshots"); }, true});
+                      [setMode] { setMode("saved.mode", "screenshots"); }});
     scenes.push_back({"closed-agent-approval", PanelSize::regular, std::nullopt, false, [setMode] {
                           setMode("saved.mode", "bookmarks");
                           setMode("tasks.mode", "today");
@@ -396,14 +399,16 @@ int run(int argc, char** argv) {
     int written = 0;
     std::vector<Scene> scenes = sceneTable(services, folders.data);
     WindowBatch batch;
-    PanelSize batchSize = PanelSize::regular;
     std::vector<std::unique_ptr<BrimletViewModel>> models;
     auto finishBatch = [&] {
         batch.finish();
         models.clear();
     };
     for (const Scene& scene : scenes) {
-        bool joins = scene.inWindow && !batch.isEmpty() && batchSize == scene.size && !(scene.before && scene.viewsFollow);
+        // Window scenes wait side by side until a change that open views would
+        // follow, or a scene drawn off screen; the panel size is fixed when a
+        // view model is made, so sizes may differ within a batch.
+        bool joins = scene.inWindow && !batch.isEmpty() && !(scene.before && scene.viewsFollow);
         if (!joins) finishBatch();
         if (scene.before) scene.before();
         prefs.setPanelSize(scene.size);
@@ -424,7 +429,6 @@ int run(int argc, char** argv) {
         if (scene.inWindow) {
             QSize size = picture->size();
             batch.add(std::move(picture), size, done);
-            batchSize = scene.size;
             models.push_back(std::move(vm));
         } else {
             settle(*picture);
