@@ -228,6 +228,11 @@ QPushButton* AgentSettings::connectButton(AgentKind agent) const {
     return findChild<QPushButton*>(QStringLiteral("connect.") + agentID(agent));
 }
 
+void AgentSettings::showEvent(QShowEvent* event) {
+    SettingsForm::showEvent(event);
+    refresh();
+}
+
 void AgentSettings::refresh() {
     std::map<AgentKind, AgentHookSetup::Status> statuses;
     for (AgentKind agent : allCases<AgentKind>()) statuses[agent] = AgentHookSetup::status(agent);

@@ -30,6 +30,10 @@ public:
     const std::optional<std::string>& errorText() const { return errorText_; }
     QPushButton* connectButton(AgentKind agent) const;
 
+protected:
+    // The agents' files are read again each time the pane appears.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* agentRow(AgentKind agent);
     QWidget* manualGroup(AgentKind agent);

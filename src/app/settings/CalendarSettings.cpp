@@ -7,6 +7,11 @@
 
 namespace brimlet {
 
+void CalendarSettings::showEvent(QShowEvent* event) {
+    if (calendar_) calendar_->refreshStatus();
+    SettingsForm::showEvent(event);
+}
+
 void CalendarSettings::describeAccess(CalendarService* calendar, PermissionRow* calendars, PermissionRow* reminders,
                                       bool withDetails) {
     using Access = CalendarService::Access;
@@ -30,7 +35,7 @@ void CalendarSettings::describeAccess(CalendarService* calendar, PermissionRow* 
 CalendarSettings::CalendarSettings(Preferences& p, CalendarService* calendar, QWidget* parent)
     : SettingsForm(p, parent) {
     Preferences& prefs = this->prefs();
-    if (calendar) calendar->refreshStatus();
+    calendar_ = calendar;
     section(QStringLiteral("Access"));
     auto* calendars = new PermissionRow;
     auto* reminders = new PermissionRow;

@@ -14,8 +14,14 @@ public:
     CalendarSettings(Preferences& prefs, CalendarService* calendar, QWidget* parent = nullptr);
 
     // The Calendars and Reminders rows, as the Permissions pane shows them too.
+    // Asks the service to read the folder's state again whenever the pane appears.
+    void showEvent(QShowEvent* event) override;
+
     static void describeAccess(CalendarService* calendar, PermissionRow* calendars, PermissionRow* reminders,
                                bool withDetails);
+
+private:
+    CalendarService* calendar_ = nullptr;
 };
 
 }  // namespace brimlet

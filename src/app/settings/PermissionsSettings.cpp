@@ -104,8 +104,8 @@ void PermissionsSettings::update() {
 }
 
 void PermissionsSettings::showEvent(QShowEvent* event) {
+    if (calendar_) calendar_->refreshStatus();
     SettingsForm::showEvent(event);
-    update();
     refresh_.start();
 }
 

@@ -161,9 +161,10 @@ QSlider* SettingsForm::slider(const QString& label, PrefBinding<double> binding,
     QLabel* value = nullptr;
     if (valueText) {
         value = SettingsStyle::label(QString(), SettingsStyle::Text::secondary);
-        value->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         SettingsStyle::setKind(value, SettingsStyle::Text::monospaced);
-        value->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.6);"));
+        QPalette palette = value->palette();
+        palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 153));
+        value->setPalette(palette);
         value->setFixedWidth(valueWidth);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(value);
@@ -226,7 +227,9 @@ QWidget* SettingsForm::warning(const QString& text, QPushButton* button) {
     icon->setFixedWidth(18);
     layout->addWidget(icon, 0, Qt::AlignTop);
     QLabel* label = SettingsStyle::label(text, SettingsStyle::Text::caption);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(SettingsStyle::orange().name()));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SettingsStyle::orange());
+    label->setPalette(palette);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     if (button) layout->addWidget(button);
@@ -264,6 +267,11 @@ void SettingsForm::refreshNow() {
     refreshPending_ = false;
     for (const auto& refresh : refreshers_) refresh();
     if (widget()) widget()->update();
+}
+
+void SettingsForm::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    refreshNow();
 }
 
 void SettingsForm::scheduleRefresh() {

@@ -73,6 +73,10 @@ public:
     void refreshNow();
     void scheduleRefresh();
 
+protected:
+    // Every control shows the present value when the pane comes on screen.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QVBoxLayout* column_ = nullptr;
     SettingsGroup* group_ = nullptr;

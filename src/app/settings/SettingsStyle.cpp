@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 
 #include "app/panel/PanelStyle.h"
@@ -27,7 +28,6 @@ QColor orange() {
 QString styleSheet() {
     return QStringLiteral(
         "QWidget#settingsRoot { background: #1e1e20; }"
-        "QLabel { color: white; background: transparent; }"
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
         "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 3px; min-height: 24px; }"
@@ -71,6 +71,15 @@ QString styleSheet() {
         "QToolTip { color: white; background: #2a2a2c; border: 1px solid rgba(255,255,255,0.15); }");
 }
 
+void applyTo(QWidget* root) {
+    QPalette palette = root->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, Qt::white);
+    palette.setColor(QPalette::Window, windowBackground());
+    root->setPalette(palette);
+    root->setStyleSheet(styleSheet());
+}
+
 void setKind(QLabel* l, Text kind) {
     QColor color = Qt::white;
     QFont font = PanelStyle::font(13);
@@ -101,7 +110,10 @@ void setKind(QLabel* l, Text kind) {
             break;
     }
     l->setFont(font);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    // A palette, not a style sheet of its own: a pane holds dozens of labels.
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, color);
+    l->setPalette(palette);
 }
 
 QLabel* label(const QString& text, Text kind) {

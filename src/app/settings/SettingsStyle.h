@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QWidget;
 
 namespace brimlet {
 
@@ -19,6 +20,8 @@ QColor green();
 QColor orange();
 // The style sheet of the whole window.
 QString styleSheet();
+// The window's palette (white text) and style sheet, on a window or a pane drawn alone.
+void applyTo(QWidget* root);
 
 enum class Text { body, caption, secondary, headline, title, largeTitle, monospaced, monospacedCaption };
 QLabel* label(const QString& text, Text kind = Text::body);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -30,7 +31,7 @@ SettingsWindow::SettingsWindow(ServiceEnvironment services, SettingsSelection& s
     : QWidget(parent, Qt::Window), services_(services), selection_(selection), hotKeys_(hotKeys) {
     setObjectName(QStringLiteral("settingsRoot"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(SettingsStyle::styleSheet());
+    SettingsStyle::applyTo(this);
     setMinimumSize(minimumContentSize);
     resize(contentSize);
 
@@ -106,6 +107,14 @@ SettingsWindow::SettingsWindow(ServiceEnvironment services, SettingsSelection& s
         if (pane.isValid()) selection_.setPane(static_cast<SettingsPane>(pane.toInt()));
     });
     connect(&selection_, &SettingsSelection::paneChanged, this, &SettingsWindow::showSelection);
+    // Spare panes are built one at a time while the window is idle, so
+    // choosing a pane only shows one that is ready.
+    buildSpares_.setSingleShot(true);
+    buildSpares_.setInterval(40);
+    connect(&buildSpares_, &QTimer::timeout, this, &SettingsWindow::buildOneSpare);
+    // Ctrl+W closes it, as it closes other windows on this desktop.
+    auto* closeShortcut = new QShortcut(QKeySequence::Close, this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
     showSelection();
 }
 
@@ -144,12 +153,37 @@ void SettingsWindow::showSelection() {
         current_->hide();
         current_->deleteLater();
     }
+    // A spare is a pane built and styled ahead, never shown: as new as one built now.
+    auto spare = spares_.find(shown);
+    if (spare != spares_.end() && spare->second) {
+        current_ = spare->second;
+        spares_.erase(spare);
+    } else {
+        current_ = makePane(shown);
+    }
+    detail_->setCurrentWidget(current_);
+    buildSpares_.start();
+}
+
+QWidget* SettingsWindow::makePane(SettingsPane pane) {
     SettingsPanes::Context context{services_, selection_, hotKeys_, [this] {
                                        if (openBrimlet) openBrimlet();
                                    }};
-    current_ = SettingsPanes::make(shown, context, detail_);
-    detail_->addWidget(current_);
-    detail_->setCurrentWidget(current_);
+    QWidget* view = SettingsPanes::make(pane, context, detail_);
+    detail_->addWidget(view);
+    return view;
+}
+
+void SettingsWindow::buildOneSpare() {
+    for (SettingsPane pane : allCases<SettingsPane>()) {
+        if (spares_.contains(pane) && spares_[pane]) continue;
+        QWidget* view = makePane(pane);
+        view->ensurePolished();
+        if (view->layout()) view->layout()->activate();
+        spares_[pane] = view;
+        buildSpares_.start();  // the next one on a later turn
+        return;
+    }
 }
 
 void SettingsWindow::hideEvent(QHideEvent* event) {

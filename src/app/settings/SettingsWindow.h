@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "app/shell/ServiceEnvironment.h"
@@ -59,6 +62,8 @@ protected:
 private:
     void showSelection();
     void saveFrame();
+    QWidget* makePane(SettingsPane pane);
+    void buildOneSpare();
 
     ServiceEnvironment services_;
     SettingsSelection& selection_;
@@ -68,6 +73,8 @@ private:
     QLabel* heading_ = nullptr;
     QStackedWidget* detail_ = nullptr;
     QWidget* current_ = nullptr;
+    std::map<SettingsPane, QPointer<QWidget>> spares_;
+    QTimer buildSpares_;
     bool placing_ = false;
 };
 
