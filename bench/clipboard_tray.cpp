@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -31,6 +32,12 @@ namespace {
 
 double microseconds(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
+}
+
+double threadCPUMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
 void verdict(const char* what, double value, double target, const char* unit) {
@@ -90,24 +97,32 @@ int main(int argc, char** argv) {
     pane.resize(600, 170);
     pane.show();
     QApplication::processEvents();
-    const char* keys = "quarterly";
-    double worst = 0, total = 0;
+    // Typed a key at a time: a word every entry holds (the list stays the
+    // same) and a number that narrows it to a few rows.
+    // Wall time, and the main thread's own CPU time, which the other
+    // programs of a loaded machine do not stretch.
+    double worst = 0, total = 0, worstCPU = 0;
     int strokes = 0;
-    for (int round = 0; round < 3; ++round) {
-        pane.setQuery(QString());
-        QApplication::processEvents();
-        QString query;
-        for (const char* k = keys; *k; ++k) {
-            query += QLatin1Char(*k);
-            auto t = Clock::now();
-            pane.setQuery(query);
+    for (const char* keys : {"quarterly", "line 42"}) {
+        for (int round = 0; round < 3; ++round) {
+            pane.setQuery(QString());
             QApplication::processEvents();
-            double us = microseconds(Clock::now() - t);
-            worst = std::max(worst, us);
-            total += us;
-            ++strokes;
+            QString query;
+            for (const char* k = keys; *k; ++k) {
+                query += QLatin1Char(*k);
+                auto t = Clock::now();
+                double cpu = threadCPUMicroseconds();
+                pane.setQuery(query);
+                QApplication::processEvents();
+                double us = microseconds(Clock::now() - t);
+                worstCPU = std::max(worstCPU, threadCPUMicroseconds() - cpu);
+                worst = std::max(worst, us);
+                total += us;
+                ++strokes;
+            }
         }
     }
+    std::printf("%-44s %10zu rows for \"line 42\"\n", "  shown", pane.filtered().size());
     {
         auto t = Clock::now();
         const int runs = 50;
@@ -118,6 +133,7 @@ int main(int argc, char** argv) {
     }
     verdict("search keystroke, 500 entries (mean)", total / strokes / 1000, 5, "ms");
     verdict("search keystroke, 500 entries (worst)", worst / 1000, 5, "ms");
+    verdict("search keystroke, 500 entries (worst, CPU)", worstCPU / 1000, 5, "ms");
 
     // A large photo in the tray: the tile's main-thread share.
     QImage photo(4000, 3000, QImage::Format_RGB32);

@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
             store.rename(store.tasks()[static_cast<size_t>(i * 37)], "Renamed " + std::to_string(i));
             times.push_back(millisecondsSince(start));
         }
+        // The first change after loading encodes every task; later ones only the changed task.
+        std::printf("  the first change after loading: %.1f ms\n", times.front());
         verdict("mutate one task of 10,000 with the save (median of 21)", median(times), 20);
     }
 

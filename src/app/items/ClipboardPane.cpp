@@ -1,5 +1,7 @@
 #include "app/items/ClipboardPane.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -190,7 +192,7 @@ ClipboardPane::ClipboardPane(BrimletViewModel& vm, ClipboardMonitor& clipboard, 
     // Each opening of the panel shows the tab afresh.
     openedSubscription_ = vm_.statusChanged().subscribe([self](const BrimletViewModel::Status& status) {
         if (!self || status != BrimletViewModel::Status::open || self->vm_.tab() != BrimletTab::clipboard) return;
-        self->refresh(true);
+        self->refresh(true, true);
         self->setFocus(Qt::OtherFocusReason);
     });
     refresh(true);
@@ -217,10 +219,20 @@ void ClipboardPane::setFilter(std::optional<ClipboardKind> kind) {
     refresh(true);
 }
 
-void ClipboardPane::refresh(bool resetSelection) {
+void ClipboardPane::refresh(bool resetSelection, bool redraw) {
     for (auto& [kind, chip] : chips_) chip->setProminent(kind == filter_);
-    filtered_ = ClipboardHistoryLogic::displayOrder(
-        ClipboardHistoryLogic::search(query_.toStdString(), clipboard_.entries(), filter_));
+    // Each entry's folded text is kept between keystrokes; pinned entries first.
+    std::vector<const ClipboardEntry*> found = index_.search(query_.toStdString(), clipboard_.entries(), filter_);
+    if (query_.isEmpty()) index_.prepare(clipboard_.entries());  // new copies are folded before anyone types
+    std::stable_partition(found.begin(), found.end(), [](const ClipboardEntry* e) { return e->isPinned; });
+    bool sameList = found.size() == filtered_.size() &&
+                    std::equal(found.begin(), found.end(), filtered_.begin(),
+                               [](const ClipboardEntry* a, const ClipboardEntry& b) { return *a == b; });
+    if (!sameList) {
+        filtered_.clear();
+        filtered_.reserve(found.size());
+        for (const ClipboardEntry* e : found) filtered_.push_back(*e);
+    }
     bool selectionGone = true;
     for (const auto& e : filtered_)
         if (e.id == selection_) selectionGone = false;
@@ -257,13 +269,19 @@ void ClipboardPane::refresh(bool resetSelection) {
             break;
         }
         case State::list:
-            rebuildRows();
+            if (sameList && !redraw && stack_->currentWidget() == scroll_) {
+                // The same rows: only the selection may have moved.
+                for (ClipboardRow* row : rows()) row->setSelected(row->entry().id == selection_);
+                scrollToSelection();
+            } else {
+                rebuildRows(redraw);
+            }
             stack_->setCurrentWidget(scroll_);
             break;
     }
 }
 
-void ClipboardPane::rebuildRows() {
+void ClipboardPane::rebuildRows(bool redraw) {
     // The rows built so far are reused for the new list; the rest go.
     std::vector<ClipboardRow*> existing = rows();
     size_t keep = std::min(existing.size(), std::max(kRowBatch, std::min(built_, filtered_.size())));
@@ -272,7 +290,13 @@ void ClipboardPane::rebuildRows() {
         list_->removeWidget(existing[i]);
         delete existing[i];
     }
-    for (size_t i = 0; i < keep; ++i) existing[i]->setEntry(filtered_[i], filtered_[i].id == selection_);
+    for (size_t i = 0; i < keep; ++i) {
+        bool selected = filtered_[i].id == selection_;
+        if (!redraw && existing[i]->entry() == filtered_[i])
+            existing[i]->setSelected(selected);
+        else
+            existing[i]->setEntry(filtered_[i], selected);
+    }
     built_ = keep;
     if (list_->count() == int(built_)) list_->addStretch(1);
     buildRows(kRowBatch);
@@ -319,7 +343,7 @@ void ClipboardPane::use(const ClipboardEntry& entry) {
 
 void ClipboardPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    refresh(true);
+    refresh(true, true);
     setFocus(Qt::OtherFocusReason);
 }
 

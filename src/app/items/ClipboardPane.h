@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/items/ClipboardEntry.h"
+#include "core/items/ClipboardSearchIndex.h"
 #include "core/storage/Signal.h"
 
 class QLineEdit;
@@ -51,8 +52,10 @@ protected:
 private:
     // Handles a key as the pane does; whether it was taken.
     bool handleKey(QKeyEvent* event);
-    void refresh(bool resetSelection);
-    void rebuildRows();
+    // `redraw` draws every row again (their times move on between openings);
+    // otherwise rows showing the same entry are left as they are.
+    void refresh(bool resetSelection, bool redraw = false);
+    void rebuildRows(bool redraw);
     // Builds the rows of `filtered_` up to `count` (the list is built lazily,
     // a screenful at a time, as it scrolls).
     void buildRows(size_t count);
@@ -65,6 +68,7 @@ private:
     std::optional<ClipboardKind> filter_;
     std::optional<std::string> selection_;
     std::vector<ClipboardEntry> filtered_;
+    ClipboardSearchIndex index_;
     State state_ = State::empty;
 
     QLineEdit* search_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 #include "app/items/ClipboardMonitor.h"
@@ -38,7 +39,13 @@ void setTextColor(QWidget* label, const QColor& color) {
 }
 
 QPixmap iconThumbnail(std::string_view symbol, qreal dpr) {
-    QPixmap pixmap(QSize(kThumb, kThumb) * dpr);
+    // A handful of symbols at one or two scales: drawn once, then shared.
+    QString key = QStringLiteral("clipboard-thumb:%1@%2")
+                      .arg(QString::fromUtf8(symbol.data(), qsizetype(symbol.size())))
+                      .arg(dpr);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    pixmap = QPixmap(QSize(kThumb, kThumb) * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -49,6 +56,8 @@ QPixmap iconThumbnail(std::string_view symbol, qreal dpr) {
     p.setPen(Theme::secondary());
     p.setFont(Symbols::font(15));
     p.drawText(QRectF(0, 0, kThumb, kThumb), Qt::AlignCenter, Symbols::text(symbol));
+    p.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

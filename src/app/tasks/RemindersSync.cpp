@@ -17,7 +17,6 @@ namespace {
 
 constexpr double changeDelay = 2.0;      // a local task change
 constexpr double storeDelay = 1.0;       // the reminders folder changed
-constexpr double wakeDelay = 8.0;        // the machine woke
 constexpr double againDelay = 0.5;       // a request came during a run
 constexpr double openRefreshGap = 15.0;  // panel openings refresh at most this often
 constexpr double period = 60.0;

@@ -66,6 +66,8 @@ public:
     // The calendar of every run; tests replace it.
     std::function<Calendar()> calendar = [] { return Calendar::current(); };
     std::function<Date()> clock;  // the task store's, unless a test sets one
+    // Seconds from waking to the sync, so the network and mounts are back first.
+    double wakeDelay = 8.0;
 
 Q_SIGNALS:
     // state, isSyncing, the list's account or the open count changed.
@@ -74,7 +76,7 @@ Q_SIGNALS:
     void runFinished();
 
 public Q_SLOTS:
-    // logind's PrepareForSleep: waking (false) syncs 8 s later.
+    // logind's PrepareForSleep: waking (false) syncs wakeDelay later.
     void prepareForSleep(bool sleeping);
 
 private:

@@ -51,10 +51,11 @@ TaskStore::TaskStore(const BrimletDataStore& store, DefaultsStore& defaults, QOb
         auto held = lockFile();
         loaded = load();
         TaskListLogic::migrateLegacy(loaded, now, cal);
-        tasks_ = loaded;
+        adopt(std::move(loaded));
         save(held ? &*held : nullptr);
+        return;
     }
-    tasks_ = std::move(loaded);
+    adopt(std::move(loaded));
 }
 
 Date TaskStore::currentTime() {
@@ -75,8 +76,20 @@ std::vector<TaskItem> TaskStore::load() {
 void TaskStore::save(const FileLock* held) {
     // A failed save is ignored: the list keeps the change and the next change
     // writes the whole file again.
-    auto saved = held ? store_.files().save(tasks_, BrimletFile::tasks, *held) : store_.saveTasks(tasks_);
-    if (saved) knownStamp_ = FileIO::stampOf(store_.files().url(BrimletFile::tasks));
+    const JSONFileStore& files = store_.files();
+    std::optional<FileLock> taken;
+    if (!held) {
+        auto locked = files.lock(BrimletFile::tasks);
+        if (!locked) return;
+        taken.emplace(std::move(*locked));
+        held = &*taken;
+    }
+    // Only the tasks that changed since the last save are encoded again.
+    auto text = fileText_.text(tasks_);
+    if (!text) return;
+    auto saved = files.saveJSONText(std::move(*text), BrimletFile::tasks, *held,
+                                    [](JSONView json) { return fromJSON<std::vector<TaskItem>>(json).has_value(); });
+    if (saved) knownStamp_ = FileIO::stampOf(files.url(BrimletFile::tasks));
 }
 
 std::optional<FileLock> TaskStore::lockFile() const {
@@ -100,8 +113,13 @@ bool TaskStore::fileChangedSinceLastAccess() const {
     return FileIO::stampOf(store_.files().url(BrimletFile::tasks)) != knownStamp_;
 }
 
-void TaskStore::publish(std::vector<TaskItem> tasks, bool animated) {
+void TaskStore::adopt(std::vector<TaskItem> tasks) {
+    fileText_.follow(tasks_, tasks);
     tasks_ = std::move(tasks);
+}
+
+void TaskStore::publish(std::vector<TaskItem> tasks, bool animated) {
+    adopt(std::move(tasks));
     Q_EMIT tasksChanged(animated);
 }
 
@@ -109,18 +127,23 @@ void TaskStore::mutate(bool animated, const std::function<void(std::vector<TaskI
     // Another process wrote the file since: the change applies to its list.
     // The lock keeps other writers out from this read to the rename.
     auto held = lockFile();
-    bool reloaded = fileChangedSinceLastAccess();
-    std::vector<TaskItem> base = reloaded ? load() : tasks_;
-    std::vector<TaskItem> changed = base;
-    body(changed);
-    if (changed == base) {
-        if (reloaded && base != tasks_) {
-            publish(std::move(base), true);
+    std::optional<std::vector<TaskItem>> fresh;
+    if (fileChangedSinceLastAccess()) fresh = load();
+    const std::vector<TaskItem>& base = fresh ? *fresh : tasks_;
+    // The copy the body changes is made over the list before the last
+    // change, whose strings are reused rather than allocated again.
+    spare_ = base;
+    body(spare_);
+    if (spare_ == base) {
+        if (fresh && *fresh != tasks_) {
+            publish(std::move(*fresh), true);
             if (onChange) onChange();
         }
         return;
     }
-    publish(std::move(changed), animated);
+    fileText_.follow(tasks_, spare_);
+    std::swap(tasks_, spare_);
+    Q_EMIT tasksChanged(animated);
     save(held ? &*held : nullptr);
     held.reset();
     if (onChange) onChange();
@@ -150,14 +173,11 @@ void TaskStore::toggle(const TaskItem& task) {
     Date now = clock();
     Calendar cal = calendar();
     std::string id = task.id;
-    bool changed = false;
-    mutate(true, [&](std::vector<TaskItem>& tasks) {
-        auto before = tasks;
-        TaskListLogic::toggle(id, tasks, now, cal);
-        changed = tasks != before;
-    });
-    const TaskItem* now_done = this->task(id);
-    if (changed && now_done && now_done->isDone) Haptics::levelChange();
+    const TaskItem* before = this->task(id);
+    bool wasDone = before && before->isDone;
+    mutate(true, [&](std::vector<TaskItem>& tasks) { TaskListLogic::toggle(id, tasks, now, cal); });
+    const TaskItem* after = this->task(id);
+    if (after && after->isDone && !wasDone) Haptics::levelChange();
 }
 
 void TaskStore::rename(const TaskItem& task, std::string_view title) {

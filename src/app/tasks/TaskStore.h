@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell/RepeatingTimer.h"
+#include "app/tasks/TaskFileText.h"
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/Date.h"
 #include "core/storage/FileIO.h"
@@ -100,6 +101,8 @@ Q_SIGNALS:
     void tasksChanged(bool animated);
 
 private:
+    // The list becomes `tasks`; publish() also announces it.
+    void adopt(std::vector<TaskItem> tasks);
     void publish(std::vector<TaskItem> tasks, bool animated);
     void save(const FileLock* held);
     std::optional<FileLock> lockFile() const;
@@ -110,10 +113,12 @@ private:
     BrimletDataStore store_;
     DefaultsStore& defaults_;
     std::vector<TaskItem> tasks_;
+    std::vector<TaskItem> spare_;  // the list before the last change: storage for the next one
     std::set<std::string> deletedReminderIDs_;
     Date lastReminderCheck_;
     RepeatingTimer reminderTimer_;
     std::optional<FileIO::FileStamp> knownStamp_;  // tasks.json as last read or written here
+    TaskFileText fileText_;                        // the list's file text, task by task
 };
 
 }  // namespace brimlet

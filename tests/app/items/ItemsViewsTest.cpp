@@ -175,6 +175,42 @@ TEST(ClipboardPane, TheKeyboardSearchesSelectsAndUses) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.fakes.input->pastes == 1; }, 5000));
 }
 
+// Rows are reused between keystrokes and left alone when they show the same
+// entry: they must still show exactly the list, in order, after every change.
+TEST(ClipboardPane, RowsFollowEveryQueryAndEveryChangeOfAnEntry) {
+    ItemsFixture f;
+    for (const char* t : {"red apple", "green apple", "banana", "apple tart"}) f.copyText(t);
+    f.open(BrimletTab::clipboard);
+    auto* pane = f.pane<ClipboardPane>();
+    ASSERT_TRUE(pane);
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (ClipboardRow* row : pane->rows())
+            out.push_back(row->entry().text.value_or("") + (row->entry().isPinned ? "*" : ""));
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    pane->setQuery(QStringLiteral("app"));
+    EXPECT_EQ(shown(), (Texts{"apple tart", "green apple", "red apple"}));
+    pane->setQuery(QStringLiteral("apple"));  // the same entries
+    EXPECT_EQ(shown(), (Texts{"apple tart", "green apple", "red apple"}));
+    pane->setQuery(QStringLiteral("apple "));  // trimmed: still the same
+    EXPECT_EQ(shown(), (Texts{"apple tart", "green apple", "red apple"}));
+    pane->setQuery(QStringLiteral("red"));
+    EXPECT_EQ(shown(), (Texts{"red apple"}));
+    pane->setQuery(QStringLiteral("apple"));
+    EXPECT_EQ(shown(), (Texts{"apple tart", "green apple", "red apple"}));
+    // Pinned while the query stands: it moves to the top, marked.
+    f.clipboard.togglePin(f.clipboard.entries()[2]);  // green apple
+    EXPECT_EQ(shown(), (Texts{"green apple*", "apple tart", "red apple"}));
+    EXPECT_EQ(pane->selection(), pane->filtered()[1].id);  // the selection stays where it was
+    // Copied again: the same entry comes first among the unpinned.
+    f.copyText("red apple");
+    EXPECT_EQ(shown(), (Texts{"green apple*", "red apple", "apple tart"}));
+    pane->setQuery(QString());
+    EXPECT_EQ(shown(), (Texts{"green apple*", "red apple", "apple tart", "banana"}));
+}
+
 TEST(ClipboardPane, WithoutTrustAPickCopiesAndClosesWithoutPasting) {
     ItemsFixture f;
     f.copyText("hello");

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QSignalSpy>
 #include <filesystem>
 
@@ -8,6 +10,7 @@
 #include "fakes/FakeVdirFileOperations.h"
 #include "fakes/MemoryDefaultsStore.h"
 #include "platform/linux/vdir/VdirReminderStore.h"
+#include "support/FakeLogind.h"
 #include "support/PlatformFakes.h"
 #include "support/TestSupport.h"
 #include "support/VdirFixtures.h"
@@ -227,6 +230,38 @@ TEST_F(SyncFixture, ACommitThatFailsMidwayLeavesNothingToImportTwice) {
     ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
     EXPECT_EQ(listFiles().size(), 9u);
     EXPECT_EQ(tasks->tasks().size(), 5u);  // two local, three imported: nothing twice
+}
+
+// logind on a private system bus: only its own PrepareForSleep(false) syncs.
+TEST_F(SyncFixture, WakingFromSleepSyncsAndOnlyLogindCanSayItWoke) {
+    if (!test::ensurePrivateSystemBus()) GTEST_SKIP() << "no dbus-daemon";
+    test::FakeLogind logind;
+    ASSERT_TRUE(logind.isRegistered());
+    QSignalSpy finished(sync.get(), &RemindersSync::runFinished);
+    sync->start();  // the sync is on: it runs once at once
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+    while (finished.wait(1500)) {
+    }
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    sync->wakeDelay = 0.1;
+    finished.clear();
+
+    // Going to sleep, or another client claiming the machine woke, syncs nothing.
+    logind.sendPrepareForSleep(true);
+    QDBusConnection impostor =
+        QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("impostor-logind"));
+    ASSERT_TRUE(impostor.isConnected());
+    QDBusMessage claim =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                   QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+    claim << false;
+    ASSERT_TRUE(impostor.send(claim));
+    EXPECT_FALSE(finished.wait(2000));
+
+    logind.sendPrepareForSleep(false);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+    EXPECT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    QDBusConnection::disconnectFromBus(QStringLiteral("impostor-logind"));
 }
 
 }  // namespace

@@ -206,6 +206,54 @@ TEST_F(TaskStoreFixture, AChangeNeverSavesOverAFileAnotherProcessWrote) {
     EXPECT_EQ(store->tasks(), data.loadTasks());
 }
 
+// The store encodes only the tasks that changed since its last save; the
+// file must still be, byte for byte, what encoding the whole list writes.
+TEST_F(TaskStoreFixture, EverySaveWritesTheWholeListAsTheFileStoreWould) {
+    TaskItem odd = task("Quotes \" and a slash / and a\nbreak, caf\u00e9 \U0001F600");
+    odd.repeatRule = TaskRepeat::weekly;
+    ASSERT_TRUE(data.saveTasks({task("First"), odd, task("Third", "uid-3"), task("Fourth", {}, true)}));
+    auto store = makeStore();
+    TempDir reference;
+    BrimletDataStore whole{JSONFileStore(reference.path())};
+    BrimletDataStore other{JSONFileStore(folder.path())};
+    auto expectWholeList = [&](const char* step) {
+        ASSERT_TRUE(whole.saveTasks(store->tasks()));
+        EXPECT_EQ(test::readFile(folder / "tasks.json"), test::readFile(reference / "tasks.json")) << step;
+        EXPECT_EQ(data.loadTasks(), store->tasks()) << step;
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"rename one", [&] { store->rename(store->tasks()[1], "Quotes renamed / again"); }},
+        {"add in front", [&] { store->add("Added"); }},
+        {"toggle the last", [&] { store->toggle(store->tasks().back()); }},
+        {"reorder",
+         [&] {
+             store->reorder(store->tasks(), {0, 2}, 4);
+         }},
+        {"remove one", [&] { store->remove(store->tasks()[1]); }},
+        {"another process edits, then a change",
+         [&] {
+             auto onDisk = other.loadTasks();
+             onDisk.front().title = "Edited by the server";
+             onDisk.push_back(task("From the server"));
+             ASSERT_TRUE(other.saveTasks(onDisk));
+             store->rename(store->tasks().back(), "Renamed here");
+         }},
+        {"a sync result",
+         [&] {
+             auto synced = store->tasks();
+             synced[0].reminderID = "uid-new";
+             store->applySync(synced, {});
+         }},
+        {"clear completed", [&] { store->clearCompleted(); }},
+        {"unlink", [&] { store->unlinkReminders(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        expectWholeList(name);
+    }
+    EXPECT_NE(store->tasks().front().title, "First");  // the steps did change the list
+}
+
 TEST_F(TaskStoreFixture, ReloadAndSyncResultsNeverAnnounceWhatIsUnchanged) {
     TaskItem linked = task("Linked", "uid-1");
     ASSERT_TRUE(data.saveTasks({linked}));

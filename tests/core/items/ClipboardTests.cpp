@@ -2,6 +2,7 @@
 
 #include "core/items/ClipboardEntry.h"
 #include "core/items/ClipboardHistoryLogic.h"
+#include "core/items/ClipboardSearchIndex.h"
 #include "core/items/StableHash.h"
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/BrimletDateCoding.h"
@@ -214,8 +215,25 @@ TEST(ClipboardHistory, SearchIgnoresCaseAndDiacritics) {
         {"example", ClipboardKind::text, {}},
         {"nothing like it", std::nullopt, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(texts(ClipboardHistoryLogic::search(c.query, history, c.kind)), c.found) << c.query;
+    // The index a view searches with on every keystroke finds the same, first
+    // folding each entry and then from what it kept.
+    ClipboardSearchIndex index;
+    auto indexed = [&](const Case& c) {
+        std::vector<ClipboardEntry> found;
+        for (const ClipboardEntry* e : index.search(c.query, history, c.kind)) found.push_back(*e);
+        return texts(found);
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& c : cases) {
+            EXPECT_EQ(texts(ClipboardHistoryLogic::search(c.query, history, c.kind)), c.found) << c.query;
+            EXPECT_EQ(indexed(c), c.found) << c.query << " (indexed, pass " << pass << ")";
+        }
+    // The same content copied again from another application keeps its id:
+    // the index folds the entry's new text.
+    history[3].sourceAppName = "Café Viewer";
+    EXPECT_EQ(indexed({"cafe viewer", std::nullopt, {}}), (std::vector<std::string>{"Über alles"}));
+    history[3].text = "Unter allem";
+    EXPECT_EQ(indexed({"uber", std::nullopt, {}}), (std::vector<std::string>{}));
 }
 
 TEST(ClipboardHistory, DisplayOrderPutsPinnedFirst) {
