@@ -22,12 +22,17 @@ struct ProcessOutcome {
     bool launched = false;
 };
 
-// Starts a child process with one pipe for its standard output and error and
-// waits for it, never longer than the request's time limit.
+// Runs a child process with one pipe for its standard output and error and
+// waits for it, never longer than the request's time limit; or starts one
+// and lets it run.
 class ChildProcessLauncher {
 public:
     virtual ~ChildProcessLauncher() = default;
     virtual ProcessOutcome run(const ProcessRequest& request) = 0;
+    // Starts a program that outlives the request (an application the user
+    // launched): no pipes, a session of its own, reaped when it ends; the
+    // time limit does not apply. Whether it started.
+    virtual bool start(const ProcessRequest& request) = 0;
 };
 
 }  // namespace brimlet

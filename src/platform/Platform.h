@@ -2,17 +2,18 @@
 
 #include <memory>
 
-#include "platform/CameraSource.h"
 #include "platform/Archiver.h"
+#include "platform/BrowserPageReader.h"
+#include "platform/CameraSource.h"
 #include "platform/ChildProcessLauncher.h"
 #include "platform/HapticPerformer.h"
 #include "platform/HotKeyService.h"
 #include "platform/LoginItem.h"
 #include "platform/MediaPlayers.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
 #include "platform/PowerAssertions.h"
 #include "platform/PowerSources.h"
-#include "platform/Pasteboard.h"
 #include "platform/SettingsPanelOpener.h"
 #include "platform/SyntheticInput.h"
 #include "platform/SystemSoundPlayer.h"
@@ -47,6 +48,8 @@ WindowActivator& windowActivator();
 Pasteboard& pasteboard();
 Workspace& workspace();
 Archiver& archiver();
+// The page the browser in front shows, for bookmarks.
+BrowserPageReader& browserPages();
 
 void setHotKeys(std::unique_ptr<HotKeyService> service);
 void setNotifications(std::unique_ptr<NotificationCenter> service);
@@ -64,6 +67,7 @@ void setWindowActivator(std::unique_ptr<WindowActivator> service);
 void setPasteboard(std::unique_ptr<Pasteboard> service);
 void setWorkspace(std::unique_ptr<Workspace> service);
 void setArchiver(std::unique_ptr<Archiver> service);
+void setBrowserPages(std::unique_ptr<BrowserPageReader> service);
 
 // Destroys every backend made so far; the application calls it before its
 // QApplication goes, since the backends use its X connection and objects.

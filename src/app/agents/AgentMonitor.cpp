@@ -25,6 +25,10 @@ AgentMonitor::AgentMonitor(Preferences& prefs, const std::filesystem::path& data
       prefs_(prefs),
       clock_(clock ? std::move(clock) : Clock(&Date::now)),
       usage_(std::make_shared<AgentUsageLoader>()) {
+    for (AgentKind agent : {AgentKind::claude, AgentKind::codex})
+        settingsFolders.push_back(AgentHookSetup::configFolder(agent));
+    connect(&settingsWatcher_, &QFileSystemWatcher::directoryChanged, this,
+            [this] { settingsDebouncer_.schedule(settingsDebounce, [this] { refreshConnected(); }); });
     // One worker: the loader keeps one reader per session and is not thread-safe.
     usageWorker_.setMaxThreadCount(1);
 }
@@ -40,6 +44,7 @@ void AgentMonitor::start() {
     writeStatus();
     setConnected(hooksConnected && hooksConnected());
     if (isConnected_ && rewriteScript) rewriteScript();
+    watchSettings();
 
     QPointer<AgentMonitor> self(this);
     channel_ = std::make_unique<CommandChannelReceiver>([self](const BrimletIPC::Notification& notification) {
@@ -78,6 +83,32 @@ void AgentMonitor::setConnected(bool connected) {
     if (connected == isConnected_) return;
     isConnected_ = connected;
     Q_EMIT connectedChanged();
+}
+
+void AgentMonitor::refreshConnected() {
+    setConnected(hooksConnected && hooksConnected());
+    // A folder made since (the agent installed after us) is watched from now on.
+    watchSettings();
+}
+
+// Each agent's settings folder, or the nearest folder above it that exists,
+// so an agent installed later is noticed too. The settings files are
+// replaced by renames, which only their folder sees.
+void AgentMonitor::watchSettings() {
+    QStringList wanted;
+    for (std::filesystem::path folder : settingsFolders) {
+        std::error_code error;
+        while (!folder.empty() && !std::filesystem::is_directory(folder, error) && folder.has_parent_path() &&
+               folder.parent_path() != folder)
+            folder = folder.parent_path();
+        QString path = QString::fromStdString(folder.string());
+        if (!folder.empty() && !wanted.contains(path)) wanted.push_back(path);
+    }
+    QStringList watched = settingsWatcher_.directories();
+    for (const QString& path : watched)
+        if (!wanted.contains(path)) settingsWatcher_.removePath(path);
+    for (const QString& path : wanted)
+        if (!watched.contains(path)) settingsWatcher_.addPath(path);
 }
 
 void AgentMonitor::writeStatus() {

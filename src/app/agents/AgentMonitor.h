@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QThreadPool>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/agents/AgentTerminalController.h"
+#include "app/shell/Debouncer.h"
 #include "app/shell/RepeatingTimer.h"
 #include "core/agents/AgentBridgeStore.h"
 #include "core/agents/AgentEffect.h"
@@ -42,6 +44,7 @@ public:
     static constexpr double endedAfter = 900;
     static constexpr double silentAfter = 43200;
     static constexpr double staleDecisionAge = 60;
+    static constexpr double settingsDebounce = 0.3;
 
     // Over the "Agents" folder of the data folder; reads and writes nothing.
     AgentMonitor(Preferences& prefs, const std::filesystem::path& dataDirectory, Clock clock = {},
@@ -74,6 +77,13 @@ public:
     const std::map<std::string, std::string>& replyResults() const { return replyResults_; }
     bool isConnected() const { return isConnected_; }
     void setConnected(bool connected);
+    // Reads again whether hooks of any agent are installed. Whoever connects
+    // or disconnects an agent calls it afterwards (the settings pane); an
+    // edit of the agents' settings files by hand is seen on its own, since
+    // the monitor watches their folders from start on.
+    void refreshConnected();
+    // The folders watched for that; tests point them elsewhere before start.
+    std::vector<std::filesystem::path> settingsFolders;
     // Whether the channel reaches this monitor (a session bus exists).
     bool isListening() const;
     Date now() const { return clock_(); }
@@ -102,6 +112,7 @@ private:
     void applyUsage(const std::string& sessionID, const std::optional<AgentUsage>& usage);
     void replayPending();
     void setTracker(AgentTracker tracker);
+    void watchSettings();
 
     Preferences& prefs_;
     Clock clock_;
@@ -114,6 +125,8 @@ private:
     std::map<std::string, Date> lastUsageRead_;
     std::unique_ptr<CommandChannelReceiver> channel_;
     std::vector<Subscription> cancellables_;
+    QFileSystemWatcher settingsWatcher_;
+    Debouncer settingsDebouncer_{this};
 };
 
 }  // namespace brimlet

@@ -1,6 +1,7 @@
 #include "app/agents/AgentsPane.h"
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +10,9 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
 
 #include "app/agents/AgentApprovalCard.h"
 #include "app/agents/AgentLineLabel.h"
@@ -18,6 +21,7 @@
 #include "app/panel/PanelStyle.h"
 #include "app/shell/EmptyPaneView.h"
 #include "app/shell/PillButton.h"
+#include "app/shell/ScaleFadeTransition.h"
 #include "app/shell/SectionTitle.h"
 #include "app/shell/Theme.h"
 #include "core/agents/AgentHookSetup.h"
@@ -53,6 +57,9 @@ void retire(QWidget* widget) {
 bool isFinished(AgentSessionStatus status) {
     return status == AgentSessionStatus::idle || status == AgentSessionStatus::ended;
 }
+
+// The card grows in from, and shrinks out to, this size.
+constexpr double cardTransitionScale = 0.97;
 
 }  // namespace
 
@@ -169,6 +176,7 @@ void AgentsPane::refresh() {
     const AgentTracker& tracker = agents_.tracker();
     if (!tracker.approvals.empty()) return showCard();
     if (card_) {
+        if (springing_) track(ScaleFadeTransition::leave(card_, this, cardTransitionScale));
         retire(card_);
         card_ = nullptr;
     }
@@ -186,11 +194,19 @@ void AgentsPane::showCard() {
     if (current == approvals.end()) current = approvals.begin();
     int position = static_cast<int>(current - approvals.begin()) + 1;
     int count = static_cast<int>(approvals.size());
+    bool springing = false, created = false;
     if (!card_ || card_->approval() != *current) {
-        if (card_) retire(card_);
+        // An answer changes the card with the spring: the answered one shrinks
+        // and fades out while the next grows in. Paging and arrivals do not.
+        springing = springing_ && card_ && card_->approval().id != current->id;
+        created = true;
+        if (card_) {
+            if (springing) track(ScaleFadeTransition::leave(card_, this, cardTransitionScale));
+            retire(card_);
+        }
         card_ = new AgentApprovalCard(*current, position, count, prefs_, clock_, cardPage_);
         std::string id = current->id;
-        card_->decide = [this, id](AgentDecision decision) { agents_.decide(id, decision); };
+        card_->decide = [this, id](AgentDecision decision) { withSpring([&] { agents_.decide(id, decision); }); };
         card_->select = [this, id](int step) {
             const auto& list = agents_.tracker().approvals;
             auto at = std::find_if(list.begin(), list.end(), [&](const AgentApproval& a) { return a.id == id; });
@@ -206,6 +222,12 @@ void AgentsPane::showCard() {
     }
     mode_ = Mode::approval;
     stack_->setCurrentWidget(cardPage_);
+    if (!created) return;
+    // Shown and laid out now, not on a later turn: its buttons take a click
+    // at once, and an entering card's picture is the card as it will stand.
+    card_->show();
+    cardLayout_->activate();
+    if (springing) track(ScaleFadeTransition::enter(card_, this, cardTransitionScale));
 }
 
 void AgentsPane::showSessions() {
@@ -223,18 +245,22 @@ void AgentsPane::showSessions() {
             row->toggleReply = [this, id] { toggleReply(id); };
             row->sendReply = [this, id](const std::string& text) { agents_.reply(id, text); };
             row->showTerminal = [this, id] { agents_.focusTerminal(id); };
-            row->remove = [this, id] { agents_.dismiss(id); };
+            row->remove = [this, id] { withSpring([&] { agents_.dismiss(id); }); };
         }
         kept[session.id] = row;
     }
-    for (auto& [id, row] : rows_) retire(row);
+    for (auto& [id, row] : rows_) springing_ ? collapse(row) : retire(row);
     rows_ = std::move(kept);
 
-    // Re-order in place: moving a widget inside its layout keeps its state and focus.
+    // Re-order in place: moving a widget inside its layout keeps its state
+    // and focus. Rows closing up stay where they were, after the live ones.
+    std::vector<AgentSessionRow*> shown = rowsInOrder();
+    bool inOrder = shown.size() == ordered.size();
+    for (size_t i = 0; inOrder && i < ordered.size(); ++i) inOrder = shown[i] == rows_[ordered[i].id];
     for (size_t i = 0; i < ordered.size(); ++i) {
         AgentSessionRow* row = rows_[ordered[i].id];
         int at = rowsLayout_->indexOf(row);
-        if (at != static_cast<int>(i)) {
+        if (!inOrder && at != static_cast<int>(i)) {
             if (at >= 0) rowsLayout_->removeWidget(row);
             rowsLayout_->insertWidget(static_cast<int>(i), row);
         }
@@ -265,7 +291,57 @@ void AgentsPane::toggleReply(const std::string& sessionID) {
 }
 
 void AgentsPane::clearFinished() {
-    agents_.clearFinished();
+    withSpring([this] { agents_.clearFinished(); });
+}
+
+void AgentsPane::withSpring(const std::function<void()>& change) {
+    springing_ = true;
+    change();
+    springing_ = false;
+}
+
+void AgentsPane::track(ScaleFadeTransition* transition) {
+    if (transition) transitions_.push_back(transition);
+}
+
+// A row that leaves with the spring fades while its height closes, so the
+// rows below move up with it; it goes when it is closed.
+void AgentsPane::collapse(AgentSessionRow* row) {
+    if (!Theme::motionEnabled() || !row->isVisible()) return retire(row);
+    auto* fade = new QGraphicsOpacityEffect(row);
+    row->setGraphicsEffect(fade);
+    auto* animation = new QVariantAnimation(row);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setEasingCurve(Theme::spring.easingCurve());
+    animation->setDuration(Theme::spring.durationMilliseconds());
+    int height = row->height();
+    connect(animation, &QVariantAnimation::valueChanged, row, [row, fade, height](const QVariant& value) {
+        double left = std::max(0.0, value.toDouble());
+        fade->setOpacity(std::min(1.0, left));
+        row->setMaximumHeight(static_cast<int>(std::lround(height * std::min(1.0, left))));
+    });
+    connect(animation, &QVariantAnimation::finished, row, [row] { retire(row); });
+    collapsing_.push_back(animation);
+    animation->start();
+}
+
+bool AgentsPane::isAnimating() const {
+    for (const auto& transition : transitions_)
+        if (transition && transition->isRunning()) return true;
+    for (const auto& animation : collapsing_)
+        if (animation && animation->state() == QAbstractAnimation::Running) return true;
+    return false;
+}
+
+void AgentsPane::finishAnimations() {
+    for (const auto& transition : transitions_)
+        if (transition) transition->finish();
+    for (const auto& animation : collapsing_)
+        if (animation && animation->state() == QAbstractAnimation::Running)
+            animation->setCurrentTime(animation->duration());
+    transitions_.clear();
+    collapsing_.clear();
 }
 
 void AgentsPane::pressSetUp() {
@@ -290,7 +366,11 @@ AgentSessionRow* AgentsPane::row(const std::string& sessionID) const {
 std::vector<AgentSessionRow*> AgentsPane::rowsInOrder() const {
     std::vector<AgentSessionRow*> ordered;
     for (int i = 0; i < rowsLayout_->count(); ++i)
-        if (auto* row = qobject_cast<AgentSessionRow*>(rowsLayout_->itemAt(i)->widget())) ordered.push_back(row);
+        if (auto* row = qobject_cast<AgentSessionRow*>(rowsLayout_->itemAt(i)->widget())) {
+            // Rows still closing up after they left are not listed.
+            bool live = std::any_of(rows_.begin(), rows_.end(), [row](const auto& kept) { return kept.second == row; });
+            if (live) ordered.push_back(row);
+        }
     return ordered;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace brimlet {
 
@@ -22,6 +24,7 @@ class AgentSessionRow;
 class BrimletViewModel;
 class Preferences;
 class PillButton;
+class ScaleFadeTransition;
 
 // The Agents tab: the approval card alone while a permission request waits;
 // otherwise the session list, or an empty state that offers to connect the
@@ -49,6 +52,10 @@ public:
     void clearFinished();
     void pressSetUp();
     QString setUpText() const;
+    // Answers, "Clear finished" and removing a row change the pane with the
+    // spring: whether that is still under way, and its end at once.
+    bool isAnimating() const;
+    void finishAnimations();
     const std::optional<std::string>& replyingTo() const { return replyingTo_; }
 
 private:
@@ -57,6 +64,10 @@ private:
     void showSessions();
     void showSetUp();
     void toggleReply(const std::string& sessionID);
+    // Runs a change of the monitor whose effect on the pane animates.
+    void withSpring(const std::function<void()>& change);
+    void track(ScaleFadeTransition* transition);
+    void collapse(AgentSessionRow* row);
 
     BrimletViewModel& vm_;
     AgentMonitor& agents_;
@@ -66,6 +77,9 @@ private:
     std::optional<std::string> selectedApprovalID_;
     std::optional<std::string> replyingTo_;
     bool showingSetUp_ = false;
+    bool springing_ = false;
+    std::vector<QPointer<ScaleFadeTransition>> transitions_;
+    std::vector<QPointer<QVariantAnimation>> collapsing_;
 
     QStackedLayout* stack_;
     QWidget* cardPage_;

@@ -40,11 +40,15 @@ QString EventRow::timeText(const CalendarEvent& event, Date now, bool compact, c
     return text;
 }
 
-bool EventRow::openJoinLink(const std::string& url) {
+bool EventRow::isJoinLink(const std::string& url) {
     QUrl link(QString::fromStdString(url), QUrl::StrictMode);
     QString scheme = link.scheme().toLower();
-    if (!link.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) return false;
-    return QDesktopServices::openUrl(link);
+    return link.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+bool EventRow::openJoinLink(const std::string& url) {
+    if (!isJoinLink(url)) return false;
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
 }
 
 QSize EventRow::sizeHint() const {

@@ -27,6 +27,7 @@ public:
     static QString timeText(const CalendarEvent& event, Date now, bool compact, const DateFormat& time);
     // Opens a meeting link: only http and https.
     static bool openJoinLink(const std::string& url);
+    static bool isJoinLink(const std::string& url);
 
     QSize sizeHint() const override;
 

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <filesystem>
 
+#include "app/items/Thumbnails.h"
 #include "app/items/TrayStore.h"
 #include "app/panel/PanelStyle.h"
 #include "app/shell/BrimletIconButton.h"
@@ -25,19 +26,6 @@ namespace {
 
 QString qtPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-// A picture of the file's content, or nothing. Only regular files are
-// read: a pipe or a device would block the reader for ever.
-QImage thumbnailOf(const std::string& path, int pixels) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return {};
-    QImageReader reader(qtPath(path));
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid()) return {};
-    reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio));
-    return reader.read();
 }
 
 }  // namespace
@@ -72,7 +60,7 @@ void TrayTile::loadThumbnail() {
     std::string path = *item_.path;
     int pixels = int(thumbnailSize * 2);
     QThreadPool::globalInstance()->start([self, path, pixels] {
-        QImage image = thumbnailOf(path, pixels);
+        QImage image = Thumbnails::of(path, pixels);
         if (image.isNull()) return;  // the file's icon stays
         QMetaObject::invokeMethod(
             qApp,

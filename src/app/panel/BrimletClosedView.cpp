@@ -237,12 +237,49 @@ void BrimletClosedView::paintEvent(QPaintEvent* event) {
         }
     }
     QRectF captionArea(body.left() + 14, body.top() + h, body.width() - 28, BrimletMetrics::captionHeight);
-    if (progress_ < 1 && previous_.caption != presentation_.caption) {
-        paintCaption(p, captionArea, previous_.caption, 1 - t);
-        paintCaption(p, captionArea, presentation_.caption, t);
+    auto captionRoom = [&](const ClosedPresentation& shown) {
+        double room = BrimletMetrics::actionMargin + BrimletMetrics::actionWidth + 8 - 14;
+        return shown.action ? captionArea.adjusted(0, 0, -room, 0) : captionArea;
+    };
+    if (progress_ < 1 && (previous_.caption != presentation_.caption || previous_.action != presentation_.action)) {
+        paintCaption(p, captionRoom(previous_), previous_.caption, 1 - t);
+        paintAction(p, previous_.action, 1 - t);
+        paintCaption(p, captionRoom(presentation_), presentation_.caption, t);
+        paintAction(p, presentation_.action, t);
     } else {
-        paintCaption(p, captionArea, presentation_.caption, 1);
+        paintCaption(p, captionRoom(presentation_), presentation_.caption, 1);
+        paintAction(p, presentation_.action, 1);
     }
+}
+
+QRectF BrimletClosedView::actionRect() const {
+    if (!presentation_.action || !presentation_.caption) return {};
+    Rect2D r = BrimletMetrics::actionRect({0, 0, double(width()), double(height())}, vm_.brimletSize().height);
+    return {r.x, r.y, r.width, r.height};
+}
+
+// A small filled pill in the peek's tint, like the panel's prominent buttons.
+void BrimletClosedView::paintAction(QPainter& p, const std::optional<ClosedPresentation::Action>& action,
+                                    double opacity) const {
+    if (!action || opacity <= 0) return;
+    Rect2D r = BrimletMetrics::actionRect({0, 0, double(width()), double(height())}, vm_.brimletSize().height);
+    QRectF pill(r.x, r.y, r.width, r.height);
+    p.save();
+    p.setOpacity(p.opacity() * std::min(opacity, 1.0));
+    if (actionPressed_) {
+        p.translate(pill.center());
+        p.scale(0.96, 0.96);
+        p.translate(-pill.center());
+    }
+    QColor fill = PanelStyle::tint(action->tint, live_.prefs(), live_.visuals());
+    fill.setAlphaF(actionPressed_ ? 0.75f : 0.9f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    p.setPen(Qt::black);
+    PanelStyle::drawFittedText(p, pill.adjusted(6, 0, -6, 0), QString::fromStdString(action->title),
+                               PanelStyle::font(11.5, QFont::DemiBold), 0.7);
+    p.restore();
 }
 
 void BrimletClosedView::showEvent(QShowEvent*) {
@@ -256,9 +293,24 @@ void BrimletClosedView::hideEvent(QHideEvent*) {
 
 void BrimletClosedView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    // The caption's button acts when released over it; the rest of the shape opens the panel.
+    if (actionRect().contains(event->position())) {
+        actionPressed_ = true;
+        update();
+        event->accept();
+        return;
+    }
     vm_.open();
     if (vm_.hapticTap) vm_.hapticTap();
     event->accept();
+}
+
+void BrimletClosedView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !actionPressed_) return QWidget::mouseReleaseEvent(event);
+    actionPressed_ = false;
+    update();
+    event->accept();
+    if (actionRect().contains(event->position()) && live_.triggerPeekAction() && vm_.hapticTap) vm_.hapticTap();
 }
 
 }  // namespace brimlet

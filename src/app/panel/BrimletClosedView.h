@@ -31,10 +31,13 @@ public:
 
     // The duration text of the elapsed side: "42s", "3m 07s", "1h 05m".
     static QString durationText(double seconds);
+    // Where the caption's button is drawn and pressed, when it shows one.
+    QRectF actionRect() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -44,6 +47,7 @@ private:
                    double scale) const;
     void paintCaption(QPainter& p, const QRectF& area, const std::optional<ClosedPresentation::Caption>& caption,
                       double opacity) const;
+    void paintAction(QPainter& p, const std::optional<ClosedPresentation::Action>& action, double opacity) const;
 
     BrimletViewModel& vm_;
     LiveActivityCenter& live_;
@@ -52,6 +56,7 @@ private:
     QVariantAnimation transition_;
     double progress_ = 1;
     double contentOpacity_ = 1;
+    bool actionPressed_ = false;
     // Runs only while a side changes by itself (spinner, visualizer, clocks).
     QTimer ticker_;
 };

@@ -101,7 +101,10 @@ void BrimletWindowController::handleMouseMoved(Point2D p) {
     bool inZone = hoverZone().contains(p) && !hiddenForFullScreen;
     if (inZone != vm_->isHovering()) vm_->setHovering(inZone);
     if (panel_->ignoresMouseEvents() == inZone) panel_->setIgnoresMouseEvents(!inZone);
-    if (inZone && services_.prefs.openOnHover()) {
+    // A peek that offers a button waits for a click: opening on the way to
+    // the button would take the peek, and the button, away.
+    bool waitsForClick = services_.live.presentation().action.has_value();
+    if (inZone && services_.prefs.openOnHover() && !waitsForClick) {
         if (!openDebouncer_.isPending())
             openDebouncer_.schedule(services_.prefs.hoverDelay(), [this] { openFromHover(); });
         return;
@@ -110,7 +113,9 @@ void BrimletWindowController::handleMouseMoved(Point2D p) {
 }
 
 void BrimletWindowController::openFromHover() {
-    if (vm_->isOpen() || !hoverZone().contains(pointer_.position()) || hiddenForFullScreen) return;
+    if (vm_->isOpen() || !hoverZone().contains(pointer_.position()) || hiddenForFullScreen ||
+        services_.live.presentation().action)
+        return;
     vm_->open();
     mouseEnteredSinceOpen_ = true;
     if (services_.tap) services_.tap();

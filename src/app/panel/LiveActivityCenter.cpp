@@ -12,6 +12,7 @@ LiveActivityCenter::LiveActivityCenter(Preferences& prefs, QObject* parent) : QO
     connect(&hideTimer_, &QTimer::timeout, this, [this] {
         if (!peek_) return;
         peek_.reset();
+        peekAction_ = {};
         Q_EMIT changed();
     });
     // The gates and colours are read when drawing; their changes redraw on a
@@ -30,9 +31,10 @@ ClosedPresentation LiveActivityCenter::presentation() const {
     return LiveActivityRules::presentation(peek_, state_, prefs_);
 }
 
-void LiveActivityCenter::show(const Peek& peek, double duration) {
+void LiveActivityCenter::show(const Peek& peek, double duration, std::function<void()> onAction) {
     if (isAnyBrimletOpen_) return;
     peek_ = peek;
+    peekAction_ = std::move(onAction);
     // Restarting cancels the previous peek's hide, so the newest gets its full time.
     double seconds = std::isfinite(duration) ? std::clamp(duration, 0.0, 3600.0) : 0.0;
     hideTimer_.start(static_cast<int>(std::lround(seconds * 1000)));
@@ -41,9 +43,18 @@ void LiveActivityCenter::show(const Peek& peek, double duration) {
 
 void LiveActivityCenter::dismissPeek() {
     hideTimer_.stop();
+    peekAction_ = {};
     if (!peek_) return;
     peek_.reset();
     Q_EMIT changed();
+}
+
+bool LiveActivityCenter::triggerPeekAction() {
+    if (!peek_ || !peek_->presentation().action || !peekAction_) return false;
+    std::function<void()> action = std::move(peekAction_);
+    dismissPeek();
+    action();
+    return true;
 }
 
 void LiveActivityCenter::setState(const LiveActivityState& state) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,9 +39,13 @@ public:
 
     // Raises a peek for `duration` seconds, replacing the one on show. Dropped
     // while any panel is open: it is never shown later.
-    void show(const Peek& peek, double duration);
+    // `onAction` is what the peek's button does (its `action`).
+    void show(const Peek& peek, double duration, std::function<void()> onAction = {});
     // Removes the peek at once.
     void dismissPeek();
+    // The button of the peek on show was pressed: the peek goes, then its
+    // action runs. False when no peek with a button is on show.
+    bool triggerPeekAction();
     const std::optional<Peek>& peek() const { return peek_; }
 
     bool isAnyBrimletOpen() const { return isAnyBrimletOpen_; }
@@ -60,6 +65,7 @@ Q_SIGNALS:
 private:
     Preferences& prefs_;
     std::optional<Peek> peek_;
+    std::function<void()> peekAction_;
     LiveActivityState state_;
     LiveVisuals visuals_;
     bool isAnyBrimletOpen_ = false;

@@ -14,6 +14,7 @@
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusSoundPlayer.h"
 #include "app/focus/FocusViews.h"
+#include "app/items/BookmarkStore.h"
 #include "app/items/ItemsPanes.h"
 #include "app/items/TrayStore.h"
 #include "app/panel/BatteryMonitor.h"
@@ -113,10 +114,16 @@ void AppDelegate::registerHotKeys() {
         else
             focus.start(static_cast<double>(self->services_.prefs.focusDefaultMinutes()), std::nullopt);
     });
-    // The bookmark slot saves the front browser page; it is bound once the
-    // bookmark store lands, so the combination is not taken from other
-    // applications for nothing.
-    hotKeys_.unregister(Slot::bookmark);
+    // The bookmark slot saves the front browser page. Where no browser lets
+    // its page be read it stays unbound, so the combination is left free
+    // for other applications.
+    BookmarkStore* bookmarks = services_.bookmarks.get();
+    if (bookmarks && bookmarks->canSaveFrontmostPage())
+        hotKeys_.registerSlot(Slot::bookmark, prefs.hotkeyBookmark(), [self] {
+            if (self && self->services_.bookmarks) self->services_.bookmarks->saveFrontmostPage();
+        });
+    else
+        hotKeys_.unregister(Slot::bookmark);
 }
 
 void AppDelegate::listenForCommands() {

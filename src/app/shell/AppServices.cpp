@@ -10,17 +10,21 @@
 #include "app/calendar/CalendarPane.h"
 #include "app/calendar/CalendarService.h"
 #include "app/calendar/CalendarWidget.h"
+#include "app/calendar/EventRow.h"
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusSoundPlayer.h"
+#include "app/items/BookmarkStore.h"
 #include "app/items/ClipboardMonitor.h"
+#include "app/items/LauncherStore.h"
+#include "app/items/ScreenshotWatcher.h"
 #include "app/items/TrayPreviewWindow.h"
 #include "app/items/TrayStore.h"
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/BrimletManager.h"
+#include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/CameraController.h"
 #include "app/panel/KeepAwakeController.h"
-#include "app/panel/BrimletPanes.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
 #include "app/panel/NowPlayingService.h"
@@ -29,18 +33,19 @@
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/RemindersSync.h"
 #include "app/tasks/TaskStore.h"
-#include "core/focus/FocusFollowing.h"
 #include "app/weather/WeatherService.h"
 #include "app/weather/WeatherWidget.h"
+#include "core/focus/FocusFollowing.h"
 #include "core/focus/FocusSession.h"
+#include "core/items/Bookmark.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
+#include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/QtAudioSinkOutput.h"
+#include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/WavFileAudioOutput.h"
 #include "platform/linux/vdir/VdirReminderStore.h"
-#include "platform/linux/LogindWakeMonitor.h"
-#include "platform/linux/QtLocationProvider.h"
 
 namespace brimlet {
 
@@ -80,6 +85,8 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     camera = std::make_unique<CameraController>(Platform::camera());
     keepAwake = std::make_unique<KeepAwakeController>(prefs, Platform::powerAssertions());
     battery = std::make_unique<BatteryMonitor>(Platform::powerSources());
+    launcher = std::make_unique<LauncherStore>(
+        store, LauncherStore::Collaborators{Platform::processes(), Platform::workspace(), Platform::sounds()});
     // Ambient sound.
     audioOutput = makeAudioOutput();
     sounds = std::make_unique<FocusSoundPlayer>(prefs, *audioOutput);
@@ -95,6 +102,11 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
         TrayPreviewWindow::shared().show(paths, selected);
     };
     clipboard = std::make_unique<ClipboardMonitor>(store, prefs, Platform::pasteboard());
+    // Saved links and screenshots.
+    bookmarks = std::make_unique<BookmarkStore>(
+        store, BookmarkStore::Collaborators{Platform::browserPages(), Platform::workspace(), Platform::pasteboard()});
+    screenshots = std::make_unique<ScreenshotWatcher>(
+        prefs.defaults(), ScreenshotWatcher::Collaborators{Platform::workspace(), Platform::pasteboard()});
 }
 
 AppServices::~AppServices() {
@@ -125,11 +137,12 @@ void AppServices::start() {
     focus->restore();
     // Weather.
     weather->start();
+    screenshots->start();
     // Calendar: the meeting peek is wired before the first load.
     std::weak_ptr<bool> alive = alive_;
     calendar->onEventSoon = [this, alive](const std::string& title, int64_t minutes,
-                                          const std::optional<std::string>&) {
-        if (auto living = alive.lock(); living && *living) meetingSoon(title, minutes);
+                                          const std::optional<std::string>& joinURL) {
+        if (auto living = alive.lock(); living && *living) meetingSoon(title, minutes, joinURL);
     };
     calendar->start();
     // And last the agent monitor.
@@ -141,14 +154,20 @@ std::string AppServices::meetingSoonSubtitle(int64_t minutes) {
     return "Starts in " + std::to_string(minutes) + " min";
 }
 
-void AppServices::meetingSoon(const std::string& title, int64_t minutes) {
+void AppServices::meetingSoon(const std::string& title, int64_t minutes, const std::optional<std::string>& joinURL) {
     if (!prefs.calendarPeek() || !live) return;
     using P = ClosedPresentation;
     Peek peek;
     peek.left = P::Icon{"calendar", P::Tint::accent};
     peek.right = P::Text{std::to_string(minutes) + "m", P::Tint::accent};
     peek.caption = P::Caption{title, meetingSoonSubtitle(minutes)};
-    live->show(peek, 6);
+    std::function<void()> join;
+    if (joinURL && EventRow::isJoinLink(*joinURL)) {
+        peek.action = P::Action{"Join", P::Tint::accent};
+        std::string url = *joinURL;
+        join = [url] { EventRow::openJoinLink(url); };
+    }
+    live->show(peek, 6, std::move(join));
 }
 
 void AppServices::wirePeeks() {
@@ -162,6 +181,39 @@ void AppServices::wirePeeks() {
     };
     agents->onEffect = [this, alive](const AgentEffect& effect) {
         if (auto living = alive.lock(); living && *living) handleAgentEffect(effect);
+    };
+    wireSavedPeeks();
+}
+
+void AppServices::wireSavedPeeks() {
+    using P = ClosedPresentation;
+    std::weak_ptr<bool> alive = alive_;
+    auto living = [alive] {
+        auto flag = alive.lock();
+        return flag && *flag;
+    };
+    bookmarks->onSaved = [this, living](const Bookmark& bookmark, bool isNew) {
+        if (!living() || !live) return;
+        Peek peek;
+        peek.left = P::Icon{"bookmark.fill", P::Tint::accent};
+        peek.right = P::Icon{isNew ? "checkmark" : "arrow.up", P::Tint::accent};
+        peek.caption = P::Caption{isNew ? "Bookmarked" : "Already saved", bookmark.title};
+        live->show(peek, 2.5);
+    };
+    bookmarks->onFailure = [this, living](const std::string& message) {
+        if (!living() || !live) return;
+        Peek peek;
+        peek.left = P::Icon{"bookmark.slash.fill", P::Tint::orange};
+        peek.caption = P::Caption{"Couldn't bookmark", message};
+        live->show(peek, 4);
+    };
+    screenshots->onNewScreenshot = [this, living](const std::string&) {
+        if (!living() || !live || !prefs.screenshotPeek()) return;
+        Peek peek;
+        peek.left = P::Icon{"camera.viewfinder", P::Tint::white};
+        peek.right = P::Icon{"checkmark", P::Tint::green};
+        peek.caption = P::Caption{"Screenshot saved", std::string("In Saved, ready to drag")};
+        live->show(peek, 2.5);
     };
 }
 

@@ -33,6 +33,10 @@ class WeatherService;
 class CalendarService;
 struct FocusSession;
 class TrayStore;
+class BookmarkStore;
+class LauncherStore;
+class ScreenshotWatcher;
+struct Bookmark;
 
 // The one container of the application's services: builds each once, hands
 // each its collaborators, starts them in a fixed order and turns their
@@ -65,6 +69,11 @@ public:
     // The clipboard history and the file tray.
     std::unique_ptr<TrayStore> tray;
     std::unique_ptr<ClipboardMonitor> clipboard;
+    // The Shortcuts tab's pinned applications, folders and links.
+    std::unique_ptr<LauncherStore> launcher;
+    // Saved links and the recent screenshots of the Saved tab.
+    std::unique_ptr<BookmarkStore> bookmarks;
+    std::unique_ptr<ScreenshotWatcher> screenshots;
     // Panel services: now playing, the mirror's camera, keep-awake and the battery.
     std::unique_ptr<NowPlayingService> media;
     std::unique_ptr<CameraController> camera;
@@ -96,7 +105,8 @@ public:
 
 private:
     void wirePeeks();
-    void meetingSoon(const std::string& title, int64_t minutes);
+    // The meeting peek; with a join link it carries a "Join" button.
+    void meetingSoon(const std::string& title, int64_t minutes, const std::optional<std::string>& joinURL = {});
 
 public:
     // The meeting peek's subtitle: "Starting now" under 2 minutes, else "Starts in N min".
@@ -106,6 +116,7 @@ private:
     void focusSessionCompleted(const FocusSession& session);
     void reminderDue(const TaskItem& task);
     void wirePanelServicePeeks();
+    void wireSavedPeeks();
 
     // The ambient sound and keep-awake follow the timer: each new (active,
     // running) pair of the engine applies the rules on a later turn.

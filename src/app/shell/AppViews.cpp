@@ -96,6 +96,11 @@ void registerAll(AppServices& services) {
     // The clipboard history and the tray.
     if (services.tray && services.clipboard)
         ItemsPanes::registerPanes(*services.clipboard, *services.tray, services.prefs);
+    // Saved links and screenshots; the pinned items of the Shortcuts tab.
+    if (services.bookmarks && services.screenshots)
+        ItemsPanes::registerSavedPane(*services.bookmarks, *services.screenshots, services.prefs,
+                                      services.tray.get());
+    if (services.launcher) ItemsPanes::registerLauncherPane(*services.launcher);
     if (services.weather) registerWeatherViews(services);
     if (services.calendar) registerCalendarViews(services);
 }

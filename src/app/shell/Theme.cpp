@@ -24,6 +24,17 @@ QColor separator() {
     return white(0.1);
 }
 
+namespace {
+bool motion = true;
+}  // namespace
+
+bool motionEnabled() {
+    return motion;
+}
+void setMotionEnabled(bool enabled) {
+    motion = enabled;
+}
+
 double Spring::value(double t) const {
     if (t <= 0) return 0;
     const double omega = 2 * std::numbers::pi / response;

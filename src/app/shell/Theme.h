@@ -34,6 +34,11 @@ struct Spring {
 inline constexpr Spring spring{0.38, 0.82, 0};       // opening, closing, peeks
 inline constexpr Spring quickSpring{0.28, 0.86, 0};  // hover and tab changes
 
+// On unless switched off (the snapshot renderer): with motion off, views
+// that animate a change show its end at once.
+bool motionEnabled();
+void setMotionEnabled(bool enabled);
+
 }  // namespace Theme
 
 }  // namespace brimlet

@@ -22,8 +22,10 @@
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletRootView.h"
 #include "app/panel/NowPlayingService.h"
+#include "app/items/ScreenshotWatcher.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppViews.h"
+#include "app/shell/Theme.h"
 #include "app/snapshot/SnapshotBackends.h"
 #include "app/weather/WeatherService.h"
 #include "core/panel/BrimletViewModel.h"
@@ -235,8 +237,10 @@ std::vector<Scene> sceneTable(AppServices& services, const fs::path& dataFolder)
                 if (services.agents) services.agents->loadSnapshotSample();
                 if (services.weather)
                     services.weather->loadSnapshotSample(SnapshotSamples::weather(Date::now(), Calendar::current()));
-                // The screenshot strip shows these once the Saved tab's watcher exists.
-                sampleScreenshots(dataFolder);
+                // The screenshot strip shows these; its watcher is never started here.
+                std::vector<std::string> shots;
+                for (const fs::path& shot : sampleScreenshots(dataFolder)) shots.push_back(shot.string());
+                if (services.screenshots) services.screenshots->setShots(std::move(shots));
             };
         first = false;
         scenes.push_back(std::move(scene));
@@ -369,8 +373,12 @@ int run(int argc, char** argv) {
     std::shared_ptr<DefaultsStore> suite = JSONDefaultsStore::domain(suiteName);
     suite->clear();
     Preferences::setDefaultsOverride(suite);
+    // Each scene changes settings: the suite is written once, at the end.
+    std::optional<DefaultsBatch> settingsBatch(std::in_place, *suite);
 
     prepareEnvironment();
+    // Every view starts, and stays, in its settled state.
+    Theme::setMotionEnabled(false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrimletBrimlet"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -437,6 +445,7 @@ int run(int argc, char** argv) {
         if (scene.name == "regular-focus-running" && services.focus) services.focus->finish();
     }
     finishBatch();
+    settingsBatch.reset();
 
     std::printf("Rendered %d snapshots to %s\n", written, folders.output.string().c_str());
     std::fflush(stdout);

@@ -13,7 +13,6 @@
 #include <charconv>
 
 #include "app/panel/PanelStyle.h"
-#include "app/shell/Formatters.h"
 #include "app/shell/HoverRowButton.h"
 #include "app/shell/SystemSettings.h"
 #include "app/shell/Theme.h"
@@ -149,8 +148,9 @@ std::vector<HomeWidget> WeatherSettingsPane::withWeather(std::vector<HomeWidget>
     return widgets;
 }
 
-WeatherSettingsPane::WeatherSettingsPane(Preferences& prefs, WeatherService& weather, QWidget* parent)
-    : QWidget(parent), prefs_(prefs), weather_(weather) {
+WeatherSettingsPane::WeatherSettingsPane(Preferences& prefs, WeatherService& weather, QWidget* parent,
+                                         const Calendar& calendar)
+    : QWidget(parent), prefs_(prefs), weather_(weather), time_(DateFormat::shortTime(calendar)) {
     setAttribute(Qt::WA_StyledBackground, false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 18);
@@ -339,9 +339,7 @@ void WeatherSettingsPane::sync() {
 
     const auto& report = weather_.report();
     status_->setVisible(report.has_value());
-    if (report)
-        status_->setText(QStringLiteral("Updated ") +
-                         QString::fromStdString(Formatters::time().format(report->fetchedAt)));
+    if (report) status_->setText(QStringLiteral("Updated ") + QString::fromStdString(time_.format(report->fetchedAt)));
     const auto& error = weather_.errorText();
     error_->setVisible(error.has_value());
     if (error) error_->setText(QString::fromStdString(*error));

@@ -5,6 +5,8 @@
 
 #include "core/settings/SettingTypes.h"
 #include "core/storage/Signal.h"
+#include "core/text/Calendar.h"
+#include "core/text/DateFormat.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,7 +29,9 @@ class WeatherSettingsPane : public QWidget {
 public:
     static constexpr std::string_view creditAddress = "https://open-meteo.com/";
 
-    WeatherSettingsPane(Preferences& prefs, WeatherService& weather, QWidget* parent = nullptr);
+    // Times in `calendar`'s zone and locale.
+    WeatherSettingsPane(Preferences& prefs, WeatherService& weather, QWidget* parent = nullptr,
+                        const Calendar& calendar = Calendar::current());
 
     // The home widgets with the weather widget turned on (second place, or
     // alone) or off (every entry removed, the rest in order).
@@ -57,6 +61,7 @@ private:
 
     Preferences& prefs_;
     WeatherService& weather_;
+    DateFormat time_;
     std::vector<Subscription> subscriptions_;
     QCheckBox* widgetToggle_ = nullptr;
     QComboBox* unitPicker_ = nullptr;

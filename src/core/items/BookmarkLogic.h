@@ -51,6 +51,8 @@ namespace Messages {
 inline constexpr std::string_view unnamedBrowser = "the browser";
 inline constexpr std::string_view noBrowser = "Bring a page in Safari, Chrome, Arc, Brave or Edge to the front first.";
 inline constexpr std::string_view cannotBookmark = "That page can't be bookmarked.";
+// The bookmarks file could not be written, so nothing was saved.
+inline constexpr std::string_view saveFailed = "The bookmarks file couldn't be written; nothing was saved.";
 std::string denied(std::string_view appName);
 std::string noPage(std::string_view appName);
 }  // namespace Messages

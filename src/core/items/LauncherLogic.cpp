@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/items/BookmarkLogic.h"
 #include "core/items/ItemID.h"
 #include "core/items/ItemPath.h"
 #include "core/items/ParsedURL.h"
+#include "core/items/UserDirectories.h"
 #include "core/text/Collation.h"
 #include "core/text/Text.h"
 
@@ -87,41 +89,9 @@ std::vector<LauncherItem> defaultItems(const PathTest& fileExists, const std::op
 
 std::optional<std::string> downloadsFolder(std::optional<std::string_view> userDirsText, std::string_view home,
                                            const PathTest& isDirectory) {
-    std::string homeFolder(home);
-    while (homeFolder.size() > 1 && homeFolder.back() == '/') homeFolder.pop_back();
-    if (userDirsText) {
-        std::string_view text = *userDirsText;
-        std::optional<std::string> found;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            std::string_view line =
-                text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-            start = end == std::string_view::npos ? text.size() : end + 1;
-            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-            constexpr std::string_view key = "XDG_DOWNLOAD_DIR=";
-            if (!line.starts_with(key)) continue;
-            std::string_view value = line.substr(key.size());
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
-                value.remove_suffix(1);
-            if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
-            value = value.substr(1, value.size() - 2);
-            std::string path;
-            if (value == "$HOME" || value.starts_with("$HOME/"))
-                path = homeFolder + std::string(value.substr(5));
-            else if (value.starts_with('/'))
-                path = std::string(value);
-            else
-                continue;
-            while (path.size() > 1 && path.back() == '/') path.pop_back();
-            found = path;  // the last entry wins, as the file is read in order
-        }
-        if (found) {
-            if (*found == homeFolder) return std::nullopt;
-            return found;
-        }
-    }
-    std::string fallback = ItemPath::appending(homeFolder, "Downloads");
+    if (userDirsText)
+        if (auto listed = UserDirectories::entry(*userDirsText, "XDG_DOWNLOAD_DIR", home)) return listed->folder;
+    std::string fallback = ItemPath::appending(UserDirectories::homeFolder(home), "Downloads");
     if (isDirectory(fallback)) return fallback;
     return std::nullopt;
 }
@@ -177,6 +147,22 @@ std::optional<LauncherItem> droppedItem(std::string_view path, std::string_view 
         name.erase(at, marker.size());
     return LauncherItem{ItemID::make(), isApplication ? LauncherKind::app : LauncherKind::folder, std::move(name),
                         std::string(path)};
+}
+
+std::optional<std::string> linkToOpen(std::string_view target,
+                                      const std::function<bool(const std::string& scheme)>& schemeHasHandler) {
+    std::string link = Text::trimmed(target);
+    if (BookmarkLogic::isAcceptedLink(link)) return link;
+    auto scheme = handlerScheme(link);
+    if (!scheme || *scheme == "file" || !schemeHasHandler(*scheme)) return std::nullopt;
+    return link;
+}
+
+std::optional<std::string> handlerScheme(std::string_view target) {
+    auto url = ParsedURL::parse(target);
+    if (!url || !url->scheme || url->scheme->empty()) return std::nullopt;
+    if (*url->scheme == "http" || *url->scheme == "https") return std::nullopt;
+    return url->lowercaseScheme();
 }
 
 }  // namespace brimlet::LauncherLogic

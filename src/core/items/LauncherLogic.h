@@ -70,6 +70,18 @@ std::expected<LauncherItem, LinkEntryError> linkItem(std::string_view entered);
 // name without the application extension.
 std::optional<LauncherItem> droppedItem(std::string_view path, std::string_view displayName, bool isDirectory);
 
+// What a link item opens, checked again each time: a web or file link as
+// the bookmarks' opening rule takes it; another application's link
+// ("obsidian://…") only while an installed application claims its scheme,
+// so a stored text never reaches a handler nobody chose. Nothing for a
+// target that does not parse.
+std::optional<std::string> linkToOpen(std::string_view target,
+                                      const std::function<bool(const std::string& scheme)>& schemeHasHandler);
+
+// The scheme whose handler's icon a link tile shows: a parsed link's scheme,
+// lower-cased, unless it is a web link; nothing otherwise.
+std::optional<std::string> handlerScheme(std::string_view target);
+
 }  // namespace LauncherLogic
 
 }  // namespace brimlet

@@ -8,6 +8,11 @@ double BrimletMetrics::sideSlot(double brimletHeight) {
     return std::max(brimletHeight + 16, 46.0);
 }
 
+Rect2D BrimletMetrics::actionRect(const Rect2D& body, double brimletHeight) {
+    double top = body.y + brimletHeight + (captionHeight - actionHeight) / 2;
+    return {body.x + body.width - actionMargin - actionWidth, top, actionWidth, actionHeight};
+}
+
 Size2D BrimletMetrics::closedBodySize(Size2D brimlet, const ClosedPresentation& presentation, bool hovering) {
     double slot = sideSlot(brimlet.height);
     double widened = brimlet.width + 2 * slot;

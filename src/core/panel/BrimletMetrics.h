@@ -18,6 +18,13 @@ inline constexpr double shadowPadding = 28;  // left, right and below the panel 
 // Room for one live side on each side of the cut-out.
 double sideSlot(double brimletHeight);
 
+// The button at the end of a caption line, within the closed body `body`
+// (top-left origin); the caption's text keeps clear of it.
+inline constexpr double actionWidth = 52;
+inline constexpr double actionHeight = 20;
+inline constexpr double actionMargin = 12;  // from the body's right edge
+Rect2D actionRect(const Rect2D& body, double brimletHeight);
+
 // The closed body (without the flares) for what it shows.
 Size2D closedBodySize(Size2D brimlet, const ClosedPresentation& presentation, bool hovering);
 

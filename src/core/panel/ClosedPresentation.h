@@ -9,7 +9,8 @@
 namespace brimlet {
 
 // What one closed shape shows: up to one side left and one right of the
-// cut-out, and an optional caption line under it. All absent: the bare cut-out.
+// cut-out, and an optional caption line under it, which may end in a button.
+// All absent: the bare cut-out.
 struct ClosedPresentation {
     enum class Tint { accent, artwork, green, orange, red, yellow, white, blue };
 
@@ -59,9 +60,18 @@ struct ClosedPresentation {
         friend bool operator==(const Caption&, const Caption&) = default;
     };
 
+    // One button at the end of the caption line ("Join"); a click on it runs
+    // the peek's action instead of opening the panel.
+    struct Action {
+        std::string title;
+        Tint tint = Tint::accent;
+        friend bool operator==(const Action&, const Action&) = default;
+    };
+
     std::optional<Side> left;
     std::optional<Side> right;
     std::optional<Caption> caption;
+    std::optional<Action> action;  // shown only with a caption
 
     bool hasSides() const { return left.has_value() || right.has_value(); }
     bool isEmpty() const { return !hasSides() && !caption.has_value(); }

@@ -15,8 +15,10 @@ struct Peek {
     std::optional<ClosedPresentation::Side> left;
     std::optional<ClosedPresentation::Side> right;
     std::optional<ClosedPresentation::Caption> caption;
+    // Its button; what it does is given to LiveActivityCenter::show.
+    std::optional<ClosedPresentation::Action> action;
 
-    ClosedPresentation presentation() const { return {left, right, caption}; }
+    ClosedPresentation presentation() const { return {left, right, caption, caption ? action : std::nullopt}; }
 
     friend bool operator==(const Peek&, const Peek&) = default;
 };

@@ -5,13 +5,14 @@
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/FreedesktopPowerAssertions.h"
 #include "platform/linux/FreedesktopSoundPlayer.h"
-#include "platform/linux/MprisMediaPlayers.h"
 #include "platform/linux/FreedesktopWorkspace.h"
 #include "platform/linux/LibArchiveArchiver.h"
+#include "platform/linux/MprisMediaPlayers.h"
 #include "platform/linux/NoHapticPerformer.h"
 #include "platform/linux/PosixChildProcessLauncher.h"
 #include "platform/linux/QtCameraSource.h"
 #include "platform/linux/UPowerPowerSources.h"
+#include "platform/linux/UnavailableBrowserPageReader.h"
 #include "platform/linux/X11HotKeyService.h"
 #include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/XDGAutostartLoginItem.h"
@@ -65,6 +66,7 @@ BRIMLET_PLATFORM_ACCESSORS(WindowActivator, EWMHWindowActivator, windowActivator
 BRIMLET_PLATFORM_ACCESSORS(Pasteboard, X11Pasteboard, pasteboard, setPasteboard)
 BRIMLET_PLATFORM_ACCESSORS(Workspace, FreedesktopWorkspace, workspace, setWorkspace)
 BRIMLET_PLATFORM_ACCESSORS(Archiver, LibArchiveArchiver, archiver, setArchiver)
+BRIMLET_PLATFORM_ACCESSORS(BrowserPageReader, UnavailableBrowserPageReader, browserPages, setBrowserPages)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
 
@@ -85,6 +87,7 @@ void reset() {
     setPasteboard(nullptr);
     setWorkspace(nullptr);
     setArchiver(nullptr);
+    setBrowserPages(nullptr);
 }
 
 }  // namespace brimlet::Platform

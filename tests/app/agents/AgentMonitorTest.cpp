@@ -8,6 +8,7 @@
 #include "app/agents/AgentEffects.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveActivityFeeds.h"
+#include "core/agents/AgentHookSetup.h"
 #include "core/agents/ProcessRecord.h"
 
 namespace brimlet::test {
@@ -141,6 +142,40 @@ TEST(AgentMonitor, ClearFinishedKeepsSessionsThatStillWork) {
     std::vector<std::string> left;
     for (const auto& [id, session] : f.monitor.tracker().sessions) left.push_back(id);
     EXPECT_EQ(left, (std::vector<std::string>{"attention", "waiting", "working"}));
+}
+
+// Connecting through the installer, by hand, or installing the agent after
+// the application started: the flag follows each without a restart.
+TEST(AgentMonitor, TheConnectedFlagFollowsTheInstallerAndTheSettingsFiles) {
+    TempDir home;
+    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv dataVariable("BRIMLETBRIMLET_DATA_DIR", (home.path() / "data").string());
+    std::shared_ptr<MemoryDefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
+    Preferences prefs{store};
+    std::filesystem::create_directories(home.path() / ".codex");
+    AgentMonitor monitor(prefs, home.path() / "data");
+    QSignalSpy changes(&monitor, &AgentMonitor::connectedChanged);
+    monitor.start();
+    EXPECT_FALSE(monitor.isConnected());
+    auto waitFor = [&](bool connected) {
+        return QTest::qWaitFor([&] { return monitor.isConnected() == connected; }, 20000);
+    };
+
+    // The installer, and the caller's refresh after it.
+    ASSERT_TRUE(AgentHookSetup::connect(AgentKind::codex, "/usr/bin/true"));
+    monitor.refreshConnected();
+    EXPECT_TRUE(monitor.isConnected());
+    ASSERT_TRUE(AgentHookSetup::disconnect(AgentKind::codex));
+    ASSERT_TRUE(waitFor(false)) << "a rewrite of the settings file is seen without a refresh";
+
+    // Claude installed after start: its folder did not exist, its parent was watched.
+    ASSERT_TRUE(AgentHookSetup::connect(AgentKind::claude, "/usr/bin/true"));
+    ASSERT_TRUE(waitFor(true));
+    // Removed by hand: the entry goes from a file of a folder that now is watched itself.
+    writeFile(home.path() / ".claude" / "settings.json.new", "{}\n");
+    std::filesystem::rename(home.path() / ".claude" / "settings.json.new", home.path() / ".claude" / "settings.json");
+    ASSERT_TRUE(waitFor(false));
+    EXPECT_EQ(changes.count(), 4);
 }
 
 TEST(AgentMonitor, UsageIsReadAtOnceOnStopsAndAtMostEveryFourSecondsOtherwise) {

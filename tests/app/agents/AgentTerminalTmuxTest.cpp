@@ -74,6 +74,7 @@ public:
             return {.status = 1, .output = "", .timedOut = false, .launched = true};
         return real.run(request);
     }
+    bool start(const ProcessRequest& request) override { return real.start(request); }
     PosixChildProcessLauncher real;
 };
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "../panel/PanelFixture.h"
@@ -19,6 +20,8 @@
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletTabContent.h"
 #include "app/panel/LiveActivityFeeds.h"
+#include "app/shell/ScaleFadeTransition.h"
+#include "app/shell/Theme.h"
 #include "support/TestSupport.h"
 
 namespace brimlet::test {
@@ -226,6 +229,73 @@ TEST(AgentsPane, TheCardStandsAloneWhileRequestsWaitAndPagesAround) {
     pane->card()->press(AgentDecision::deny);
     pane->card()->press(AgentDecision::terminal);
     EXPECT_EQ(pane->mode(), AgentsPane::Mode::sessions);
+}
+
+// Answers and removals run with the spring; paging and arrivals do not, and
+// with motion off (snapshots) every change is settled at once.
+TEST(AgentsPane, AnswersAndRemovalsAnimateAndSettle) {
+    AgentsView view;
+    AgentEvent first = view.request("site", "Run npm run deploy -- --preview", true, "npm run deploy -- --preview");
+    AgentEvent second = view.request("api", "Run go test ./...", false, "go test ./...");
+    view.monitor.handle(first);
+    view.monitor.handle(second);
+    AgentsPane* pane = view.pane();
+    EXPECT_FALSE(pane->isAnimating()) << "a request arriving is not an answer";
+    pane->card()->page(+1);
+    EXPECT_FALSE(pane->isAnimating()) << "paging";
+    pane->card()->page(+1);
+
+    pane->card()->press(AgentDecision::allow);
+    EXPECT_EQ(pane->card()->approval().id, second.id) << "the next card is there at once";
+    EXPECT_TRUE(pane->isAnimating());
+    QTest::qWait(Theme::spring.durationMilliseconds() / 8);
+    (void)view.panel.root->grab().toImage().save(outputPath("approval-answered-mid-spring.png"));
+    pane->finishAnimations();
+    EXPECT_FALSE(pane->isAnimating());
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pane->findChildren<ScaleFadeTransition*>().empty()) << "overlays go when settled";
+    EXPECT_EQ(pane->card()->graphicsEffect(), nullptr) << "the entered card draws itself again";
+
+    // The last answer shows the list, with the card shrinking out over it.
+    view.monitor.handle(view.event("done", Kind::prompt, 90));
+    view.monitor.handle(view.event("done", Kind::stop, 30));
+    view.monitor.handle(view.event("old", Kind::prompt, 300));
+    view.monitor.handle(view.event("old", Kind::sessionEnd, 200));
+    view.monitor.handle(view.event("busy", Kind::prompt, 20));
+    pane->card()->press(AgentDecision::deny);
+    EXPECT_EQ(pane->mode(), AgentsPane::Mode::sessions);
+    EXPECT_TRUE(pane->isAnimating());
+    pane->finishAnimations();
+
+    // Removing a row: it leaves the list at once and closes up; the others stay.
+    QPointer<AgentSessionRow> old = pane->row("old");
+    ASSERT_TRUE(old);
+    QTest::mouseClick(old->findChildren<QAbstractButton*>()[2], Qt::LeftButton);  // the remove button
+    EXPECT_FALSE(view.monitor.tracker().sessions.count("old"));
+    EXPECT_EQ(pane->rowsInOrder().size(), view.monitor.tracker().sessions.size());
+    auto listed = pane->rowsInOrder();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), old.data()), 0);
+    EXPECT_TRUE(pane->isAnimating());
+    QTest::qWait(Theme::spring.durationMilliseconds() / 4);
+    EXPECT_GT(old->height(), 0);
+    (void)view.panel.root->grab().toImage().save(outputPath("agents-row-closing.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, 10000)) << "the spring ends by itself";
+
+    // "Clear finished" with motion off: no animation, the row is gone at once.
+    Theme::setMotionEnabled(false);
+    QPointer<AgentSessionRow> done = pane->row("done");
+    pane->clearFinished();
+    EXPECT_FALSE(pane->isAnimating());
+    EXPECT_EQ(pane->rowsInOrder().size(), view.monitor.tracker().sessions.size());
+    EXPECT_TRUE(view.monitor.tracker().sessions.count("busy"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(done.isNull());
+    view.monitor.handle(view.request("busy", "Run make", false, "make"));
+    view.monitor.handle(view.request("busy", "Run make install", false, "make install"));
+    pane->card()->press(AgentDecision::allow);
+    EXPECT_FALSE(pane->isAnimating());
+    Theme::setMotionEnabled(true);
 }
 
 TEST(AgentsPane, RowsKeepTheirTypedReplyAndFocusAcrossEvents) {

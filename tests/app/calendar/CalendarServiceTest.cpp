@@ -111,6 +111,30 @@ TEST_F(CalendarServiceFixture, AMeetingIsAnnouncedOnceWithItsJoinLink) {
     EXPECT_EQ(std::get<2>(announced[0]), "https://meet.google.com/abc-defg-hij");
 }
 
+TEST_F(CalendarServiceFixture, OpeningAnEventOpensItsOwnFileOnlyWhenTheStoreListsIt) {
+    meetingDay();
+    useRoot();
+    make();
+    service->start();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(titles(service->events()), (std::vector<std::string>{"Holiday", "Standup", "Review"}));
+    service->open(service->events()[2]);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(fakes.workspace->opened, std::vector<std::string>{(root() / "work" / "review.ics").string()});
+
+    // An id that names a file outside the listing, or one gone meanwhile, opens no file.
+    writeFile(folder / "outside.ics", ics("BEGIN:VEVENT\nUID:o\nEND:VEVENT\n"));
+    CalendarEvent forged = service->events()[2];
+    std::filesystem::remove(root() / "work" / "standup.ics");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->events().size() == 2; }, 20000));
+    for (std::string id : {"../outside.ics", "work/../../outside.ics", "work/standup.ics"}) {
+        forged.id = CalendarEvent::makeID(id, forged.start);
+        service->open(forged);
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_EQ(fakes.workspace->opened.size(), 1u) << testing::PrintToString(fakes.workspace->opened);
+}
+
 TEST_F(CalendarServiceFixture, ChangesToTheFoldersShowWithoutAReload) {
     meetingDay();
     useRoot();
@@ -188,6 +212,7 @@ public:
         return real_.reminders(d, h, c);
     }
     Completion complete(const std::string& id, Date now) override { return real_.complete(id, now); }
+    std::optional<std::filesystem::path> itemFile(const std::string& id) override { return real_.itemFile(id); }
     std::vector<std::filesystem::path> watchedFolders() override { return real_.watchedFolders(); }
 
 private:

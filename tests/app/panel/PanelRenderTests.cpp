@@ -174,6 +174,50 @@ TEST(PanelRender, ClosedShapeTapOpensTheCurrentTab) {
     EXPECT_EQ(f.vm->tab(), BrimletTab::focus);
 }
 
+// The meeting peek's "Join": a click on the button joins and takes the peek
+// away without opening the panel; a click anywhere else opens it as before.
+TEST(PanelRender, APeekButtonActsOnItsOwnAndTheRestOfTheShapeStillOpens) {
+    test::PanelFixture f;
+    Peek peek;
+    peek.left = P::Icon{"calendar", P::Tint::accent};
+    peek.right = P::Text{"3m", P::Tint::accent};
+    peek.caption = P::Caption{"Design review with the whole team", "Starts in 3 min"};
+    peek.action = P::Action{"Join", P::Tint::accent};
+    int joined = 0;
+    f.live.show(peek, 6, [&] { ++joined; });
+    QImage image = f.render();
+    ASSERT_TRUE(image.save(outputPath("closed-peek-join.png")));
+    auto* closed = f.root->closedView();
+    QRectF button = closed->actionRect();
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_GT(qGray(image.pixel(closed->mapTo(f.root.get(), button.center().toPoint()))), 60) << "a filled pill";
+
+    QTest::mouseClick(closed, Qt::LeftButton, {}, button.center().toPoint());
+    EXPECT_EQ(joined, 1);
+    EXPECT_FALSE(f.live.peek());
+    EXPECT_FALSE(f.vm->isOpen());
+    EXPECT_FALSE(f.live.triggerPeekAction()) << "once";
+
+    // Pressed on the button but released off it: nothing.
+    f.live.show(peek, 6, [&] { ++joined; });
+    f.root->finishAnimations();
+    QTest::mousePress(closed, Qt::LeftButton, {}, closed->actionRect().center().toPoint());
+    QTest::mouseRelease(closed, Qt::LeftButton, {}, QPoint(20, closed->height() - 6));
+    EXPECT_EQ(joined, 1);
+    EXPECT_TRUE(f.live.peek());
+    QTest::mouseClick(closed, Qt::LeftButton, {}, QPoint(20, closed->height() - 6));
+    EXPECT_EQ(joined, 1);
+    EXPECT_TRUE(f.vm->isOpen());
+
+    // Without an action, or without a caption to carry it, no button.
+    f.vm->close();
+    f.root->finishAnimations();
+    peek.caption.reset();
+    f.live.show(peek, 6, [&] { ++joined; });
+    EXPECT_TRUE(closed->actionRect().isEmpty());
+    EXPECT_FALSE(f.live.triggerPeekAction());
+}
+
 TEST(PanelRender, EmptyHomeOffersSettings) {
     test::PanelFixture f;
     f.prefs.setHomeWidgets({});

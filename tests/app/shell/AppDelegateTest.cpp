@@ -11,6 +11,7 @@
 #include "app/shell/StatusItemController.h"
 #include "app/tasks/TaskStore.h"
 #include "core/agents/AgentBridgeStore.h"
+#include "core/items/Bookmark.h"
 #include "core/focus/FocusStatus.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletIPC.h"
@@ -109,6 +110,28 @@ TEST_F(DelegateFixture, HotKeysAreRegisteredAtLaunchAndAgainWhenOneChanges) {
     fakes.hotKeys->press(4);
     QCoreApplication::processEvents();
     EXPECT_EQ(services.focus->engine().phase, Phase::paused);
+}
+
+TEST_F(DelegateFixture, TheBookmarkShortcutIsGrabbedOnlyWhereThePageInFrontCanBeRead) {
+    const KeyCombo optionB{11, KeyCombo::optionBit, "B"};
+    prefs.setHotkeyBookmark(optionB);
+    fakes.browserPages->unavailable = "Browsers here don't share their page.";
+    launch();
+    EXPECT_FALSE(fakes.hotKeys->live.contains(5)) << "the combination stays free for other programs";
+    EXPECT_FALSE(hotKeys.isBound(HotKeyCenter::Slot::bookmark));
+
+    // Where a browser answers, the shortcut saves its page and a peek says so.
+    fakes.browserPages->unavailable.reset();
+    prefs.setHotkeyBookmark(KeyCombo{11, KeyCombo::optionBit | KeyCombo::shiftBit, "B"});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fakes.hotKeys->live.contains(5));
+    fakes.hotKeys->press(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.store.loadBookmarks().empty(); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(services.live->peek());
+    ASSERT_TRUE(services.live->peek()->caption);
+    EXPECT_EQ(services.live->peek()->caption->title, "Bookmarked");
+    EXPECT_EQ(services.live->peek()->caption->subtitle, "Example");
 }
 
 TEST_F(DelegateFixture, StatusIconFollowsThePreferenceOnALaterTurn) {

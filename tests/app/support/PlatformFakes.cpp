@@ -33,7 +33,8 @@ PlatformFakes::PlatformFakes()
       camera(install<FakeCameraSource>(&Platform::setCamera)),
       windows(install<FakeWindowActivator>(&Platform::setWindowActivator)),
       pasteboard(install<FakePasteboard>(&Platform::setPasteboard)),
-      workspace(install<FakeWorkspace>(&Platform::setWorkspace)) {
+      workspace(install<FakeWorkspace>(&Platform::setWorkspace)),
+      browserPages(install<FakeBrowserPageReader>(&Platform::setBrowserPages)) {
     SystemLog::setSink([this](std::string_view line) { logLines.emplace_back(line); });
 }
 
@@ -53,6 +54,7 @@ PlatformFakes::~PlatformFakes() {
     Platform::setWindowActivator(nullptr);
     Platform::setPasteboard(nullptr);
     Platform::setWorkspace(nullptr);
+    Platform::setBrowserPages(nullptr);
 }
 
 }  // namespace brimlet::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/FakeBrowserPageReader.h"
 #include "fakes/FakeCameraSource.h"
 #include "fakes/FakeChildProcessLauncher.h"
 #include "fakes/FakeHapticPerformer.h"
@@ -7,9 +8,9 @@
 #include "fakes/FakeLoginItem.h"
 #include "fakes/FakeMediaPlayers.h"
 #include "fakes/FakeNotificationCenter.h"
+#include "fakes/FakePasteboard.h"
 #include "fakes/FakePowerAssertions.h"
 #include "fakes/FakePowerSources.h"
-#include "fakes/FakePasteboard.h"
 #include "fakes/FakeSettingsPanelOpener.h"
 #include "fakes/FakeSyntheticInput.h"
 #include "fakes/FakeSystemSoundPlayer.h"
@@ -39,6 +40,7 @@ public:
     FakeWindowActivator* windows;
     FakePasteboard* pasteboard;
     FakeWorkspace* workspace;
+    FakeBrowserPageReader* browserPages;
     std::vector<std::string> logLines;
 };
 

@@ -205,7 +205,7 @@ TEST_F(WeatherViews, RenderThePaneWithResultsTheRefusalAndAnError) {
     ASSERT_TRUE(store.saveWeather(stored));
     weather->start();  // refused location, so the chosen city, which fails with 503
     ASSERT_TRUE(waitForForecasts(1));
-    WeatherSettingsPane pane(prefs, *weather);
+    WeatherSettingsPane pane(prefs, *weather, nullptr, english);
     pane.queryField()->setText(QStringLiteral("Lisbon"));
     QTest::keyClick(pane.queryField(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.resultRows().size() == 3; }, 10000));
@@ -217,6 +217,21 @@ TEST_F(WeatherViews, RenderThePaneWithResultsTheRefusalAndAnError) {
     EXPECT_TRUE(pane.statusLabel()->text().startsWith("Updated "));
     QImage image = pane.grab().toImage();
     ASSERT_TRUE(image.save(outputPath(QStringLiteral("weather-pane.png"))));
+
+    // In German: the update time in the locale's form; the coordinates keep their points.
+    WeatherSettingsPane inGerman(prefs, *weather, nullptr, german);
+    inGerman.resize(540, 600);
+    inGerman.show();
+    QTest::qWait(20);
+    ASSERT_EQ(inGerman.resultRows().size(), 3u);
+    QString updated = QString::fromStdString(DateFormat::shortTime(german).format(stored.fetchedAt));
+    EXPECT_EQ(inGerman.statusLabel()->text(), QStringLiteral("Updated ") + updated);
+    EXPECT_FALSE(updated.contains(QLatin1String("AM")) || updated.contains(QLatin1String("PM")));
+    bool pointed = false;
+    for (QLabel* label : inGerman.resultRows()[0]->findChildren<QLabel*>())
+        pointed |= label->text() == QStringLiteral("38.72, -9.13");
+    EXPECT_TRUE(pointed);
+    ASSERT_TRUE(inGerman.grab().toImage().save(outputPath(QStringLiteral("weather-pane-de_DE.png"))));
 
     // Turning location use off hides the refusal row, though the service still records it.
     prefs.setWeatherUseLocation(false);
