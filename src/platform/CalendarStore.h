@@ -27,9 +27,6 @@ public:
                                                 const Calendar& calendar) = 0;
     // Marks one reminder completed, keeping everything else in its file.
     virtual Completion complete(const std::string& reminderID, Date now) = 0;
-    // The file that holds the item with this id, when the store's own listing
-    // has it (an id never becomes a path by itself).
-    virtual std::optional<std::filesystem::path> itemFile(const std::string& itemID) = 0;
     // The folders whose changes change the answers.
     virtual std::vector<std::filesystem::path> watchedFolders() = 0;
     // Something in the folders changed: the next query reads them again.

@@ -289,7 +289,7 @@ void CalendarService::chooseRoot(const fs::path& folder) {
 namespace {
 
 // The desktop's default application for calendar files, started by its
-// desktop-file id, with no file.
+// desktop-file id (never with a file: it would import the event again).
 void launchCalendarApplication() {
     QProcess query;
     query.start(QStringLiteral("xdg-mime"),
@@ -309,17 +309,10 @@ void launchCalendarApplication() {
 
 }  // namespace
 
-// The event's own file, in the desktop's default application for calendar
-// files, which shows that event (and may offer to import it); the calendar
-// application itself when the store no longer has the file or nothing takes it.
-void CalendarService::open(const CalendarEvent& event) {
-    if (access_ != Access::granted) return openCalendarApp();
-    std::string itemID = CalendarEvent::itemID(event.id);
-    query<std::optional<fs::path>>(
-        openGeneration_, [itemID](CalendarStore& store) { return store.itemFile(itemID); },
-        [this](std::optional<fs::path> file) {
-            if (!file || !Platform::workspace().openPath(file->string())) openCalendarApp();
-        });
+// There is no way to show one event in another program's calendar: opening its
+// .ics would import a duplicate, so the calendar application opens instead.
+void CalendarService::open(const CalendarEvent&) {
+    openCalendarApp();
 }
 
 void CalendarService::openCalendarApp() {

@@ -78,8 +78,7 @@ public:
     // Marks the reminder completed in its file; a failure (or a repeating
     // reminder, which is never completed whole) beeps.
     void complete(const ReminderItem& reminder);
-    // The event's own file in the default application for calendar files;
-    // the calendar application when that cannot be done.
+    // The default calendar application (never the .ics file, which it would import again).
     void open(const CalendarEvent& event);
     void openCalendarApp();
     void openRemindersApp();
@@ -124,7 +123,6 @@ private:
     uint64_t upcomingGeneration_ = 0;
     uint64_t remindersGeneration_ = 0;
     uint64_t watchGeneration_ = 0;
-    uint64_t openGeneration_ = 0;
     int pending_ = 0;
     bool announceAfterUpcoming_ = false;
 };

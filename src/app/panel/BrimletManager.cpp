@@ -4,15 +4,18 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include "app/items/ItemProviderLoader.h"
 #include "app/panel/BrimletPanel.h"
 #include "app/panel/BrimletRootView.h"
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/PanelServices.h"
+#include "app/shell/CopyDrop.h"
 #include "core/panel/FullScreenDetector.h"
 #include "core/panel/PanelKeyRules.h"
 #include "core/settings/Preferences.h"
@@ -210,6 +213,10 @@ void BrimletManager::handle(const PointerMonitor::Event& event, bool isLocal) {
             if (!isContentDrag_) {
                 if (platform_.pointer->dragChangeCount() == dragChangeCount_) return;
                 if (!platform_.pointer->hasDroppableContent()) return;
+                // Our own drags (a task card) open the tray only when they
+                // offer what the tray takes: files, links or text.
+                if (const QMimeData* own = CopyDrop::currentDragOut(); own && !ItemProviderLoader::carriesItems(own))
+                    return;
                 isContentDrag_ = true;
             }
             for (auto& c : controllers_) c->handleContentDrag(p);
@@ -238,6 +245,9 @@ bool BrimletManager::handleKey(QObject* watched, QKeyEvent& key) {
     if (!target) return false;
 
     if (key.key() == Qt::Key_Escape) {
+        // An editor that ends its edit on Escape (a task title, the task
+        // entry) takes it first; the panel stays open.
+        if (widget->property("brimletTakesEscape").toBool()) return false;
         target->vm().close();
         return true;
     }

@@ -16,6 +16,10 @@ QColor systemYellow() {
     return QColor::fromRgbF(1.0f, 0.8f, 0.0f);
 }
 
+QColor systemRed() {
+    return QColor::fromRgbF(1.0f, 0.271f, 0.227f);
+}
+
 QColor accent(const Preferences& prefs) {
     RGBColor c = AccentChoiceInfo::color(prefs.accent());
     return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue));

@@ -15,6 +15,7 @@ struct LiveVisuals;
 namespace PanelStyle {
 QColor systemOrange();
 QColor systemYellow();
+QColor systemRed();
 QColor accent(const Preferences& prefs);
 QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const LiveVisuals& visuals);
 

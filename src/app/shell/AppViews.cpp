@@ -24,6 +24,7 @@
 #include "app/tasks/NotesPane.h"
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/TaskStore.h"
+#include "app/tasks/TaskViews.h"
 #include "app/weather/WeatherService.h"
 #include "app/weather/WeatherWidget.h"
 #include "core/panel/BrimletViewModel.h"
@@ -82,6 +83,9 @@ void registerAll(AppServices& services) {
             return new NotesPane(*notes, *tasks, parent);
         });
     }
+    // The Tasks tab and the home tab's tasks widget.
+    if (services.tasks)
+        TaskViews::registerViews(*services.tasks, services.focus.get(), services.prefs, services.prefs.defaults());
     registerPanelServiceViews(services);
     // The Agents tab, over the agent monitor.
     if (AgentMonitor* agents = services.agents.get()) {

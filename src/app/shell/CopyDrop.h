@@ -2,6 +2,7 @@
 
 class QDropEvent;
 class QMimeData;
+class QPixmap;
 class QWidget;
 
 namespace brimlet {
@@ -15,8 +16,27 @@ namespace CopyDrop {
 // one, else ignores it. Whether it was accepted.
 bool acceptAsCopy(QDropEvent& event);
 
-// Starts a drag of `mime` (taken over) from `source`, offering a copy only.
+// Starts a drag of `mime` (taken over) from `source`, offering a copy only,
+// drawn as `preview` when one is given.
 void dragOut(QWidget* source, QMimeData* mime);
+void dragOut(QWidget* source, QMimeData* mime, const QPixmap& preview);
+
+// What a drag started by dragOut() offers while it runs, else null: the
+// panels tell their own drags from other programs' this way.
+const QMimeData* currentDragOut();
+
+// Marks `mime` as the drag of our own that runs for the scope (dragOut
+// holds one while the drag runs).
+class OwnDrag {
+public:
+    explicit OwnDrag(const QMimeData* mime);
+    ~OwnDrag();
+    OwnDrag(const OwnDrag&) = delete;
+    OwnDrag& operator=(const OwnDrag&) = delete;
+
+private:
+    const QMimeData* outer_;
+};
 
 }  // namespace CopyDrop
 

@@ -67,6 +67,16 @@ Date next(int hour, Date now, const Calendar& calendar) {
     return at(hour, day(1, now, calendar), calendar);
 }
 
+Date weekendAt(int hour, Date now, const Calendar& calendar) {
+    for (int offset = 0; offset <= 13; ++offset) {
+        Date candidate = day(offset, now, calendar);
+        if (!calendar.isWeekend(candidate)) continue;
+        Date moment = at(hour, candidate, calendar);
+        if (moment > now) return moment;
+    }
+    return at(hour, thisWeekend(now, calendar), calendar);
+}
+
 Date day(int64_t n) {
     return day(n, Date::now(), Calendar::current());
 }

@@ -28,6 +28,10 @@ Date at(int hour, Date date, const Calendar& calendar);
 Date endOf(Date date, const Calendar& calendar);
 // Today at the hour when that is still to come, else tomorrow at it.
 Date next(int hour, Date now, const Calendar& calendar);
+// The first weekend day from today on whose `hour` is still to come, at that
+// hour: a snooze "until the weekend" never lands in the past, also late on
+// the weekend's last day (then it is the next weekend).
+Date weekendAt(int hour, Date now, const Calendar& calendar);
 
 Date day(int64_t n);
 Date nextWeek();

@@ -30,6 +30,33 @@ int decodeStatus(int status) {
     return -1;
 }
 
+// Spawns the request's program with the actions, every signal unblocked and
+// the usual ones at their defaults, and `flags` (a process group or a
+// session of its own). The error number, 0 when it started.
+int spawn(const ProcessRequest& request, posix_spawn_file_actions_t& actions, short flags, pid_t& pid) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    if (flags & POSIX_SPAWN_SETPGROUP) posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
+
+    std::vector<std::string> argumentCopies;
+    argumentCopies.push_back(request.executable);
+    argumentCopies.insert(argumentCopies.end(), request.arguments.begin(), request.arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : argumentCopies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int error = ::posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
 }  // namespace
 
 ProcessOutcome PosixChildProcessLauncher::run(const ProcessRequest& request) {
@@ -46,28 +73,9 @@ ProcessOutcome PosixChildProcessLauncher::run(const ProcessRequest& request) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     if (request.currentDirectory) posix_spawn_file_actions_addchdir_np(&actions, request.currentDirectory->c_str());
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    std::vector<std::string> argumentCopies;
-    argumentCopies.push_back(request.executable);
-    argumentCopies.insert(argumentCopies.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : argumentCopies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
     pid_t pid = -1;
-    int spawnError = ::posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    int spawnError = spawn(request, actions, POSIX_SPAWN_SETPGROUP, pid);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     ::close(fds[1]);
     if (spawnError != 0) {
         ::close(fds[0]);
@@ -122,28 +130,10 @@ bool PosixChildProcessLauncher::start(const ProcessRequest& request) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (request.currentDirectory) posix_spawn_file_actions_addchdir_np(&actions, request.currentDirectory->c_str());
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
     // Its own session: quitting this application never takes it along.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-
-    std::vector<std::string> argumentCopies;
-    argumentCopies.push_back(request.executable);
-    argumentCopies.insert(argumentCopies.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : argumentCopies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
     pid_t pid = -1;
-    int spawnError = ::posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    int spawnError = spawn(request, actions, POSIX_SPAWN_SETSID, pid);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     if (spawnError != 0) return false;
     std::thread([pid] {
         int status = 0;

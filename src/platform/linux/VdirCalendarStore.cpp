@@ -204,13 +204,6 @@ std::vector<ReminderItem> VdirCalendarStore::reminders(Date dueBefore, const std
     return out;
 }
 
-std::optional<std::filesystem::path> VdirCalendarStore::itemFile(const std::string& itemID) {
-    scan();
-    auto found = items_.find(itemID);
-    if (found == items_.end()) return std::nullopt;
-    return collections_[found->second.collection].folder / found->second.name;
-}
-
 CalendarStore::Completion VdirCalendarStore::complete(const std::string& reminderID, Date now) {
     changed_ = true;  // a fresh listing, and the answers after the write read it again
     scan();

@@ -32,7 +32,6 @@ public:
     std::vector<ReminderItem> reminders(Date dueBefore, const std::optional<std::string>& hiddenList,
                                         const Calendar& calendar) override;
     Completion complete(const std::string& reminderID, Date now) override;
-    std::optional<std::filesystem::path> itemFile(const std::string& itemID) override;
     std::vector<std::filesystem::path> watchedFolders() override;
     void markChanged() override { changed_ = true; }
 

@@ -111,28 +111,17 @@ TEST_F(CalendarServiceFixture, AMeetingIsAnnouncedOnceWithItsJoinLink) {
     EXPECT_EQ(std::get<2>(announced[0]), "https://meet.google.com/abc-defg-hij");
 }
 
-TEST_F(CalendarServiceFixture, OpeningAnEventOpensItsOwnFileOnlyWhenTheStoreListsIt) {
+TEST_F(CalendarServiceFixture, OpeningAnEventNeverOpensItsFile) {
     meetingDay();
     useRoot();
     make();
     service->start();
     ASSERT_TRUE(settle());
     ASSERT_EQ(titles(service->events()), (std::vector<std::string>{"Holiday", "Standup", "Review"}));
+    // The desktop's handler for .ics files imports them: the event would be doubled.
     service->open(service->events()[2]);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(fakes.workspace->opened, std::vector<std::string>{(root() / "work" / "review.ics").string()});
-
-    // An id that names a file outside the listing, or one gone meanwhile, opens no file.
-    writeFile(folder / "outside.ics", ics("BEGIN:VEVENT\nUID:o\nEND:VEVENT\n"));
-    CalendarEvent forged = service->events()[2];
-    std::filesystem::remove(root() / "work" / "standup.ics");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->events().size() == 2; }, 20000));
-    for (std::string id : {"../outside.ics", "work/../../outside.ics", "work/standup.ics"}) {
-        forged.id = CalendarEvent::makeID(id, forged.start);
-        service->open(forged);
-        ASSERT_TRUE(settle());
-    }
-    EXPECT_EQ(fakes.workspace->opened.size(), 1u) << testing::PrintToString(fakes.workspace->opened);
+    EXPECT_TRUE(fakes.workspace->opened.empty()) << testing::PrintToString(fakes.workspace->opened);
 }
 
 TEST_F(CalendarServiceFixture, ChangesToTheFoldersShowWithoutAReload) {
@@ -199,6 +188,27 @@ TEST_F(CalendarServiceFixture, CompletingRemovesTheReminderAndARepeatingOneBeeps
     EXPECT_NE(readFile(root() / "tasks/call.ics").find("STATUS:COMPLETED"), std::string::npos);
 }
 
+TEST_F(CalendarServiceFixture, OverlappingCompletionsEachRemoveTheirOwnReminder) {
+    meetingDay();
+    item("tasks", "milk",
+         "BEGIN:VTODO\nUID:milk\nSUMMARY:Buy milk\nDUE;TZID=Europe/Berlin:20260601T120000\nEND:VTODO\n");
+    useRoot();
+    make();
+    service->start();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(service->reminders().size(), 3u);
+    // Both asked before either answer is back, with a reload on its way between them.
+    service->complete(service->reminders()[1]);  // the call at 8
+    service->reloadReminders();
+    service->complete(service->reminders()[2]);  // the milk at 12
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(service->reminders().size(), 1u);
+    EXPECT_EQ(service->reminders()[0].title, "Water plants");
+    EXPECT_EQ(fakes.sounds->beeps, 0);
+    for (const char* file : {"tasks/call.ics", "tasks/milk.ics"})
+        EXPECT_NE(readFile(root() / file).find("STATUS:COMPLETED"), std::string::npos) << file;
+}
+
 // A store whose answers take as long as the test says, to overlap queries.
 class SlowStore final : public CalendarStore {
 public:
@@ -212,7 +222,6 @@ public:
         return real_.reminders(d, h, c);
     }
     Completion complete(const std::string& id, Date now) override { return real_.complete(id, now); }
-    std::optional<std::filesystem::path> itemFile(const std::string& id) override { return real_.itemFile(id); }
     std::vector<std::filesystem::path> watchedFolders() override { return real_.watchedFolders(); }
 
 private:

@@ -3,10 +3,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 
 #include "ManagerFixture.h"
 #include "app/panel/BrimletPanel.h"
 #include "app/panel/BrimletRootView.h"
+#include "app/shell/CopyDrop.h"
+#include "app/tasks/TaskDragItem.h"
+#include "app/tasks/TaskTitleField.h"
 
 using namespace brimlet;
 using Phase = SwipeDetector::Phase;
@@ -81,6 +85,25 @@ TEST(BrimletManager, LeavingBeforeTheHoverDelayOpensNothing) {
     EXPECT_FALSE(f.vm().isOpen());
 }
 
+// Opening on the way to a peek's button would take the button away: such a
+// peek waits for a click, and hovering opens again once it is gone.
+TEST(BrimletManager, AHoveredPeekWithAButtonWaitsForAClick) {
+    test::ManagerFixture f;
+    Peek peek;
+    peek.caption = ClosedPresentation::Caption{"Design review", "Starts in 3 min"};
+    peek.action = ClosedPresentation::Action{"Join"};
+    f.live.show(peek, 60, [] {});
+    f.fake.pointer->moveTo(f.onCutOut());
+    EXPECT_TRUE(f.vm().isHovering());
+    EXPECT_FALSE(f.panel().panel().ignoresMouseEvents()) << "the button takes clicks";
+    QTest::qWait(400);  // past the hover delay of 0.12 s
+    EXPECT_FALSE(f.vm().isOpen());
+
+    f.live.dismissPeek();
+    f.fake.pointer->moveTo({f.panel().centerX() + 5, f.screen().y + 12});
+    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+}
+
 TEST(BrimletManager, ReturningWithinTheCloseDelayKeepsThePanelOpen) {
     test::ManagerFixture f;
     f.prefs.setCloseDelay(0);
@@ -127,6 +150,54 @@ TEST(BrimletManager, PinnedPanelsSurviveExitAndOutsideClicksButNotEscape) {
     QApplication::sendEvent(&f.panel().panel(), &escape);
     EXPECT_FALSE(f.vm().isOpen());
     EXPECT_FALSE(f.vm().isPinned());
+}
+
+TEST(BrimletManager, EscapeEndsATitleEditBeforeItClosesThePanel) {
+    test::ManagerFixture f;
+    f.manager->openActive(std::nullopt);
+    auto* field = new TaskTitleField(&f.panel().panel());
+    int ended = 0;
+    field->onEscape = [&] { ++ended; };
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field, &escape);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(f.vm().isOpen());
+    // A plain field takes no Escape: the panel closes as before.
+    auto* other = new QLineEdit(&f.panel().panel());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(other, &again);
+    EXPECT_FALSE(f.vm().isOpen());
+}
+
+TEST(BrimletManager, OurOwnDragOpensTheTrayOnlyWhenItOffersWhatTheTrayTakes) {
+    test::ManagerFixture f;
+    Rect2D closed = f.panel().closedRect();
+    Point2D nearCutOut{closed.right() + 30, closed.bottom() + 25};
+    Point2D start = f.farAway();
+    auto dragOver = [&] {
+        f.fake.pointer->send(T::leftMouseDown, start);
+        f.fake.pointer->changeCount += 1;
+        f.fake.pointer->send(T::leftMouseDragged, {start.x + 10, start.y});
+        f.fake.pointer->send(T::leftMouseDragged, nearCutOut);
+    };
+    f.fake.pointer->droppable = true;
+    {
+        QMimeData card;
+        card.setData(QString::fromLatin1(TaskDragItem::mimeType), QByteArray(R"({"id":"x"})"));
+        CopyDrop::OwnDrag own(&card);
+        dragOver();
+        EXPECT_FALSE(f.vm().isOpen()) << "a task card is not a file, link or text";
+        f.fake.pointer->send(T::leftMouseUp, nearCutOut);
+    }
+    {
+        QMimeData text;
+        text.setText(QStringLiteral("a line"));
+        CopyDrop::OwnDrag own(&text);
+        dragOver();
+        EXPECT_TRUE(f.vm().isOpen());
+        EXPECT_EQ(f.vm().tab(), BrimletTab::tray);
+        f.fake.pointer->send(T::leftMouseUp, nearCutOut);
+    }
 }
 
 TEST(BrimletManager, OutsideClicksCloseButNotWithinFourPoints) {

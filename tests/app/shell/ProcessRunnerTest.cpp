@@ -6,12 +6,33 @@
 #include <chrono>
 
 #include "app/shell/ProcessRunner.h"
+#include "platform/linux/PosixChildProcessLauncher.h"
 #include "support/TestSupport.h"
 
 namespace brimlet::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+TEST(PosixChildProcessLauncher, AStartedProgramGetsItsArgumentsAsTheyAreAndASessionOfItsOwn) {
+    TempDir dir;
+    PosixChildProcessLauncher launcher;
+    ProcessRequest request;
+    request.executable = "/bin/sh";
+    // No shell between us and the program: "$1" arrives as one argument, quotes and all.
+    request.arguments = {
+        "-c", "printf '%s|' \"$1\" > args; cut -d' ' -f6 /proc/$$/stat > sid; cut -d' ' -f6 /proc/$PPID/stat > ours",
+        "sh", "two words; $(id) \"q\""};
+    request.currentDirectory = dir.path().string();
+    ASSERT_TRUE(launcher.start(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "ours"); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(readFile(dir / "args"), "two words; $(id) \"q\"|");
+    EXPECT_NE(readFile(dir / "sid"), readFile(dir / "ours"));
+
+    request.executable = (dir / "no-such-program").string();
+    EXPECT_FALSE(launcher.start(request));
+}
 
 TEST(ProcessRunner, MissingExecutableGivesMinusOneAndAReason) {
     brimlet::ProcessResult result = ProcessRunner::run("/nonexistent/tool", {});

@@ -30,6 +30,30 @@ TEST(TaskDates, QuickChoicesFollowTheLocalesWeek) {
     EXPECT_EQ(show(israel, TaskDates::thisWeekend(israelThursday, israel)), "Fri 14 Mar 2025 00:00");
 }
 
+TEST(TaskDates, AWeekendSnoozeIsAlwaysStillAhead) {
+    const Calendar britain("Europe/London", "en_GB");
+    const Calendar israel("Asia/Jerusalem", "en_IL");
+    auto at = [&](const Calendar& c, int d, int h, int m = 0) { return c.date(2025, 3, d, h, m).value(); };
+    struct Case {
+        const Calendar& calendar;
+        int day, hour, minute;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {britain, 13, 10, 0, "Sat 15 Mar 2025 10:00"},  // a Thursday: the coming Saturday
+        {britain, 15, 9, 59, "Sat 15 Mar 2025 10:00"},  // Saturday before ten: today
+        {britain, 15, 10, 0, "Sun 16 Mar 2025 10:00"},  // Saturday at ten: not now, tomorrow
+        {britain, 16, 12, 0, "Sat 22 Mar 2025 10:00"},  // Sunday noon: the next weekend
+        {israel, 15, 11, 0, "Fri 21 Mar 2025 10:00"},   // a Friday-Saturday weekend, late Saturday
+    };
+    for (const auto& c : cases) {
+        Date now = at(c.calendar, c.day, c.hour, c.minute);
+        Date result = TaskDates::weekendAt(10, now, c.calendar);
+        EXPECT_EQ(show(c.calendar, result), c.expected) << show(c.calendar, now);
+        EXPECT_GT(result, now);
+    }
+}
+
 TEST(TaskDates, EveningsAndEndsOfTheWeek) {
     const Calendar britain("Europe/London", "en_GB");
     auto at = [&](int d, int h, int m = 0, int s = 0) { return britain.date(2025, 3, d, h, m, s).value(); };

@@ -1,0 +1,96 @@
+#include "app/tasks/TaskChips.h"
+
+#include <QHBoxLayout>
+
+#include "app/panel/PanelStyle.h"
+#include "app/shell/Theme.h"
+#include "app/tasks/TaskViewKit.h"
+#include "core/tasks/TaskDates.h"
+#include "core/tasks/TaskPlanner.h"
+#include "core/tasks/TaskRepeat.h"
+
+namespace brimlet {
+
+using TaskViewKit::qt;
+
+TaskChips::TaskChips(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(4);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TaskChips::setChips(std::vector<TaskChipSpec> chips) {
+    if (chips == specs_) return;
+    specs_ = std::move(chips);
+    while (widgets_.size() > specs_.size()) {
+        delete widgets_.back();
+        widgets_.pop_back();
+    }
+    for (size_t i = 0; i < specs_.size(); ++i) {
+        if (i < widgets_.size()) {
+            widgets_[i]->setSpec(specs_[i]);
+        } else {
+            auto* chip = new TaskChip(specs_[i], this);
+            layout_->addWidget(chip);
+            chip->show();  // a child made after its parent was shown stays hidden otherwise
+            widgets_.push_back(chip);
+        }
+    }
+    setVisible(!specs_.empty());
+    updateGeometry();
+}
+
+std::vector<TaskChipSpec> TaskChips::forTask(const TaskItem& task, TaskRowContext context, Date now,
+                                             const Calendar& calendar) {
+    std::vector<TaskChipSpec> chips;
+    if (!task.isDone) {
+        if (task.remindAt) {
+            bool overdue = *task.remindAt < now;
+            std::string text = context == TaskRowContext::day ? TaskDates::time(calendar).format(*task.remindAt)
+                                                              : TaskDates::reminder(*task.remindAt, now, calendar);
+            chips.push_back(
+                {"bell.fill", qt(text), overdue ? PanelStyle::systemOrange() : Theme::secondary(), overdue, {}});
+        } else if (context == TaskRowContext::today) {
+            auto planned = TaskPlanner::plannedDay(task, calendar);
+            if (planned && *planned < calendar.startOfDay(now))
+                chips.push_back(
+                    {"calendar", qt(TaskDates::label(*planned, now, calendar)), PanelStyle::systemRed(), true, {}});
+        }
+        if (task.deadline) {
+            bool past = *task.deadline < now;
+            int64_t days = calendar.daysBetween(calendar.startOfDay(now), calendar.startOfDay(*task.deadline));
+            bool soon = !past && days <= 1;
+            QColor tint = past ? PanelStyle::systemRed() : soon ? PanelStyle::systemOrange() : Theme::secondary();
+            chips.push_back(
+                {"flag.fill", qt(TaskDates::deadline(*task.deadline, now, calendar)), tint, past || soon, {}});
+        }
+    }
+    if (task.repeatRule)
+        chips.push_back({"repeat", std::nullopt, Theme::tertiary(), false, qt(title(*task.repeatRule))});
+    return chips;
+}
+
+std::vector<TaskChipSpec> TaskChips::forPreview(const ParsedTaskInput& parsed, const QColor& accent, Date now,
+                                                const Calendar& calendar) {
+    std::vector<TaskChipSpec> chips;
+    if (parsed.remindAt)
+        chips.push_back({"bell.fill", qt(TaskDates::reminder(*parsed.remindAt, now, calendar)), accent, true, {}});
+    else if (parsed.day)
+        chips.push_back({"calendar", qt(TaskDates::label(*parsed.day, now, calendar)), accent, true, {}});
+    if (parsed.deadline)
+        chips.push_back({"flag.fill",
+                         qt(TaskDates::deadline(*parsed.deadline, now, calendar)),
+                         PanelStyle::systemOrange(),
+                         true,
+                         {}});
+    if (parsed.repeatRule) {
+        QString words = qt(title(*parsed.repeatRule));
+        words.remove(QStringLiteral("Every "));
+        chips.push_back({"repeat", words, accent, true, qt(title(*parsed.repeatRule))});
+    }
+    return chips;
+}
+
+}  // namespace brimlet

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "app/tasks/TaskChip.h"
+#include "app/tasks/TaskRowContext.h"
+#include "core/storage/Date.h"
+#include "core/tasks/ParsedTaskInput.h"
+#include "core/tasks/TaskItem.h"
+#include "core/text/Calendar.h"
+
+class QHBoxLayout;
+
+namespace brimlet {
+
+// A row of chips, 4 points apart: a task's reminder or carried-over day, its
+// deadline and its repeat rule, as its context allows; or the entry field's
+// preview of typed text. Chips are reused as the row changes.
+class TaskChips : public QWidget {
+    Q_OBJECT
+public:
+    explicit TaskChips(QWidget* parent = nullptr);
+
+    void setChips(std::vector<TaskChipSpec> chips);
+    const std::vector<TaskChipSpec>& chips() const { return specs_; }
+
+    // Up to three chips for a task: open tasks show the reminder (or, in
+    // Today, the day they were carried over from) and the deadline; any task
+    // shows its repeat rule.
+    static std::vector<TaskChipSpec> forTask(const TaskItem& task, TaskRowContext context, Date now,
+                                             const Calendar& calendar);
+    // The preview of typed text: reminder or day, deadline, repeat.
+    static std::vector<TaskChipSpec> forPreview(const ParsedTaskInput& parsed, const QColor& accent, Date now,
+                                                const Calendar& calendar);
+
+private:
+    QHBoxLayout* layout_;
+    std::vector<TaskChipSpec> specs_;
+    std::vector<TaskChip*> widgets_;
+};
+
+}  // namespace brimlet

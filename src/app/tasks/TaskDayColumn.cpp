@@ -1,0 +1,181 @@
+#include "app/tasks/TaskDayColumn.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <set>
+
+#include "app/panel/PanelStyle.h"
+#include "app/shell/CopyDrop.h"
+#include "app/shell/Haptics.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
+#include "app/tasks/TaskCard.h"
+#include "app/tasks/TaskDragItem.h"
+#include "app/tasks/TaskStore.h"
+#include "app/tasks/TaskViewKit.h"
+
+namespace brimlet {
+
+TaskDayColumn::TaskDayColumn(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent)
+    : QWidget(parent), tap([] { Haptics::tap(); }), store_(store), focus_(focus), prefs_(prefs) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAcceptDrops(true);
+    setFixedWidth(columnWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(7, 7, 7, 7);
+    column->setSpacing(5);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(4);
+    tray_ = new QLabel(Symbols::text("tray"), this);
+    QFont trayFont = Symbols::font(12);
+    tray_->setFont(trayFont);
+    heading->addWidget(tray_);
+    heading_ = TaskViewKit::label(QString(), 11, QFont::Bold, Qt::white, this);
+    heading->addWidget(heading_);
+    heading->addStretch(1);
+    count_ = TaskViewKit::label(QString(), 9.5, QFont::Bold, Theme::tertiary(), this);
+    heading->addWidget(count_);
+    column->addLayout(heading);
+
+    body_ = new QWidget;
+    list_ = new QVBoxLayout(body_);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(4);
+    placeholder_ = TaskViewKit::label(QString(), 10, QFont::Normal, Theme::tertiary(), body_);
+    placeholder_->setAlignment(Qt::AlignCenter);
+    placeholder_->setMinimumHeight(34);
+    list_->addWidget(placeholder_);
+    list_->addStretch(1);
+    column->addWidget(TaskViewKit::scrollArea(body_, Qt::Vertical, this), 1);
+}
+
+void TaskDayColumn::setContent(const QString& title, std::optional<Date> day, const std::vector<TaskItem>& items,
+                               Date now, const Calendar& calendar) {
+    title_ = title;
+    day_ = day;
+    isToday_ = day && calendar.isSameDay(*day, now);
+    openCount_ = 0;
+    std::vector<std::string> order;
+    std::set<std::string> seen;
+    for (const auto& task : items) {
+        if (!seen.insert(task.id).second) continue;
+        if (!task.isDone) ++openCount_;
+        order.push_back(task.id);
+        auto it = cards_.find(task.id);
+        if (it == cards_.end())
+            cards_.emplace(task.id, new TaskCard(task, store_, focus_, prefs_, now, calendar, body_));
+        else
+            it->second->setTask(task, now, calendar);
+    }
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        if (seen.count(it->first)) {
+            ++it;
+            continue;
+        }
+        list_->removeWidget(it->second);
+        TaskViewKit::retire(it->second);
+        it = cards_.erase(it);
+    }
+    if (order != order_) {
+        for (const auto& id : order) list_->removeWidget(cards_.at(id));
+        int index = 1;  // after the placeholder
+        for (const auto& id : order) list_->insertWidget(index++, cards_.at(id));
+        order_ = std::move(order);
+    }
+    for (const auto& id : order_) cards_.at(id)->show();
+    updateHeading();
+}
+
+void TaskDayColumn::updateHeading() {
+    QColor color = headingColor();
+    tray_->setVisible(!day_);
+    TaskViewKit::setTextColor(*tray_, color);
+    heading_->setText(title_);
+    TaskViewKit::setTextColor(*heading_, color);
+    count_->setText(openCount_ > 0 ? QString::number(openCount_) : QString());
+    placeholder_->setText(placeholderText());
+    placeholder_->setVisible(order_.empty());
+    update();
+}
+
+QColor TaskDayColumn::headingColor() const {
+    return isToday_ ? PanelStyle::accent(prefs_) : QColor(Qt::white);
+}
+
+QString TaskDayColumn::placeholderText() const {
+    if (targeted_) return QStringLiteral("Drop here");
+    return day_ ? QStringLiteral("Free") : QStringLiteral("Empty");
+}
+
+bool TaskDayColumn::showsPlaceholder() const {
+    return order_.empty();
+}
+
+std::vector<TaskCard*> TaskDayColumn::cards() const {
+    std::vector<TaskCard*> cards;
+    for (const auto& id : order_) cards.push_back(cards_.at(id));
+    return cards;
+}
+
+void TaskDayColumn::setTargeted(bool targeted) {
+    if (targeted_ == targeted) return;
+    targeted_ = targeted;
+    updateHeading();
+}
+
+bool TaskDayColumn::dropTasks(const QMimeData& mime) {
+    std::vector<std::string> ids = TaskDragItem::ids(mime, store_);
+    if (ids.empty()) return false;
+    std::optional<Date> day = day_;
+    for (const auto& id : ids) store_.schedule(id, day);
+    if (tap) tap();
+    return true;
+}
+
+void TaskDayColumn::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF bounds = QRectF(rect());
+    QColor accent = PanelStyle::accent(prefs_);
+    QColor fill = accent;
+    fill.setAlphaF(0.16f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(targeted_ ? fill : Theme::cardFill());
+    p.drawRoundedRect(bounds, 10, 10);
+    if (!targeted_) return;
+    QColor border = accent;
+    border.setAlphaF(0.7f);
+    p.setPen(QPen(border, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(bounds.adjusted(0.75, 0.75, -0.75, -0.75), 9.25, 9.25);
+}
+
+void TaskDayColumn::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasFormat(QString::fromLatin1(TaskDragItem::mimeType)) || !CopyDrop::acceptAsCopy(*event))
+        return event->ignore();
+    setTargeted(true);
+}
+
+void TaskDayColumn::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasFormat(QString::fromLatin1(TaskDragItem::mimeType)) || !CopyDrop::acceptAsCopy(*event))
+        event->ignore();
+}
+
+void TaskDayColumn::dragLeaveEvent(QDragLeaveEvent*) {
+    setTargeted(false);
+}
+
+void TaskDayColumn::dropEvent(QDropEvent* event) {
+    setTargeted(false);
+    if (!CopyDrop::acceptAsCopy(*event)) return;
+    if (!dropTasks(*event->mimeData())) event->ignore();
+}
+
+}  // namespace brimlet

@@ -1,0 +1,91 @@
+#include "app/tasks/TaskInputField.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include "app/panel/PanelStyle.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
+#include "app/tasks/TaskChips.h"
+#include "app/tasks/TaskStore.h"
+#include "app/tasks/TaskTitleField.h"
+#include "app/tasks/TaskViewKit.h"
+#include "core/tasks/TaskDateParser.h"
+
+namespace brimlet {
+
+TaskInputField::TaskInputField(TaskStore& store, Preferences& prefs, QWidget* parent)
+    : QWidget(parent), store_(store), prefs_(prefs) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+
+    plus_ = new QLabel(Symbols::text("plus.circle.fill"), this);
+    plus_->setFont(Symbols::font(17));
+    TaskViewKit::setTextColor(*plus_, PanelStyle::accent(prefs_));
+    row->addWidget(plus_);
+
+    field_ = new TaskTitleField(this);
+    field_->setFont(PanelStyle::font(12.5));
+    field_->onEscape = [this] { field_->clearFocus(); };
+    connect(field_, &QLineEdit::textChanged, this, [this] { updatePreview(); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        if (onSubmit) onSubmit();
+    });
+    row->addWidget(field_, 1);
+
+    chips_ = new TaskChips(this);
+    chips_->hide();
+    row->addWidget(chips_);
+    setMode(TaskPaneMode::today);
+}
+
+QString TaskInputField::text() const {
+    return field_->text();
+}
+
+void TaskInputField::setText(const QString& text) {
+    field_->setText(text);
+}
+
+void TaskInputField::setMode(TaskPaneMode mode) {
+    field_->setPlaceholderText(
+        mode == TaskPaneMode::today
+            ? QStringLiteral("Add to Today \u2014 try \u201Ccall Mira at 5pm\u201D")
+            : QStringLiteral("Add to the Inbox \u2014 try \u201Cpay rent every month by fri\u201D"));
+}
+
+void TaskInputField::updatePreview() {
+    QString typed = field_->text();
+    // Blank means spaces and tabs only.
+    bool blank = true;
+    for (QChar c : typed)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) blank = false;
+    if (blank) {
+        preview_.reset();
+    } else {
+        Date now = store_.clock();
+        Calendar calendar = store_.calendar();
+        preview_ = TaskDateParser::parse(typed.toStdString(), now, calendar);
+        if (preview_->hasDates()) {
+            chips_->setChips(TaskChips::forPreview(*preview_, PanelStyle::accent(prefs_), now, calendar));
+            chips_->show();
+            return;
+        }
+    }
+    chips_->setChips({});
+    chips_->hide();
+}
+
+void TaskInputField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::cardFill());
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+}  // namespace brimlet

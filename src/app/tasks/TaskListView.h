@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/tasks/TaskRowContext.h"
+#include "core/storage/Date.h"
+#include "core/tasks/TaskItem.h"
+#include "core/text/Calendar.h"
+
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace brimlet {
+
+class FocusController;
+class Preferences;
+class TaskRow;
+class TaskStore;
+
+// A list of task rows: the open tasks, which can be reordered by dragging,
+// then the done ones; an empty state when there is nothing. Rows keep their
+// widgets by task id across updates, so hover and renaming survive.
+class TaskListView : public QWidget {
+    Q_OBJECT
+public:
+    struct EmptyState {
+        std::string symbol;
+        QString title;
+        QString subtitle;
+        friend bool operator==(const EmptyState&, const EmptyState&) = default;
+    };
+
+    TaskListView(TaskRowContext context, TaskStore& store, FocusController* focus, Preferences& prefs,
+                 QWidget* parent = nullptr);
+
+    void setItems(const std::vector<TaskItem>& items, const EmptyState& empty, Date now, const Calendar& calendar);
+
+    bool showsEmptyState() const;
+    const EmptyState& emptyState() const { return empty_; }
+    TaskRow* row(const std::string& id) const;
+    std::vector<TaskRow*> rowsInOrder() const;
+
+    // Reordering: the drag remembers the id it started with; the drop moves
+    // that task to the gap under the pointer in the list shown then.
+    void beginReorder(const TaskRow& row);
+    void moveReorder(QPoint global);
+    void endReorder(QPoint global);
+    const std::optional<std::string>& draggedID() const { return draggedID_; }
+
+private:
+    size_t gapAt(QPoint global) const;
+    void placeIndicator(size_t gap);
+
+    TaskRowContext context_;
+    TaskStore& store_;
+    FocusController* focus_;
+    Preferences& prefs_;
+    EmptyState empty_;
+    std::vector<TaskItem> open_;  // the open tasks as shown, for reordering
+    std::vector<std::string> order_;
+    std::map<std::string, TaskRow*> rows_;
+    std::optional<std::string> draggedID_;
+
+    QStackedLayout* stack_;
+    QWidget* emptyHolder_;
+    QWidget* emptyView_ = nullptr;
+    QScrollArea* scroll_;
+    QWidget* host_;
+    QVBoxLayout* list_;
+    QWidget* indicator_;
+};
+
+}  // namespace brimlet

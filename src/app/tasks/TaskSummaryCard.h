@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace brimlet {
+
+class PillButton;
+class Preferences;
+class TaskStore;
+
+// Today's progress beside the Today list: a ring around done/total, how
+// many are left, how many wait in the Inbox, and "Clear Done" while any
+// task of the list is done.
+class TaskSummaryCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int cardWidth = 132;
+
+    TaskSummaryCard(TaskStore& store, Preferences& prefs, QWidget* parent = nullptr);
+
+    // Reads the store again (the pane calls it on each published list).
+    void refresh();
+
+    int done() const { return done_; }
+    int total() const { return total_; }
+    double progress() const { return total_ > 0 ? double(done_) / total_ : 0; }
+    QString statusText() const;
+    // "4 in Inbox", or empty when the Inbox label is absent.
+    QString inboxText() const;
+    bool showsClearDone() const;
+    PillButton* clearDoneButton() const { return clear_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TaskStore& store_;
+    Preferences& prefs_;
+    int done_ = 0;
+    int total_ = 0;
+    QWidget* ring_;
+    QLabel* status_;
+    QWidget* inboxRow_;
+    QLabel* inbox_;
+    PillButton* clear_;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,54 @@
+#include "app/tasks/TaskWeekBoard.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+
+#include "app/tasks/TaskDayColumn.h"
+#include "app/tasks/TaskStore.h"
+#include "app/tasks/TaskViewKit.h"
+#include "core/tasks/TaskDates.h"
+#include "core/tasks/TaskPlanner.h"
+
+namespace brimlet {
+
+TaskWeekBoard::TaskWeekBoard(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent)
+    : QWidget(parent), store_(store) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* host = new QWidget;
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 2);
+    row->setSpacing(8);
+    for (int i = 0; i < columnCount; ++i) {
+        auto* column = new TaskDayColumn(store_, focus, prefs, host);
+        row->addWidget(column);
+        columns_.push_back(column);
+    }
+    row->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = TaskViewKit::scrollArea(host, Qt::Horizontal, this);
+    layout->addWidget(scroll);
+    connect(&store_, &TaskStore::tasksChanged, this, [this] {
+        if (isVisible()) refresh();
+    });
+    refresh();
+}
+
+void TaskWeekBoard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void TaskWeekBoard::refresh() {
+    Date now = store_.clock();
+    Calendar calendar = store_.calendar();
+    const auto& tasks = store_.tasks();
+    columns_[0]->setContent(QStringLiteral("Inbox"), std::nullopt, TaskPlanner::inbox(tasks, calendar), now, calendar);
+    std::vector<Date> days = TaskPlanner::days(now, columnCount - 1, calendar);
+    for (size_t i = 0; i < days.size() && i + 1 < columns_.size(); ++i)
+        columns_[i + 1]->setContent(TaskViewKit::qt(TaskDates::column(days[i], now, calendar)), days[i],
+                                    TaskPlanner::tasksOn(days[i], tasks, now, calendar), now, calendar);
+}
+
+}  // namespace brimlet

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+namespace brimlet {
+
+class FocusController;
+class Preferences;
+class TaskDayColumn;
+class TaskStore;
+
+// The week board: the Inbox column, then today and the six days after it,
+// side by side in a horizontal scroll. Dropping a card on a column plans the
+// task for that day.
+class TaskWeekBoard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int columnCount = 8;
+
+    TaskWeekBoard(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent = nullptr);
+
+    // Reads the store and the clock again (the days shift at midnight). The
+    // board does so itself when shown and when the store publishes while it
+    // is visible.
+    void refresh();
+    const std::vector<TaskDayColumn*>& columns() const { return columns_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TaskStore& store_;
+    std::vector<TaskDayColumn*> columns_;
+};
+
+}  // namespace brimlet

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/tasks/TaskPaneMode.h"
+#include "core/tasks/TaskItem.h"
+
+class QStackedLayout;
+
+namespace brimlet {
+
+class DefaultsStore;
+class FocusController;
+class Preferences;
+class TaskInputField;
+class TaskListView;
+class TaskModePicker;
+class TaskStore;
+class TaskSummaryCard;
+class TaskWeekBoard;
+
+// The Tasks tab: the mode picker and the entry field above today's list with
+// its summary card, the week board, or the Inbox. The mode is kept in the
+// standard defaults and shared by every panel. Built from the services
+// alone; it starts no timers and redraws when the store publishes.
+class TasksPane : public QWidget {
+    Q_OBJECT
+public:
+    TasksPane(TaskStore& store, FocusController* focus, Preferences& prefs, DefaultsStore& defaults,
+              QWidget* parent = nullptr);
+
+    TaskPaneMode mode() const { return mode_; }
+    void setMode(TaskPaneMode mode);
+    // Adds what the entry field holds, as Return does.
+    void submit();
+
+    TaskModePicker* picker() const { return picker_; }
+    TaskInputField* inputField() const { return input_; }
+    TaskListView* todayList() const { return today_; }
+    TaskListView* inboxList() const { return inbox_; }
+    TaskSummaryCard* summaryCard() const { return summary_; }
+    TaskWeekBoard* weekBoard() const { return board_; }
+
+    // The hint under the Today empty state: how many wait in the Inbox.
+    static QString inboxHint(size_t inboxCount);
+
+private:
+    void refresh();
+
+    TaskStore& store_;
+    Preferences& prefs_;
+    DefaultsStore& defaults_;
+    TaskPaneMode mode_;
+
+    TaskModePicker* picker_;
+    TaskInputField* input_;
+    QStackedLayout* stack_;
+    QWidget* todayPage_;
+    TaskListView* today_;
+    TaskSummaryCard* summary_;
+    TaskWeekBoard* board_;
+    TaskListView* inbox_;
+};
+
+}  // namespace brimlet
