@@ -18,6 +18,10 @@ public:
     virtual bool isCompositing() const = 0;
     // The part of the window that takes the pointer; empty lets every click through.
     virtual void setInputRegion(QWidget& window, const QRegion& region) = 0;
+    // Gives the window the keyboard. The window manager never does it for a
+    // panel that bypasses it, and a request stamped with the last event the
+    // application saw loses to any later focus change.
+    virtual void takeFocus(QWidget& window) = 0;
     // Hands the keyboard back from the window to whatever is under the pointer.
     virtual void resignFocus(QWidget& window) = 0;
     // Keeps the window above the other programs' top-level windows, raising it

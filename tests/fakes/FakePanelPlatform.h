@@ -46,6 +46,7 @@ class FakePanelWindowSystem final : public PanelWindowSystem {
 public:
     bool isCompositing() const override { return compositing; }
     void setInputRegion(QWidget&, const QRegion& region) override { lastInputRegion = region; }
+    void takeFocus(QWidget&) override { ++taken; }
     void resignFocus(QWidget&) override { ++resigned; }
     void keepAbove(QWidget& window) override { keptAbove.push_back(&window); }
     void forgetWindow(QWidget& window) override { std::erase(keptAbove, &window); }
@@ -53,7 +54,7 @@ public:
     bool compositing = true;
     std::vector<QWidget*> keptAbove;
     QRegion lastInputRegion;
-    int resigned = 0;
+    int taken = 0, resigned = 0;
 };
 
 struct FakePanelPlatform {

@@ -95,6 +95,7 @@ void BrimletPanel::makeKey() {
     if (!isVisible()) show();
     raise();
     activateWindow();
+    windowSystem_.takeFocus(*this);
 }
 
 bool BrimletPanel::isKey() const {

@@ -142,6 +142,16 @@ void X11PanelWindowSystem::setInputRegion(QWidget& window, const QRegion& region
     xcb_flush(connection_);
 }
 
+void X11PanelWindowSystem::takeFocus(QWidget& window) {
+    if (!connection_ || !window.windowHandle()) return;
+    // Stamped "now": opened from the command line or a timer, the panel has
+    // seen no recent event whose time would win over the focus of the
+    // application the user was typing in.
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, static_cast<xcb_window_t>(window.winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+}
+
 void X11PanelWindowSystem::resignFocus(QWidget& window) {
     if (!connection_ || !window.windowHandle()) return;
     // The panel bypasses the window manager, which therefore never takes the

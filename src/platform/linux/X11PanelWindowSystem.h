@@ -25,6 +25,7 @@ public:
 
     bool isCompositing() const override;
     void setInputRegion(QWidget& window, const QRegion& region) override;
+    void takeFocus(QWidget& window) override;
     void resignFocus(QWidget& window) override;
     void keepAbove(QWidget& window) override;
     void forgetWindow(QWidget& window) override;

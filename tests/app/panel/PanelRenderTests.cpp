@@ -404,3 +404,19 @@ TEST(PanelRender, BatteryAndVisualizerRules) {
     }
     EXPECT_NEAR(SpinnerArc::angle(0.55), 180, 1e-9);
 }
+
+TEST(PanelRender, ARootViewBuiltOverAnOpenPanelStartsSettled) {
+    // The snapshot scenes build their root view over a panel already open:
+    // no frame of an opening may show.
+    test::PanelFixture f;
+    f.vm->open(BrimletTab::notes);
+    BrimletRootView root(*f.vm, f.live);
+    Size2D w = f.vm->windowSize();
+    root.resize(static_cast<int>(w.width), static_cast<int>(w.height));
+    QApplication::processEvents();
+    EXPECT_FALSE(root.isAnimating());
+    EXPECT_EQ(root.displayedFrame(), root.targetFrame());
+    EXPECT_DOUBLE_EQ(root.displayedFrame().width, f.vm->panelSize().width);
+    EXPECT_TRUE(root.openView()->isVisibleTo(&root));
+    EXPECT_FALSE(root.closedView()->isVisibleTo(&root));
+}
