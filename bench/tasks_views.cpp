@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -18,24 +17,12 @@
 #include "core/settings/DefaultsStore.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletCommand.h"
+#include "fakes/MemoryDefaultsStore.h"
 
 using namespace brimlet;
 namespace fs = std::filesystem;
 
 namespace {
-
-class MemoryDefaults final : public DefaultsStore {
-public:
-    std::optional<JSONValue> object(std::string_view key) const override {
-        auto it = values.find(std::string(key));
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(std::string_view key, JSONValue value) override { values[std::string(key)] = std::move(value); }
-    void remove(std::string_view key) override { values.erase(std::string(key)); }
-    void clear() override { values.clear(); }
-    std::map<std::string, JSONValue> values;
-};
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -49,7 +36,7 @@ int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / ("bench-tasks-views-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     BrimletDataStore data{JSONFileStore(folder)};
-    auto defaults = std::make_shared<MemoryDefaults>();
+    auto defaults = std::make_shared<test::MemoryDefaultsStore>();
     Preferences prefs(defaults);
     Calendar calendar("Europe/Berlin", "en_US");
     Date now = *calendar.date(2026, 12, 16, 10, 0);

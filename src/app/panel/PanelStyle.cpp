@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/panel/LiveActivityCenter.h"
+#include "app/shell/Theme.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet::PanelStyle {
@@ -47,6 +48,15 @@ QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const LiveV
             return QColor::fromRgbF(0.35f, 0.65f, 1.0f);
     }
     return Qt::white;
+}
+
+void drawCard(QPainter& p, const QRectF& rect) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::cardFill());
+    p.drawRoundedRect(rect, Theme::cardRadius, Theme::cardRadius);
+    p.restore();
 }
 
 QFont font(double size, QFont::Weight weight) {

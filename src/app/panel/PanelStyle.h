@@ -19,6 +19,10 @@ QColor systemRed();
 QColor accent(const Preferences& prefs);
 QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const LiveVisuals& visuals);
 
+// The card background of tabs and widgets: Theme::cardFill in a rounded
+// rectangle of Theme::cardRadius over the whole rectangle.
+void drawCard(class QPainter& p, const class QRectF& rect);
+
 // The interface font at a size in points (one point is one pixel at scale 1).
 QFont font(double size, QFont::Weight weight = QFont::Normal);
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/panel/PanelStyle.h"
 #include "app/shell/PillButton.h"
@@ -34,12 +35,12 @@ protected:
         p.setPen(QPen(Theme::white(0.1), 6));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(circle);
-        if (card_.progress() > 0) {
+        if (card_.shownProgress() > 0) {
             QPen arc(PanelStyle::accent(prefs_), 6);
             arc.setCapStyle(Qt::RoundCap);
             p.setPen(arc);
             // From the top, clockwise.
-            p.drawArc(circle, 90 * 16, -static_cast<int>(std::lround(card_.progress() * 360 * 16)));
+            p.drawArc(circle, 90 * 16, -static_cast<int>(std::lround(card_.shownProgress() * 360 * 16)));
         }
         QFont numbers = PanelStyle::font(15, QFont::DemiBold);
         p.setFont(numbers);
@@ -62,6 +63,13 @@ TaskSummaryCard::TaskSummaryCard(TaskStore& store, Preferences& prefs, QWidget* 
     : QWidget(parent), store_(store), prefs_(prefs) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(cardWidth);
+    ringAnimation_ = new QVariantAnimation(this);
+    ringAnimation_->setDuration(Theme::spring.durationMilliseconds());
+    ringAnimation_->setEasingCurve(Theme::spring.easingCurve());
+    connect(ringAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shownProgress_ = value.toDouble();
+        ring_->update();
+    });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
@@ -96,8 +104,22 @@ TaskSummaryCard::TaskSummaryCard(TaskStore& store, Preferences& prefs, QWidget* 
 
 void TaskSummaryCard::refresh() {
     int left = static_cast<int>(store_.openToday().size());
-    done_ = store_.completedToday();
+    int done = store_.completedToday();
+    bool doneChanged = done != done_;
+    done_ = done;
     total_ = left + done_;
+    // A change of the done count springs the ring to its new fill; drawn
+    // before it is shown (or for a picture), it stands at the fill at once.
+    if (doneChanged && isVisible()) {
+        ringAnimation_->stop();
+        ringAnimation_->setStartValue(shownProgress_);
+        ringAnimation_->setEndValue(progress());
+        ringAnimation_->start();
+    } else if (ringAnimation_->state() != QAbstractAnimation::Running) {
+        shownProgress_ = progress();
+    } else {
+        ringAnimation_->setEndValue(progress());
+    }
     status_->setText(left ? QStringLiteral("%1 left today").arg(left) : QStringLiteral("All clear"));
     size_t inbox = TaskPlanner::inbox(store_.tasks(), store_.calendar()).size();
     inbox_->setText(QStringLiteral("%1 in Inbox").arg(inbox));
@@ -105,6 +127,12 @@ void TaskSummaryCard::refresh() {
     bool anyDone = false;
     for (const auto& task : store_.tasks()) anyDone = anyDone || task.isDone;
     clear_->setVisible(anyDone);
+    ring_->update();
+}
+
+void TaskSummaryCard::finishAnimation() {
+    ringAnimation_->stop();
+    shownProgress_ = progress();
     ring_->update();
 }
 
@@ -122,10 +150,7 @@ bool TaskSummaryCard::showsClearDone() const {
 
 void TaskSummaryCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(QRectF(rect()), Theme::cardRadius, Theme::cardRadius);
+    PanelStyle::drawCard(p, QRectF(rect()));
 }
 
 }  // namespace brimlet

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVariantAnimation;
 
 namespace brimlet {
 
@@ -26,6 +27,9 @@ public:
     int done() const { return done_; }
     int total() const { return total_; }
     double progress() const { return total_ > 0 ? double(done_) / total_ : 0; }
+    // The ring's fill as drawn now: it springs to progress() when the done count changes.
+    double shownProgress() const { return shownProgress_; }
+    void finishAnimation();
     QString statusText() const;
     // "4 in Inbox", or empty when the Inbox label is absent.
     QString inboxText() const;
@@ -40,6 +44,8 @@ private:
     Preferences& prefs_;
     int done_ = 0;
     int total_ = 0;
+    double shownProgress_ = 0;
+    QVariantAnimation* ringAnimation_;
     QWidget* ring_;
     QLabel* status_;
     QWidget* inboxRow_;

@@ -109,10 +109,7 @@ void TasksWidget::toggleRow(size_t index) {
 
 void TasksWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(QRectF(rect()), Theme::cardRadius, Theme::cardRadius);
+    PanelStyle::drawCard(p, QRectF(rect()));
 }
 
 }  // namespace brimlet

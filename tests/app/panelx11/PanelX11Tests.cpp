@@ -5,6 +5,7 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,9 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "core/storage/BrimletDataStore.h"
+#include "core/tasks/TaskItem.h"
+#include "core/text/Calendar.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 
@@ -85,6 +89,33 @@ struct X11 {
         xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(x),
                             static_cast<int16_t>(y), 0);
         xcb_flush(c);
+    }
+    void button(bool press) {
+        xcb_test_fake_input(c, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+        xcb_flush(c);
+    }
+    void click(int x, int y) {
+        movePointer(x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        button(true);
+        button(false);
+    }
+    // Presses and releases the key of each character (lower-case letters and
+    // spaces), then of `final` when given, as a keyboard would.
+    void type(const std::string& text, std::optional<xcb_keysym_t> final = std::nullopt) {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+        auto press = [&](xcb_keysym_t keysym) {
+            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+            if (!codes) return;
+            xcb_test_fake_input(c, XCB_KEY_PRESS, codes[0], XCB_CURRENT_TIME, root, 0, 0, 0);
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME, root, 0, 0, 0);
+            xcb_flush(c);
+            std::free(codes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        };
+        for (char ch : text) press(static_cast<xcb_keysym_t>(static_cast<unsigned char>(ch)));
+        if (final) press(*final);
+        xcb_key_symbols_free(symbols);
     }
     int screenWidth() { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->width_in_pixels; }
     // Whether `upper` lies above `lower` among the root window's children.
@@ -219,6 +250,51 @@ TEST_F(PanelX11, CommandLineOpensTogglesAndClosesThePanel) {
     EXPECT_TRUE(shapeBecomes(openWidth, openHeight));
     EXPECT_EQ(app.command({"--close"}), 0);
     EXPECT_TRUE(shapeBecomes(closedWidth, closedHeight));
+}
+
+TEST_F(PanelX11, ATaskTypedIntoTheTasksTabIsSavedDatedAndPlannedByDraggingItsCard) {
+    ASSERT_TRUE(shapeBecomes(closedWidth, closedHeight));
+    ASSERT_TRUE(waitUntil([&] {
+        app.command({"--open", "tasks"});
+        return shapeBecomes(openWidth, openHeight, std::chrono::milliseconds(800));
+    }));
+    auto g = x.geometry(*window);
+    // The entry field, right of the mode picker, in the panel's first row.
+    x.click(g.x + 428, g.y + 52);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    x.type("pay rent every month by friday", 0xff0d /* Return */);
+    BrimletDataStore store{JSONFileStore(app.home / "data")};
+    auto rent = [&]() -> std::optional<TaskItem> {
+        for (const auto& task : store.loadTasks())
+            if (task.title == "pay rent") return task;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return rent().has_value(); })) << app.app->log();
+    EXPECT_EQ(rent()->repeatRule, TaskRepeat::monthly);
+    ASSERT_TRUE(rent()->deadline);
+    Calendar calendar = Calendar::current();
+    EXPECT_EQ(calendar.weekday(*rent()->deadline), 6) << "by friday";
+    EXPECT_TRUE(rent()->day) << "a repeating task is planned";
+
+    // The week board: the card goes from Today's column to the day after tomorrow's.
+    x.click(g.x + 143, g.y + 51);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    x.movePointer(g.x + 256, g.y + 112);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    x.button(true);
+    for (int step = 1; step <= 12; ++step) {
+        x.movePointer(g.x + 256 + step * (543 - 256) / 12, g.y + 112 + step * (175 - 112) / 12);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QDir().mkpath(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel"));
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, g.x, g.y, g.width, g.height)
+        .save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel/x11-tasks-drag.png"));
+    x.button(false);
+    Date inTwoDays = *calendar.addingDays(2, calendar.startOfDay(Date::now()));
+    EXPECT_TRUE(waitUntil([&] { return rent() && rent()->day == inTwoDays; })) << app.app->log();
+    EXPECT_TRUE(shapeBecomes(openWidth, openHeight)) << "the panel stays open";
 }
 
 TEST_F(PanelX11, StaysAboveAnotherProgramsWindowMappedOrRaisedOverIt) {

@@ -599,12 +599,15 @@ TEST_F(SummaryFixture, TheCardCountsTodayAndOffersToClearDoneTasks) {
     EXPECT_EQ(card.statusText(), QStringLiteral("5 left today"));
     EXPECT_EQ(card.inboxText(), QStringLiteral("1 in Inbox"));
     EXPECT_TRUE(card.showsClearDone());
+    // The ring springs to its new fill.
+    QTRY_COMPARE_WITH_TIMEOUT(card.shownProgress(), card.progress(), 5000);
     save(card, QStringLiteral("summary-progress.png"));
 
     for (size_t i = 2; i < open.size(); ++i) store->toggle(*store->task(open[i].id));
     card.refresh();
     EXPECT_EQ(card.statusText(), QStringLiteral("All clear"));
     EXPECT_DOUBLE_EQ(card.progress(), 1);
+    card.finishAnimation();
     save(card, QStringLiteral("summary-all-done.png"));
     card.clearDoneButton()->click();
     EXPECT_EQ(store->tasks().size(), 1u);
