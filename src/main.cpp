@@ -45,7 +45,7 @@ int runMCPServer() {
     files.setKeepsDecodedFiles(true);
     MCPServer server(
         BrimletDataStore(std::move(files)), [](const BrimletCommand& command) { BrimletIPC::post(command); }, {},
-        [] { return Date::now(); }, Calendar::current());
+        [] { return Date::now(); });
     server.run();
     return 0;
 }

@@ -155,8 +155,11 @@ TEST(CommandLine, OneShotPathLoadsNoGUILibrary) {
     for (const char* gui : {"libQt", "libX11", "libxcb", "libgtk", "libGL"}) {
         EXPECT_EQ(ldd.out.find(gui), std::string::npos) << gui << " linked:\n" << ldd.out;
     }
-    // The core, ICU, simdjson and (outside sanitizer builds) the C++ runtime
-    // are linked statically, so a start resolves no symbol of theirs.
+    // Outside sanitizer builds the executable is wholly static: a start maps
+    // no library. Either way the core, ICU and simdjson are linked in.
+    if (!BRIMLET_SANITIZED) {
+        EXPECT_NE(ldd.out.find("statically linked"), std::string::npos) << ldd.out;
+    }
     std::vector<std::string> statics = {"libbrimletbrimlet", "libicu", "libsimdjson"};
     if (!BRIMLET_SANITIZED) statics.insert(statics.end(), {"libstdc++", "libgcc_s"});
     for (const auto& name : statics) EXPECT_EQ(ldd.out.find(name), std::string::npos) << name << ":\n" << ldd.out;

@@ -76,6 +76,15 @@ inline float AmbientSynth::rain() {
     return softClip(1.2f * s) * 0.8f;
 }
 
+// The swell's gains at a point of the wave: the body follows swell^1.6 above
+// a floor, the foam swell^4.
+inline void AmbientSynth::oceanGains(double phase, float& body, float& foam) {
+    double swell = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * phase);
+    body = static_cast<float>(0.18 + 0.82 * std::pow(swell, 1.6));
+    double swell2 = swell * swell;  // swell⁴ by two squarings, cheaper than a second pow()
+    foam = static_cast<float>(swell2 * swell2);
+}
+
 // Slow waves of brown noise with pink foam on the crests; the first wave
 // lasts 9 s, every later one 7 to 12 s.
 inline float AmbientSynth::ocean() {
@@ -85,13 +94,22 @@ inline float AmbientSynth::ocean() {
         wavePeriod_ = 7.0 + 5.0 * random_.unit();
         waveStep_ = 1.0 / (wavePeriod_ * sampleRate_);
     }
-    double swell = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * wavePhase_);
-    // Both gains first, so the costly pow() overlaps with the draws below.
-    float bodyGain = static_cast<float>(0.18 + 0.82 * std::pow(swell, 1.6));
-    double swell2 = swell * swell;  // swell⁴ by two squarings, cheaper than a second pow()
-    float foamGain = static_cast<float>(swell2 * swell2);
-    float body = nextBrown() * bodyGain;  // the brown draw comes before the pink one
-    float foam = foamGain * pink() * 0.35f;
+    // A wave takes seconds: its gains are computed every few dozen samples
+    // (under a millisecond) and followed in straight lines between.
+    if (envelopeLeft_ == 0) {
+        bodyGain_ = bodyEnd_;
+        foamGain_ = foamEnd_;
+        double ahead = wavePhase_ + kEnvelopeSamples * waveStep_;
+        oceanGains(ahead - std::floor(ahead), bodyEnd_, foamEnd_);
+        bodyStep_ = (bodyEnd_ - bodyGain_) / kEnvelopeSamples;
+        foamStep_ = (foamEnd_ - foamGain_) / kEnvelopeSamples;
+        envelopeLeft_ = kEnvelopeSamples;
+    }
+    float body = nextBrown() * bodyGain_;  // the brown draw comes before the pink one
+    float foam = foamGain_ * pink() * 0.35f;
+    bodyGain_ += bodyStep_;
+    foamGain_ += foamStep_;
+    --envelopeLeft_;
     return softClip(1.1f * (foam + body)) * 0.85f;
 }
 

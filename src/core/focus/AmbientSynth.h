@@ -46,6 +46,7 @@ private:
     float nextBrown();
     float rain();
     float ocean();
+    static void oceanGains(double phase, float& body, float& foam);
 
     FocusSound sound_;
     double sampleRate_;
@@ -58,6 +59,12 @@ private:
     float highPassOut_ = 0;
     double wavePhase_ = 0;
     double wavePeriod_ = 9.0;
+    // The wave's gains, stepped each sample towards the next computed point
+    // (the foot of the wave to start with: body 0.18, no foam).
+    static constexpr int kEnvelopeSamples = 32;
+    int envelopeLeft_ = 0;
+    float bodyGain_ = 0.18f, bodyEnd_ = 0.18f, bodyStep_ = 0;
+    float foamGain_ = 0, foamEnd_ = 0, foamStep_ = 0;
     int64_t sampleIndex_ = 0;
     // Per-sample divisions hoisted out of the render loop; same values.
     double dropChance_;  // 25 / sampleRate: the chance of a new drop per sample

@@ -141,7 +141,7 @@ MCPServer::ToolOutcome MCPServer::getInsights(const JSONValue& arguments) {
     int64_t days = insightDays(MCPArguments(arguments).number("days"));
     auto sessions = store_.loadFocusSessions();
     auto tasks = store_.loadTasks();
-    auto summary = Insights::summarize(sessions, tasks, days, now_(), calendar_);
+    auto summary = Insights::summarize(sessions, tasks, days, now_(), calendar());
     return ToolOutcome::success(toJSON(summary).jsonString(true));
 }
 

@@ -9,6 +9,7 @@
 #include "core/focus/FocusStatus.h"
 #include "core/storage/BrimletIPC.h"
 #include "core/storage/FileIO.h"
+#include "core/storage/JSONWriter.h"
 #include "core/storage/UTF8.h"
 #include "core/text/Text.h"
 
@@ -48,7 +49,7 @@ std::string_view trimmedLine(std::string_view line) {
 }  // namespace
 
 MCPServer::MCPServer(BrimletDataStore store, SendCommand sendCommand, AwaitAcknowledgement awaitAcknowledgement,
-                     Clock now, Calendar calendar)
+                     Clock now, std::optional<Calendar> calendar)
     : store_(std::move(store)),
       sendCommand_(std::move(sendCommand)),
       awaitAcknowledgement_(std::move(awaitAcknowledgement)),
@@ -60,6 +61,11 @@ MCPServer::MCPServer(BrimletDataStore store, SendCommand sendCommand, AwaitAckno
     }
     if (!sendCommand_) sendCommand_ = [](const BrimletCommand& command) { BrimletIPC::post(command); };
     if (!now_) now_ = Date::now;
+}
+
+const Calendar& MCPServer::calendar() const {
+    if (!calendar_) calendar_ = Calendar::current();
+    return *calendar_;
 }
 
 void MCPServer::run(const ReadLine& readLine, const Write& write) {
@@ -81,9 +87,29 @@ std::optional<std::string> MCPServer::handleLine(std::string_view line) {
         if (replies.empty()) return std::nullopt;
         return JSONValue(std::move(replies)).jsonString();
     }
+    if (auto reply = toolCallReply(*message)) return reply;
     auto reply = handleMessage(*message);
     if (!reply) return std::nullopt;
     return reply->jsonString();
+}
+
+std::optional<std::string> MCPServer::toolCallReply(const JSONValue& message) {
+    const JSONValue* method = message["method"];
+    const JSONValue* id = message["id"];
+    if (!method || method->stringValue() != "tools/call" || !id || id->isNull()) return std::nullopt;
+    const JSONValue* params = message["params"];
+    const JSONValue* nameMember = params ? (*params)["name"] : nullptr;
+    std::optional<std::string> name = nameMember ? nameMember->stringValue() : std::nullopt;
+    if (!name || !toolNames().contains(*name)) return std::nullopt;  // the general path answers the error
+    const JSONValue* arguments = (*params)["arguments"];
+    ToolOutcome outcome = callTool(*name, arguments ? *arguments : JSONValue(JSONValue::Object{}));
+    // What the tree of result() writes, in key order, with the text escaped once.
+    std::string reply = "{\"id\":" + id->jsonString() + ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":";
+    reply.reserve(reply.size() + outcome.text.size() + outcome.text.size() / 8 + 64);
+    JSONWriter::appendString(reply, outcome.text, false);
+    reply += ",\"type\":\"text\"}],\"isError\":";
+    reply += outcome.isError ? "true}}" : "false}}";
+    return reply;
 }
 
 std::optional<JSONValue> MCPServer::handleMessage(const JSONValue& message) {

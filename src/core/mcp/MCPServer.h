@@ -74,8 +74,10 @@ public:
                           std::vector<std::string> required = {});
 
     // Without an acknowledgement function the server polls focus-status.json.
+    // Without a calendar it uses the user's current one, made on first use:
+    // a session that needs no dates never loads zone and locale data.
     MCPServer(BrimletDataStore store, SendCommand sendCommand, AwaitAcknowledgement awaitAcknowledgement = {},
-              Clock now = Date::now, Calendar calendar = Calendar::current());
+              Clock now = Date::now, std::optional<Calendar> calendar = std::nullopt);
 
     // Handles each line and writes each reply until readLine gives nothing.
     void run(const ReadLine& readLine = readStandardInputLine, const Write& write = writeStandardOutputLine);
@@ -110,6 +112,9 @@ private:
     std::optional<JSONValue> dispatch(const std::string& method, const JSONValue& id, const JSONValue& params);
     JSONValue initializeResult(const JSONValue& params) const;
     std::optional<JSONValue> callToolRequest(const JSONValue& id, const JSONValue& params);
+    // The text of a well-formed tools/call's reply, built without a tree;
+    // nothing for any other message.
+    std::optional<std::string> toolCallReply(const JSONValue& message);
 
     // Task tools.
     ToolOutcome listTasks(const JSONValue& arguments);
@@ -133,12 +138,13 @@ private:
     ToolOutcome controlFocus(const JSONValue& arguments);
     ToolOutcome getInsights(const JSONValue& arguments);
     ToolOutcome deliver(const BrimletCommand& command, std::string successText);
+    const Calendar& calendar() const;
 
     BrimletDataStore store_;
     SendCommand sendCommand_;
     AwaitAcknowledgement awaitAcknowledgement_;
     Clock now_;
-    Calendar calendar_;
+    mutable std::optional<Calendar> calendar_;
 };
 
 }  // namespace brimlet

@@ -77,18 +77,19 @@ void MCPServer::describe(JSONOutput& out, const TaskItem& task, Date now, const 
     };
     auto day = TaskPlanner::plannedDay(task, calendar);
     JSONOutput::Object members(out);
-    members.set("id", id)
-        .set("short_id", id.substr(0, 8))
-        .set("title", task.title)
-        .set("done", task.isDone)
+    // In key order, as they are written: the writer then moves nothing.
+    members.set("completed_at", isoText(task.completedAt))
         .set("created_at", BrimletDateCoding::string(task.createdAt))
         .set("day", day ? std::optional<std::string>(dayString(*day, calendar)) : std::nullopt)
-        .set("inbox", day ? std::nullopt : std::optional<bool>(true))
-        .set("remind_at", isoText(task.remindAt))
         .set("deadline", isoText(task.deadline))
-        .set("repeat", task.repeatRule ? std::optional<std::string>(rawValue(*task.repeatRule)) : std::nullopt)
+        .set("done", task.isDone)
+        .set("id", id)
+        .set("inbox", day ? std::nullopt : std::optional<bool>(true))
         .set("overdue", TaskPlanner::isOverdue(task, now, calendar) ? std::optional<bool>(true) : std::nullopt)
-        .set("completed_at", isoText(task.completedAt));
+        .set("remind_at", isoText(task.remindAt))
+        .set("repeat", task.repeatRule ? std::optional<std::string>(rawValue(*task.repeatRule)) : std::nullopt)
+        .set("short_id", id.substr(0, 8))
+        .set("title", task.title);
     members.finish();
 }
 
@@ -97,7 +98,7 @@ std::string MCPServer::summary(const TaskItem& task) const {
     if (task.remindAt)
         text += "reminder " + BrimletDateCoding::string(*task.remindAt);
     else if (task.day)
-        text += "on " + dayString(*task.day, calendar_);
+        text += "on " + dayString(*task.day, calendar());
     else
         text += "in the Inbox";
     if (task.deadline) text += ", due " + BrimletDateCoding::string(*task.deadline);
@@ -121,24 +122,24 @@ std::optional<Date> MCPServer::dateOnly(std::string_view text) const {
     if (!year || !month || !day) return std::nullopt;
     if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
     // An impossible day rolls over into the next month, as the calendar does.
-    return calendar_.date(static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day));
+    return calendar().date(static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day));
 }
 
 std::optional<Date> MCPServer::parseDay(std::string_view text, Date now) const {
     std::string trimmed = trimmedSpaces(text);
-    if (auto date = dateOnly(trimmed)) return calendar_.startOfDay(*date);
-    if (auto date = BrimletDateCoding::date(trimmed)) return calendar_.startOfDay(*date);
+    if (auto date = dateOnly(trimmed)) return calendar().startOfDay(*date);
+    if (auto date = BrimletDateCoding::date(trimmed)) return calendar().startOfDay(*date);
     // A placeholder title lets the parser read every word as a date phrase.
-    auto parsed = TaskDateParser::parse("x " + trimmed, now, calendar_);
+    auto parsed = TaskDateParser::parse("x " + trimmed, now, calendar());
     if (parsed.title != "x") return std::nullopt;
     if (parsed.day) return parsed.day;
-    if (parsed.remindAt) return calendar_.startOfDay(*parsed.remindAt);
+    if (parsed.remindAt) return calendar().startOfDay(*parsed.remindAt);
     return std::nullopt;
 }
 
 std::optional<Date> MCPServer::parseDeadline(std::string_view text, Date now) const {
     std::string trimmed = trimmedSpaces(text);
-    auto endOfDay = [&](Date day) { return calendar_.settingTime(23, 59, 0, day); };
+    auto endOfDay = [&](Date day) { return calendar().settingTime(23, 59, 0, day); };
     if (auto date = dateOnly(trimmed)) return endOfDay(*date);
     if (auto date = BrimletDateCoding::date(trimmed)) return date;
     if (auto day = parseDay(trimmed, now)) return endOfDay(*day);
@@ -170,12 +171,12 @@ MCPServer::ToolOutcome MCPServer::listTasks(const JSONValue& arguments) {
     if (view == "all") {
         chosen = TaskListLogic::displayOrder(tasks);
     } else if (view == "today") {
-        chosen = TaskPlanner::today(tasks, now, calendar_);
+        chosen = TaskPlanner::today(tasks, now, calendar());
     } else if (view == "inbox") {
-        chosen = TaskPlanner::inbox(tasks, calendar_);
+        chosen = TaskPlanner::inbox(tasks, calendar());
     } else if (view == "week") {
-        for (Date day : TaskPlanner::days(calendar_.startOfDay(now), 7, calendar_)) {
-            auto onDay = TaskPlanner::tasksOn(day, tasks, now, calendar_);
+        for (Date day : TaskPlanner::days(calendar().startOfDay(now), 7, calendar())) {
+            auto onDay = TaskPlanner::tasksOn(day, tasks, now, calendar());
             chosen.insert(chosen.end(), onDay.begin(), onDay.end());
         }
     } else {
@@ -189,7 +190,7 @@ MCPServer::ToolOutcome MCPServer::listTasks(const JSONValue& arguments) {
     out.beginArray();
     for (size_t i = 0; i < chosen.size(); ++i) {
         out.element(i == 0);
-        describe(out, chosen[i], now, calendar_);
+        describe(out, chosen[i], now, calendar());
     }
     out.endArray(false);
     return ToolOutcome::success(out.take());
@@ -202,7 +203,7 @@ MCPServer::ToolOutcome MCPServer::addTask(const JSONValue& arguments) {
     Date now = now_();
 
     ParsedTaskInput pending{.title = *title};
-    if (args.boolean("parse_dates") == true) pending = TaskDateParser::parse(*title, now, calendar_);
+    if (args.boolean("parse_dates") == true) pending = TaskDateParser::parse(*title, now, calendar());
     // The parser may take every word as a date phrase; keep the words then.
     if (trimmedSpaces(pending.title).empty()) pending.title = *title;
 
@@ -210,7 +211,7 @@ MCPServer::ToolOutcome MCPServer::addTask(const JSONValue& arguments) {
         auto moment = BrimletDateCoding::date(*text);
         if (!moment) return ToolOutcome::failure(remindAtFailure(*text));
         pending.remindAt = moment;
-        pending.day = calendar_.startOfDay(*moment);
+        pending.day = calendar().startOfDay(*moment);
     }
     if (auto text = args.text("day"); text && !text->empty()) {
         auto day = parseDay(*text, now);
@@ -228,13 +229,13 @@ MCPServer::ToolOutcome MCPServer::addTask(const JSONValue& arguments) {
             auto rule = enumFromRaw<TaskRepeat>(name);
             if (!rule) return ToolOutcome::failure(repeatFailure(*text));
             pending.repeatRule = rule;
-            if (!pending.day) pending.day = calendar_.startOfDay(now);
+            if (!pending.day) pending.day = calendar().startOfDay(now);
         }
     }
 
     return changeTasks([&](std::vector<TaskItem>& tasks) {
         auto added = TaskListLogic::add(pending.title, pending.remindAt, pending.day, pending.deadline,
-                                        pending.repeatRule, tasks, now, calendar_);
+                                        pending.repeatRule, tasks, now, calendar());
         if (!added) return ToolOutcome::failure("The title is empty.");
         return ToolOutcome::success("Added task " + added->shortID() + ": " + added->title + summary(*added));
     });
@@ -299,21 +300,21 @@ MCPServer::ToolOutcome MCPServer::updateTask(const JSONValue& arguments) {
         auto found = TaskListLogic::find(*query, tasks);
         if (!found) return ToolOutcome::failure(found.error().description());
         const std::string id = found->id;
-        if (newDay) TaskListLogic::schedule(id, *newDay, tasks, now, calendar_);
+        if (newDay) TaskListLogic::schedule(id, *newDay, tasks, now, calendar());
         TaskListLogic::update(id, tasks, now, [&](TaskItem& task) {
             if (newTitle) task.title = *newTitle;
             if (newReminder) {
                 task.remindAt = *newReminder;
-                if (*newReminder) task.day = calendar_.startOfDay(**newReminder);
+                if (*newReminder) task.day = calendar().startOfDay(**newReminder);
             }
             if (newDeadline) task.deadline = *newDeadline;
             if (newRepeat) {
                 task.repeatRule = *newRepeat;
-                if (*newRepeat && !task.day) task.day = calendar_.startOfDay(now);
+                if (*newRepeat && !task.day) task.day = calendar().startOfDay(now);
             }
         });
         std::optional<TaskItem> next;
-        if (done) next = TaskListLogic::setDone(*done, id, tasks, now, calendar_);
+        if (done) next = TaskListLogic::setDone(*done, id, tasks, now, calendar());
 
         auto updated = std::find_if(tasks.begin(), tasks.end(), [&](const TaskItem& task) { return task.id == id; });
         if (updated == tasks.end()) return ToolOutcome::failure(TaskLookupError::notFound(*query).description());
@@ -354,7 +355,7 @@ MCPServer::ToolOutcome MCPServer::setReminder(const JSONValue& arguments) {
 
     return changeTasks([&](std::vector<TaskItem>& tasks) {
         auto added =
-            TaskListLogic::add(*title, moment, std::nullopt, std::nullopt, std::nullopt, tasks, now, calendar_);
+            TaskListLogic::add(*title, moment, std::nullopt, std::nullopt, std::nullopt, tasks, now, calendar());
         if (!added) return ToolOutcome::failure("The title is empty.");
         return ToolOutcome::success("Reminder " + added->shortID() + " set for " + BrimletDateCoding::string(*moment) +
                                     ": " + added->title);

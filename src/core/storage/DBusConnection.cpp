@@ -329,7 +329,6 @@ std::unique_ptr<DBusConnection> DBusConnection::openSession(int timeoutMillis) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return nullptr;
     std::unique_ptr<DBusConnection> connection(new DBusConnection(fd));
-    int64_t deadline = monotonicMillis() + timeoutMillis;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), addressLength(*address)) != 0) {
         if (errno != EINPROGRESS && errno != EAGAIN) return nullptr;
         pollfd p{fd, POLLOUT, 0};
@@ -346,15 +345,14 @@ std::unique_ptr<DBusConnection> DBusConnection::openSession(int timeoutMillis) {
         hex.push_back(kHex[c >> 4]);
         hex.push_back(kHex[c & 0xF]);
     }
-    // AUTH, BEGIN and Hello go out in one write and the server's OK is read
-    // with the first answer we wait for: one round trip less per process.
+    // AUTH, BEGIN and Hello wait in the output with whatever follows them
+    // until the first answer we wait for, and go out in one write: the bus
+    // wakes once and the server's OK is read with that answer.
     // EXTERNAL with our own uid is the one mechanism a session bus accepts.
-    std::string auth = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\nBEGIN\r\n";
-    if (!writeAll(fd, auth, deadline)) return nullptr;
+    connection->output_ = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\nBEGIN\r\n";
     connection->authPending_ = true;
-    if (!connection->sendMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello",
-                                    std::nullopt))
-        return nullptr;
+    connection->sendMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello",
+                               std::nullopt);
     return connection;
 }
 
@@ -380,12 +378,18 @@ uint32_t DBusConnection::sendMethodCall(std::string_view destination, std::strin
         {kDestination, {'s', std::string(destination)}},
     };
     if (stringArgument) fields.push_back({kSignature, {'g', "s"}});
-    std::string message = header(kMethodCall, serial, static_cast<uint32_t>(body.out.size()), fields) + body.out;
-    if (!writeAll(fd_, message, monotonicMillis() + 2000)) {
-        close();
-        return 0;
-    }
+    output_ += header(kMethodCall, serial, static_cast<uint32_t>(body.out.size()), fields);
+    output_ += body.out;
     return serial;
+}
+
+bool DBusConnection::flush(int64_t deadline) {
+    if (output_.empty()) return fd_ >= 0;
+    if (fd_ < 0) return false;
+    bool written = writeAll(fd_, output_, deadline);
+    output_.clear();
+    if (!written) close();
+    return written;
 }
 
 bool DBusConnection::fill(int timeoutMillis) {
@@ -417,6 +421,7 @@ bool DBusConnection::consumeAuthReply() {
 
 bool DBusConnection::awaitReply(uint32_t serial, int timeoutMillis) {
     int64_t deadline = monotonicMillis() + timeoutMillis;
+    if (!flush(deadline)) return false;
     for (;;) {
         if (!consumeAuthReply()) return false;
         for (;;) {
@@ -453,22 +458,17 @@ bool DBusConnection::emitSignal(std::string_view path, std::string_view interfac
     size_t start = body.out.size();
     for (const auto& s : rest) body.string(s);
     body.setU32(lengthAt, static_cast<uint32_t>(body.out.size() - start));
-    std::string message = header(kSignal, nextSerial_++, static_cast<uint32_t>(body.out.size()),
-                                 {{kPath, {'o', std::string(path)}},
-                                  {kInterface, {'s', std::string(interface)}},
-                                  {kMember, {'s', std::string(member)}},
-                                  {kSignature, {'g', "sas"}}}) +
-                          body.out;
-    int64_t deadline = monotonicMillis() + timeoutMillis;
-    if (!writeAll(fd_, message, deadline)) {
-        close();
-        return false;
-    }
+    output_ += header(kSignal, nextSerial_++, static_cast<uint32_t>(body.out.size()),
+                      {{kPath, {'o', std::string(path)}},
+                       {kInterface, {'s', std::string(interface)}},
+                       {kMember, {'s', std::string(member)}},
+                       {kSignature, {'g', "sas"}}});
+    output_ += body.out;
     // The bus handles a connection's messages in order: once it answers a
     // later call, the signal has been taken and routed.
     uint32_t ping = sendMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping",
                                    std::nullopt);
-    return ping && awaitReply(ping, static_cast<int>(deadline - monotonicMillis()));
+    return ping && awaitReply(ping, timeoutMillis);
 }
 
 bool DBusConnection::addMatch(std::string_view rule, int timeoutMillis) {
@@ -480,6 +480,7 @@ bool DBusConnection::addMatch(std::string_view rule, int timeoutMillis) {
 std::vector<DBusConnection::Signal> DBusConnection::readSignals() {
     std::vector<Signal> out = std::move(pendingSignals_);
     pendingSignals_.clear();
+    flush(monotonicMillis() + 2000);
     while (fd_ >= 0) {
         char buffer[65536];
         ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);

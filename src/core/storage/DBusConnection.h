@@ -48,9 +48,12 @@ public:
 
 private:
     explicit DBusConnection(int fd) : fd_(fd) {}
+    // Queues a call (written by the next flush) and gives its serial.
     uint32_t sendMethodCall(std::string_view destination, std::string_view path, std::string_view interface,
                             std::string_view member, std::optional<std::string_view> stringArgument);
     bool awaitReply(uint32_t serial, int timeoutMillis);
+    // Writes what waits in the output; false, and closed, when that fails.
+    bool flush(int64_t deadline);
     // Strips the server's answer to AUTH from the input once it is there.
     bool consumeAuthReply();
     bool fill(int timeoutMillis);
@@ -60,6 +63,7 @@ private:
     uint32_t nextSerial_ = 1;
     bool authPending_ = false;
     std::string input_;
+    std::string output_;  // messages not written yet: they go out together
     std::vector<Signal> pendingSignals_;
 };
 

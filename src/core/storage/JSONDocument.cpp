@@ -38,7 +38,11 @@ std::string widenHugeIntegers(std::string_view text) {
             while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
             out.append(text.substr(start, i - start));
             bool plainInteger = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
-            if (plainInteger && i - digits >= 20) out.append(".0");
+            // Only the integers that 64 bits cannot hold: the others keep their digits.
+            std::string_view magnitude = text.substr(digits, i - digits);
+            std::string_view limit = c == '-' ? "9223372036854775808" : "18446744073709551615";
+            bool tooBig = magnitude.size() > limit.size() || (magnitude.size() == limit.size() && magnitude > limit);
+            if (plainInteger && tooBig) out.append(".0");
             continue;
         }
         out.push_back(c);
@@ -75,7 +79,7 @@ std::optional<JSONDocument> JSONDocument::parse(std::string&& text) {
     auto parsed = std::make_unique<Parsed>();
     parsed->text = std::move(text);
     auto error = parsed->parseText();
-    if (error == simdjson::NUMBER_ERROR || error == simdjson::BIGINT_ERROR) {
+    if (error == simdjson::NUMBER_ERROR) {
         std::string widened = widenHugeIntegers(parsed->text);
         if (widened.size() == parsed->text.size()) return std::nullopt;
         parsed->text = std::move(widened);

@@ -34,35 +34,51 @@ void JSONOutput::endArray(bool empty) {
     out_.push_back(']');
 }
 
-// Member values are written one level deeper than the object, where they
-// will stand; finish() only reorders their texts.
+// Members are written one level deeper than the object, where they stand.
 JSONOutput::Object::Object(JSONOutput& out) : out_(out), start_(out.out_.size()) {
+    out_.out_.push_back('{');
     ++out_.depth_;
     members_.reserve(16);
+}
+
+size_t JSONOutput::Object::beginMember(std::string_view key) {
+    std::string& text = out_.out_;
+    if (!members_.empty()) text.push_back(',');
+    JSONWriter::appendNewline(text, out_.options_, out_.depth_);
+    size_t begin = text.size();
+    JSONWriter::appendString(text, key, out_.options_.escapeSlashes);
+    text.append(out_.options_.pretty ? " : " : ":");
+    return begin;
+}
+
+void JSONOutput::Object::endMember(std::string_view key, size_t begin) {
+    if (!members_.empty() && !(members_.back().key < key)) inOrder_ = false;
+    members_.push_back({key, begin - start_, out_.out_.size() - start_});
 }
 
 void JSONOutput::Object::finish() {
     --out_.depth_;
     std::string& text = out_.out_;
-    std::string& values = out_.scratch_;
-    values.assign(text, start_, std::string::npos);
-    text.resize(start_);
-    // Insertion sort: stable, no allocation, and records have a dozen members.
-    for (size_t i = 1; i < members_.size(); ++i)
-        for (size_t j = i; j > 0 && members_[j].key < members_[j - 1].key; --j) std::swap(members_[j], members_[j - 1]);
-    bool first = true;
-    text.push_back('{');
-    for (size_t i = 0; i < members_.size(); ++i) {
-        const Member& m = members_[i];
-        if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;  // a later value wins
-        if (!first) text.push_back(',');
-        first = false;
-        JSONWriter::appendNewline(text, out_.options_, out_.depth_ + 1);
-        JSONWriter::appendString(text, m.key, out_.options_.escapeSlashes);
-        text.append(out_.options_.pretty ? " : " : ":");
-        text.append(values, m.begin, m.end - m.begin);
+    if (!inOrder_) {
+        std::string& written = out_.scratch_;
+        written.assign(text, start_, std::string::npos);
+        text.resize(start_);
+        // Insertion sort: stable, no allocation, and records have a dozen members.
+        for (size_t i = 1; i < members_.size(); ++i)
+            for (size_t j = i; j > 0 && members_[j].key < members_[j - 1].key; --j)
+                std::swap(members_[j], members_[j - 1]);
+        text.push_back('{');
+        bool first = true;
+        for (size_t i = 0; i < members_.size(); ++i) {
+            const Member& m = members_[i];
+            if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;  // a later value wins
+            if (!first) text.push_back(',');
+            first = false;
+            JSONWriter::appendNewline(text, out_.options_, out_.depth_ + 1);
+            text.append(written, m.begin, m.end - m.begin);
+        }
     }
-    if (!first) JSONWriter::appendNewline(text, out_.options_, out_.depth_);
+    if (!members_.empty()) JSONWriter::appendNewline(text, out_.options_, out_.depth_);
     text.push_back('}');
 }
 

@@ -37,8 +37,9 @@ public:
     void element(bool first);
     void endArray(bool empty);
 
-    // An object whose members may be set in any order: each value is written
-    // as it is set, and finish() puts the members in key order. A key set
+    // An object whose members may be set in any order: each member is
+    // written as it is set, and finish() puts the members in key order when
+    // they came in another (set in key order, nothing is copied). A key set
     // twice keeps the later value; optional members holding nothing are left
     // out. Keys are not copied: they must outlive finish() (string literals).
     class Object {
@@ -46,9 +47,9 @@ public:
         explicit Object(JSONOutput& out);
         template <class T>
         Object& set(std::string_view key, const T& value) {
-            size_t begin = out_.out_.size();
+            size_t begin = beginMember(key);
             writeJSON(out_, value);
-            members_.push_back({key, begin - start_, out_.out_.size() - start_});
+            endMember(key, begin);
             return *this;
         }
         template <class T>
@@ -59,12 +60,16 @@ public:
         void finish();
 
     private:
+        size_t beginMember(std::string_view key);
+        void endMember(std::string_view key, size_t begin);
+
         struct Member {
             std::string_view key;
-            size_t begin, end;  // the value's text, from the object's start
+            size_t begin, end;  // the member's text ("key" : value), from the object's start
         };
         JSONOutput& out_;
         size_t start_;
+        bool inOrder_ = true;
         std::vector<Member> members_;
     };
 

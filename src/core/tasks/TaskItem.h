@@ -57,17 +57,18 @@ template <>
 struct JSONCoding<TaskItem> : JSONRecordCoding<TaskItem> {
     template <class Members>
     static void members(Members& m, const TaskItem& t) {
-        m.set("id", t.id)
-            .set("title", t.title)
-            .set("isDone", t.isDone)
+        // In key order, as they are written: the writer then moves nothing.
+        m.set("completedAt", t.completedAt)
             .set("createdAt", t.createdAt)
-            .set("completedAt", t.completedAt)
-            .set("remindAt", t.remindAt)
             .set("day", t.day)
             .set("deadline", t.deadline)
-            .set("repeatRule", t.repeatRule)
+            .set("id", t.id)
+            .set("isDone", t.isDone)
+            .set("modifiedAt", t.modifiedAt)
+            .set("remindAt", t.remindAt)
             .set("reminderID", t.reminderID)
-            .set("modifiedAt", t.modifiedAt);
+            .set("repeatRule", t.repeatRule)
+            .set("title", t.title);
     }
     static std::expected<TaskItem, std::string> decode(JSONView value);
 };

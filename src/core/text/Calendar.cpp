@@ -54,12 +54,12 @@ struct Calendar::Impl {
     std::string zoneID;
     std::string localeID;
     // Recently looked-up days, [start, next day's start), by UTC day number:
-    // list queries ask for the same few dozen days over and over.
+    // list queries ask for the same days over and over.
     struct DaySpan {
         double start = NAN;
         double end = NAN;
     };
-    static constexpr size_t kSlots = 64;
+    static constexpr size_t kSlots = 1024;  // nearly three years of days
     std::array<DaySpan, kSlots> days{};
     static size_t slot(double ms) {
         return static_cast<size_t>(static_cast<int64_t>(std::floor(ms / 86'400'000.0)) & (kSlots - 1));

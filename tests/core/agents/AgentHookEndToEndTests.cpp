@@ -198,7 +198,12 @@ TEST(AgentHookProcess, LoadsNoGUILibrary) {
                                 R"({"session_id":"s","hook_event_name":"SessionStart"})",
                                 {{"BRIMLETBRIMLET_DATA_DIR", data.path().string()}, {"LD_DEBUG", "libs"}});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader's trace is there";
+    // A wholly static executable has no loader to trace; the sanitizer
+    // build's dynamic one must show the loader at work.
+    auto ldd = test::runProcess("/usr/bin/ldd", {BRIMLET_EXECUTABLE});
+    if (ldd.out.find("statically linked") == std::string::npos) {
+        EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader's trace is there";
+    }
     for (const char* gui : {"libQt", "libgtk", "libX11", "libxcb", "libwayland", "libbrimletbrimlet-app"})
         EXPECT_EQ(run.err.find(gui), std::string::npos) << gui;
     // The core, ICU and simdjson are linked in: the loader resolves none of them.

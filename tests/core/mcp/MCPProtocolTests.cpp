@@ -202,6 +202,17 @@ TEST_F(MCPProtocol, OutputKeepsSlashesAndSortsKeys) {
     ASSERT_EQ(run.replies.size(), 2u);
     EXPECT_EQ(run.lines[1],
               R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"see a/b/c","type":"text"}],"isError":false}})");
+    // A lone call's reply is written without a tree: the text a batch's tree gives.
+    auto tricky =
+        runMCP(dir.path(),
+               {
+                   line(toolCall(3, "write_notes", JSONValue::object({{"text", "a \"q\"\n\tb \x01 \u00e9 / \\"}}))),
+                   line(toolCall("r/1", "read_notes")),
+                   line(JSONValue::array({toolCall("r/1", "read_notes")})),
+               });
+    ASSERT_EQ(tricky.lines.size(), 3u);
+    EXPECT_EQ("[" + tricky.lines[1] + "]", tricky.lines[2]);
+    EXPECT_EQ(toolText(tricky.replies[1]), "see a/b/c\na \"q\"\n\tb \x01 \u00e9 / \\");  // appended
 }
 
 TEST_F(MCPProtocol, ToolTableListsElevenToolsInOrder) {

@@ -83,6 +83,14 @@ TEST(JSONOutput, ObjectsSortKeysKeepTheLaterValueAndFailOnNonFiniteNumbers) {
     object.finish();
     EXPECT_TRUE(out.ok());
     EXPECT_EQ(out.take(), R"({"a":"x","b":2})");
+    // Out of order and pretty, with a nested value: what the tree writer writes.
+    JSONOutput pretty({.pretty = true});
+    JSONOutput::Object outer(pretty);
+    outer.set("z", std::string("/")).set("m", std::vector<double>{1.0, 2.5}).set("a", true);
+    outer.finish();
+    EXPECT_EQ(pretty.take(),
+              JSONWriter::write(JSONValue::object({{"z", "/"}, {"m", JSONValue::array({1.0, 2.5})}, {"a", true}}),
+                                {.pretty = true}));
 
     JSONOutput bad({.pretty = true});
     writeJSON(bad, std::vector<double>{1.0, std::numeric_limits<double>::infinity()});

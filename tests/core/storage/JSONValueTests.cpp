@@ -17,11 +17,11 @@ TEST(JSONValue, ParsesEveryKindIncludingBareScalars) {
     EXPECT_EQ(JSONValue::parse("[true, 1.5, \"x\"]"), JSONValue::array({true, 1.5, "x"}));
     EXPECT_EQ(JSONValue::parse("{\"b\": {\"c\": []}}"),
               JSONValue::object({{"b", JSONValue::object({{"c", JSONValue::Array{}}})}}));
-    // Integers beyond 64 bits still read, as imprecise doubles, from the
-    // first 20-digit one (2^64) on.
+    // Integers beyond 64 bits still read, as imprecise doubles (2^64 on, and
+    // below -2^63 even with 19 digits), while those that fit keep their digits.
     auto big = JSONValue::parse(
         "[123456789012345678901234567890, \"12345678901234567890123\", 18446744073709551616, "
-        "-18446744073709551617, 99999999999999999999]");
+        "-18446744073709551617, 99999999999999999999, -9300000000000000000, 18446744073709551615]");
     ASSERT_TRUE(big);
     const auto& numbers = *big->asArray();
     EXPECT_DOUBLE_EQ(*numbers[0].asNumber(), 1.2345678901234568e29);
@@ -29,6 +29,9 @@ TEST(JSONValue, ParsesEveryKindIncludingBareScalars) {
     EXPECT_DOUBLE_EQ(*numbers[2].asNumber(), 18446744073709551616.0);
     EXPECT_DOUBLE_EQ(*numbers[3].asNumber(), -18446744073709551617.0);
     EXPECT_DOUBLE_EQ(*numbers[4].asNumber(), 1e20);
+    EXPECT_DOUBLE_EQ(*numbers[5].asNumber(), -9.3e18);
+    ASSERT_TRUE(numbers[6].integerText());
+    EXPECT_EQ(*numbers[6].integerText(), "18446744073709551615");
 }
 
 TEST(JSONValue, IntegersADoubleCannotHoldKeepTheirDigits) {
