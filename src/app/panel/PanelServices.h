@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "app/shell/ServiceEnvironment.h"
+
 class QMimeData;
 
 namespace brimlet {
@@ -27,6 +29,9 @@ struct PanelServices {
     // Pointer-device feedback; the shared haptics unless a test replaces them.
     std::function<void()> tap;
     std::function<void()> levelChange;
+    // The shared services by type: the same objects the settings window and
+    // the snapshot scenes get. Empty in panels built without the container.
+    ServiceEnvironment environment{};
 };
 
 }  // namespace brimlet

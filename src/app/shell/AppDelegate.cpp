@@ -29,12 +29,14 @@
 #include "app/panel/MirrorView.h"
 #include "app/panel/NowPlayingService.h"
 #include "app/panel/PanelServices.h"
+#include "app/settings/SettingsWindowController.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppViews.h"
 #include "app/shell/CommandChannelReceiver.h"
 #include "app/shell/Haptics.h"
 #include "app/shell/HotKeyCenter.h"
 #include "app/shell/Notifier.h"
+#include "app/shell/ServiceEnvironment.h"
 #include "app/shell/StatusItemController.h"
 #include "core/agents/AgentBridgeStore.h"
 #include "core/settings/Preferences.h"
@@ -61,8 +63,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     StatusItemController::Targets targets{
         .openPanel = [this](std::optional<BrimletTab> tab) { openPanel(tab); },
-        .openSettings = {},  // the settings window, once it lands
-        .openAbout = {},
+        .openSettings = [this] { openSettings(std::nullopt); },
+        .openAbout = [this] { openSettings(SettingsPane::about); },
     };
     statusItem_ = std::make_unique<StatusItemController>(services_, std::move(targets));
     statusItem_->setVisible(services_.prefs.showMenuBarIcon());
@@ -195,6 +197,7 @@ void AppDelegate::reloadNotes() {
 void AppDelegate::startPanels() {
     panelPlatform_ = std::make_unique<PanelPlatform>(PanelPlatform::makeX11());
     panelServices_ = std::make_unique<PanelServices>(PanelServices{services_.prefs, *services_.live});
+    panelServices_->environment = ServiceEnvironment::from(services_);
     panelServices_->tap = [] { Haptics::tap(); };
     panelServices_->levelChange = [] { Haptics::levelChange(); };
     // The sync refreshes when a panel opens.
@@ -210,7 +213,9 @@ void AppDelegate::startPanels() {
     if (TrayStore* tray = services_.tray.get())
         panelServices_->dropToTray = [tray](const QMimeData& drop) { tray->add(drop); };
     brimletManager_ = std::make_unique<BrimletManager>(*panelServices_, *panelPlatform_);
-    // The settings window opens here once it lands.
+    brimletManager_->openSettings = [self = QPointer<AppDelegate>(this)] {
+        if (self) self->openSettings(std::nullopt);
+    };
     brimletManager_->start();
 }
 
@@ -243,12 +248,29 @@ void AppDelegate::firstLaunch() {
         welcome.right = P::Icon{"hand.point.up.left.fill", P::Tint::white};
         welcome.caption = P::Caption{"BrimletBrimlet is ready", "Hover over the brimlet to open it"};
         self->services_.live->show(welcome, 6);
-        // The settings window's welcome pane follows once it lands.
     });
+    openSettings(SettingsPane::welcome);
 }
 
 void AppDelegate::applicationShouldHandleReopen() {
-    // Shows the settings window with no pane selected, once it lands.
+    openSettings(std::nullopt);
+}
+
+SettingsWindowController& AppDelegate::settingsWindow() {
+    if (!settingsWindow_) {
+        settingsWindow_ = std::make_unique<SettingsWindowController>(&hotKeys_);
+        QPointer<AppDelegate> self(this);
+        settingsWindow_->openBrimlet = [self] {
+            if (!self || !self->brimletManager_) return;
+            if (BrimletWindowController* panel = self->brimletManager_->activeController())
+                panel->openAndMakeKey(std::nullopt);
+        };
+    }
+    return *settingsWindow_;
+}
+
+void AppDelegate::openSettings(std::optional<SettingsPane> pane) {
+    settingsWindow().show(ServiceEnvironment::from(services_), pane);
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings/SettingTypes.h"
+#include "core/settings/SettingsPane.h"
 #include "core/storage/BrimletCommand.h"
 #include "core/storage/Signal.h"
 
@@ -16,6 +17,7 @@ class AppServices;
 class BrimletManager;
 class CommandChannelReceiver;
 class HotKeyCenter;
+class SettingsWindowController;
 class StatusItemController;
 struct PanelPlatform;
 struct PanelServices;
@@ -43,6 +45,11 @@ public:
     void handleDataChange(const std::optional<std::string>& word);
     void registerHotKeys();
 
+    // Shows the settings window on `pane`, or on the pane last shown.
+    void openSettings(std::optional<SettingsPane> pane);
+    // The one settings window of this delegate, built on first use.
+    SettingsWindowController& settingsWindow();
+
     StatusItemController* statusItem() const { return statusItem_.get(); }
     BrimletManager* brimletManager() const { return brimletManager_.get(); }
     bool isListening() const;
@@ -64,6 +71,7 @@ private:
     std::unique_ptr<BrimletManager> brimletManager_;
     std::unique_ptr<StatusItemController> statusItem_;
     std::unique_ptr<CommandChannelReceiver> channel_;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::vector<Subscription> cancellables_;
     bool terminated_ = false;
 };

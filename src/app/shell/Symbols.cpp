@@ -13,6 +13,7 @@ using Entry = std::pair<std::string_view, std::string_view>;
 
 // Sorted by symbol name for the binary search.
 constexpr auto kTable = std::to_array<Entry>({
+    {"accessibility", "accessibility_new"},
     {"app.dashed", "apps"},
     {"arrow.up", "arrow_upward"},
     {"arrow.up.circle.fill", "arrow_circle_up"},
@@ -30,6 +31,7 @@ constexpr auto kTable = std::to_array<Entry>({
     {"calendar", "calendar_today"},
     {"calendar.badge.checkmark", "event_available"},
     {"calendar.badge.clock", "pending_actions"},
+    {"camera", "photo_camera"},
     {"camera.fill", "camera_alt"},
     {"camera.viewfinder", "center_focus_strong"},
     {"checklist", "checklist"},
@@ -83,6 +85,7 @@ constexpr auto kTable = std::to_array<Entry>({
     {"link", "link"},
     {"link.circle.fill", "link"},
     {"list", "list"},
+    {"lock.shield.fill", "security"},
     {"magnifyingglass", "search"},
     {"mic", "mic"},
     {"minus", "remove"},

@@ -69,8 +69,17 @@ std::filesystem::path configDirectory() {
 
 std::filesystem::path commandExecutable() {
     std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto link = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {};
+    return commandExecutableFromLink(link.string());
+}
+
+std::filesystem::path commandExecutableFromLink(std::string_view link) {
+    // The kernel marks an executable replaced on disk since it started (an
+    // upgrade) with this suffix; the new file is at the plain path.
+    constexpr std::string_view deleted = " (deleted)";
+    if (link.ends_with(deleted)) link.remove_suffix(deleted.size());
+    std::filesystem::path path(link);
     if (path.filename() == applicationExecutableName) path.replace_filename(commandExecutableName);
     return path;
 }

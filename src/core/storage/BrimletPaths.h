@@ -33,6 +33,8 @@ inline constexpr std::string_view applicationExecutableName = "brimletbrimlet-ap
 // one, or the command-line executable beside it when this is the application
 // executable. Empty when the running executable cannot be read.
 std::filesystem::path commandExecutable();
+// The same from the text of the /proc/self/exe link.
+std::filesystem::path commandExecutableFromLink(std::string_view link);
 
 // "~" and "~/x" become the home folder; "~user/x" that user's home folder.
 std::string expandTilde(std::string_view path);

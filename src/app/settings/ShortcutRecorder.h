@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "app/settings/PrefBinding.h"
+#include "core/settings/SettingTypes.h"
+
+class QPushButton;
+
+namespace brimlet {
+
+class HotKeyCenter;
+
+// A button that records one global hot key into a setting. While it records,
+// the global hot keys are suspended and every key press aimed at its window
+// goes to it (keys typed elsewhere, in a panel, pass untouched): a key with
+// Ctrl, Alt or Super is stored, Backspace or Delete removes the shortcut,
+// Esc cancels and anything else beeps. It stops when pressed again, when it
+// leaves the screen (another pane, the window hidden or closed) and when it
+// is destroyed.
+class ShortcutRecorder : public QWidget {
+    Q_OBJECT
+public:
+    ShortcutRecorder(PrefBinding<std::optional<KeyCombo>> binding, HotKeyCenter* hotKeys, QWidget* parent = nullptr);
+    ~ShortcutRecorder() override;
+
+    bool isRecording() const { return recording_; }
+    void start();
+    void stop();
+    // The key handling while recording; keyCode nothing is a key the table lacks.
+    void handle(std::optional<uint32_t> keyCode, uint32_t carbonModifiers, const std::string& label);
+    // Redraws from the setting.
+    void refresh();
+
+    QPushButton* mainButton() const { return main_; }
+    QPushButton* removeButton() const { return remove_; }
+    // For tests: the beep of a refused key.
+    std::function<void()> beep;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    PrefBinding<std::optional<KeyCombo>> binding_;
+    HotKeyCenter* hotKeys_;
+    QPushButton* main_;
+    QPushButton* remove_;
+    bool recording_ = false;
+};
+
+}  // namespace brimlet

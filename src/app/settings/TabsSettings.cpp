@@ -1,0 +1,130 @@
+#include "app/settings/TabsSettings.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+
+#include "app/settings/SettingsStyle.h"
+#include "app/settings/SettingsSwitch.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
+#include "core/settings/Preferences.h"
+#include "core/settings/SettingsLists.h"
+
+namespace brimlet {
+
+namespace {
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+}  // namespace
+
+TabsSettings::TabsSettings(Preferences& p, QWidget* parent) : SettingsForm(p, parent) {
+    Preferences& prefs = this->prefs();
+    section(QStringLiteral("Tabs"));
+    list_ = new QListWidget;
+    list_->setObjectName(QStringLiteral("tabList"));
+    list_->setMinimumHeight(11 * 34 + 8);
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; outline: none; }"
+                       "QListWidget::item { border-bottom: 1px solid rgba(255,255,255,0.08); }"
+                       "QListWidget::item:selected { background: rgba(255,255,255,0.06); }"));
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(4, 2, 4, 2);
+    holderLayout->addWidget(list_);
+    addRow(holder);
+    // The drag moved rows in the list: store the new order of the enabled tabs.
+    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
+                std::set<size_t> sources;
+                for (int i = start; i <= end; ++i) sources.insert(static_cast<size_t>(i));
+                // Rebuilt on a later turn: the list is still inside its drop.
+                QTimer::singleShot(0, this, [this, sources, row] { moveTabs(sources, static_cast<size_t>(row)); });
+            });
+    onRefresh([this] {
+        if (SettingsLists::displayedTabs(this->prefs().enabledTabs()) != shown_) rebuildRows();
+        for (int i = 0; i < list_->count(); ++i) {
+            auto* box = list_->itemWidget(list_->item(i))->findChild<QCheckBox*>();
+            const QSignalBlocker blocker(box);
+            const auto& enabled = this->prefs().enabledTabs();
+            box->setChecked(std::find(enabled.begin(), enabled.end(), shown_[i]) != enabled.end());
+        }
+    });
+    footer(QStringLiteral("Drag to reorder. The Reva tab is always available."));
+
+    section(QStringLiteral("Reva widgets"));
+    struct Widget {
+        HomeWidget widget;
+        const char* label;
+    };
+    for (auto [widget, label] : {Widget{HomeWidget::media, "Now Playing"}, Widget{HomeWidget::calendar, "Up Next"},
+                                 Widget{HomeWidget::weather, "Weather"}, Widget{HomeWidget::mirror, "Mirror"},
+                                 Widget{HomeWidget::focus, "Focus Timer"}, Widget{HomeWidget::tasks, "Tasks"},
+                                 Widget{HomeWidget::battery, "Battery"}}) {
+        PrefBinding<bool> binding{
+            "widget." + std::string(rawValue(widget)),
+            [&prefs, widget] {
+                const auto& list = prefs.homeWidgets();
+                return std::find(list.begin(), list.end(), widget) != list.end();
+            },
+            [&prefs, widget](bool on) {
+                prefs.setHomeWidgets(SettingsLists::toggledWidget(prefs.homeWidgets(), widget, on));
+            }};
+        toggle(QString::fromUtf8(label), binding);
+    }
+    note(
+        QStringLiteral("Widgets appear in the order shown. Ones that don\u2019t fit are hidden: the regular size fits "
+                       "about three, the large size four."));
+    finish();
+}
+
+void TabsSettings::rebuildRows() {
+    Preferences& prefs = this->prefs();
+    shown_ = SettingsLists::displayedTabs(prefs.enabledTabs());
+    list_->clear();
+    for (BrimletTab tab : shown_) {
+        auto* item = new QListWidgetItem;
+        item->setSizeHint({0, 34});
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+        list_->addItem(item);
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(10, 4, 10, 4);
+        layout->setSpacing(10);
+        auto* box = new SettingsSwitch(row);
+        box->setObjectName(QStringLiteral("tab.") + text(rawValue(tab)));
+        box->setEnabled(tab != BrimletTab::home);
+        layout->addWidget(box);
+        auto* icon = new QLabel;
+        icon->setPixmap(Symbols::pixmap(BrimletTabInfo::symbol(tab), 16, Qt::white, devicePixelRatioF()));
+        layout->addWidget(icon);
+        layout->addWidget(SettingsStyle::label(text(BrimletTabInfo::title(tab))));
+        layout->addStretch(1);
+        auto* handle = new QLabel;
+        handle->setPixmap(Symbols::pixmap("line.3.horizontal", 16, Theme::tertiary(), devicePixelRatioF()));
+        handle->setCursor(Qt::OpenHandCursor);
+        layout->addWidget(handle);
+        list_->setItemWidget(item, row);
+        connect(box, &QCheckBox::clicked, this, [&prefs, tab](bool on) {
+            if (auto stored = SettingsLists::toggledTab(prefs.enabledTabs(), tab, on)) prefs.setEnabledTabs(*stored);
+        });
+    }
+}
+
+void TabsSettings::moveTabs(const std::set<size_t>& sources, size_t destination) {
+    std::vector<BrimletTab> moved = SettingsLists::movedTabs(prefs().enabledTabs(), sources, destination);
+    if (moved != prefs().enabledTabs()) prefs().setEnabledTabs(std::move(moved));
+    // Disabled rows spring back below the enabled ones even when nothing changed.
+    shown_.clear();
+    refreshNow();
+}
+
+}  // namespace brimlet

@@ -1,0 +1,161 @@
+#include "app/settings/WelcomeSettings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/settings/AppIconView.h"
+#include "app/settings/SettingsSelection.h"
+#include "app/settings/SettingsStyle.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
+#include "core/settings/Preferences.h"
+#include "core/settings/ShortcutKeys.h"
+
+namespace brimlet {
+
+namespace {
+
+class TipsCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::white(0.06));
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+};
+
+QWidget* tip(const char* symbol, QLabel* title, QLabel* text) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* icon = new QLabel;
+    icon->setPixmap(Symbols::pixmap(symbol, 20, SettingsStyle::accent(), 2.0));
+    icon->setFixedWidth(28);
+    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    SettingsStyle::setKind(title, SettingsStyle::Text::headline);
+    SettingsStyle::setKind(text, SettingsStyle::Text::secondary);
+    text->setWordWrap(true);
+    column->addWidget(title);
+    column->addWidget(text);
+    layout->addLayout(column, 1);
+    return row;
+}
+
+QLabel* plain(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+}  // namespace
+
+QString WelcomeSettings::shortcutTitle(const Preferences& prefs) {
+    return QStringLiteral("Press ") + QString::fromStdString(ShortcutKeys::text(prefs.hotkeyToggle(), "your shortcut"));
+}
+
+QString WelcomeSettings::shortcutText(const Preferences& prefs) {
+    return QStringLiteral("Toggle the brimlet from anywhere. ") +
+           QString::fromStdString(ShortcutKeys::text(prefs.hotkeyClipboard(), "Another shortcut")) +
+           QStringLiteral(" opens clipboard history.");
+}
+
+WelcomeSettings::WelcomeSettings(Preferences& prefs, SettingsSelection& selection, std::function<void()> openBrimlet,
+                                 QWidget* parent)
+    : QScrollArea(parent), prefs_(prefs) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(18);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    header->addWidget(new AppIconView(64));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addStretch(1);
+    titles->addWidget(
+        SettingsStyle::label(QStringLiteral("Welcome to BrimletBrimlet"), SettingsStyle::Text::largeTitle));
+    titles->addWidget(SettingsStyle::label(QStringLiteral("Your brimlet is now a live, useful space."),
+                                           SettingsStyle::Text::secondary));
+    titles->addStretch(1);
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+
+    auto* card = new TipsCard;
+    auto* tips = new QVBoxLayout(card);
+    tips->setContentsMargins(16, 16, 16, 16);
+    tips->setSpacing(12);
+    tips->addWidget(tip("cursorarrow.rays", plain(QStringLiteral("Hover or click the brimlet")),
+                        plain(QStringLiteral("Move your pointer to the top-center of the screen to open it. Swipe "
+                                             "down on the touchpad over the brimlet works too."))));
+    shortcutTitle_ = plain(QString());
+    shortcutTitle_->setObjectName(QStringLiteral("shortcutTitle"));
+    shortcutText_ = plain(QString());
+    shortcutText_->setObjectName(QStringLiteral("shortcutText"));
+    tips->addWidget(tip("keyboard", shortcutTitle_, shortcutText_));
+    tips->addWidget(tip("tray.and.arrow.down", plain(QStringLiteral("Drag files onto the brimlet")),
+                        plain(QStringLiteral("Drop files, links or text into the Tray, then zip, convert or drag them "
+                                             "out again."))));
+    tips->addWidget(tip("music.note", plain(QStringLiteral("Live activities")),
+                        plain(QStringLiteral("Now playing, focus timers, charging and upcoming meetings show around "
+                                             "the brimlet while it's closed."))));
+    tips->addWidget(tip("timer", plain(QStringLiteral("Stay focused")),
+                        plain(QStringLiteral("Tasks, notes, reminders, a focus timer and insights live one hover "
+                                             "away."))));
+    tips->addWidget(tip("wand.and.stars", plain(QStringLiteral("Works with AI assistants")),
+                        plain(QStringLiteral("Claude and other MCP clients can manage your tasks, notes and focus "
+                                             "timer."))));
+    column->addWidget(card);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    QPushButton* permissions = SettingsStyle::button(QStringLiteral("Review Permissions"));
+    permissions->setObjectName(QStringLiteral("reviewPermissions"));
+    QPushButton* tabs = SettingsStyle::button(QStringLiteral("Customize Tabs"));
+    tabs->setObjectName(QStringLiteral("customizeTabs"));
+    QPushButton* open = SettingsStyle::button(QStringLiteral("Open the Brimlet"), SettingsStyle::Role::prominent);
+    open->setObjectName(QStringLiteral("openBrimlet"));
+    buttons->addWidget(permissions);
+    buttons->addWidget(tabs);
+    buttons->addStretch(1);
+    buttons->addWidget(open);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    setWidget(content);
+
+    // The window rebuilds this pane on a later turn: the selection changes after the click returns.
+    connect(permissions, &QPushButton::clicked, this, [&selection] {
+        QTimer::singleShot(0, &selection, [&selection] { selection.setPane(SettingsPane::permissions); });
+    });
+    connect(tabs, &QPushButton::clicked, this, [&selection] {
+        QTimer::singleShot(0, &selection, [&selection] { selection.setPane(SettingsPane::tabs); });
+    });
+    connect(open, &QPushButton::clicked, this, [openBrimlet] {
+        if (openBrimlet) openBrimlet();
+    });
+    willChange_ = prefs_.willChange().subscribe([this] { QTimer::singleShot(0, this, [this] { refresh(); }); });
+    refresh();
+}
+
+void WelcomeSettings::refresh() {
+    shortcutTitle_->setText(shortcutTitle(prefs_));
+    shortcutText_->setText(shortcutText(prefs_));
+}
+
+}  // namespace brimlet
