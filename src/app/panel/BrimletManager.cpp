@@ -127,6 +127,9 @@ void BrimletManager::rebuild() {
         controller->vm().openSettings = [this] {
             if (openSettings) openSettings();
         };
+        controller->vm().openSettingsPane = [this](SettingsPane pane) {
+            if (openSettingsPane) openSettingsPane(pane);
+        };
         controllers_.push_back(std::move(controller));
     }
     statusChanged();

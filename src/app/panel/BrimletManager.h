@@ -10,6 +10,7 @@
 #include "app/shell/Debouncer.h"
 #include "app/shell/RepeatingTimer.h"
 #include "core/settings/SettingTypes.h"
+#include "core/settings/SettingsPane.h"
 #include "core/storage/Signal.h"
 #include "platform/PointerMonitor.h"
 
@@ -51,6 +52,7 @@ public:
     void closeAll();
 
     std::function<void()> openSettings;
+    std::function<void(SettingsPane)> openSettingsPane;
 
     // Called after every opening or closing and after each rebuild.
     void statusChanged();

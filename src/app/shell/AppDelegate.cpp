@@ -216,6 +216,9 @@ void AppDelegate::startPanels() {
     brimletManager_->openSettings = [self = QPointer<AppDelegate>(this)] {
         if (self) self->openSettings(std::nullopt);
     };
+    brimletManager_->openSettingsPane = [self = QPointer<AppDelegate>(this)](SettingsPane pane) {
+        if (self) self->openSettings(pane);
+    };
     brimletManager_->start();
 }
 

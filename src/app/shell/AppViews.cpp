@@ -55,7 +55,10 @@ void registerWeatherViews(AppServices& services) {
         return new WeatherWidget(
             *service,
             [&vm] {
-                if (vm.openSettings) vm.openSettings();
+                if (vm.openSettingsPane)
+                    vm.openSettingsPane(SettingsPane::weather);
+                else if (vm.openSettings)
+                    vm.openSettings();
             },
             parent);
     });
@@ -91,7 +94,10 @@ void registerAll(AppServices& services) {
     if (AgentMonitor* agents = services.agents.get()) {
         Preferences& prefs = services.prefs;
         BrimletPanes::registerTabPane(BrimletTab::agents, [agents, &prefs](BrimletViewModel& vm, QWidget* parent) {
-            return new AgentsPane(vm, *agents, prefs, {}, parent);
+            auto* pane = new AgentsPane(vm, *agents, prefs, {}, parent);
+            // Without a settings window (the snapshot mode) "Set Up…" shows the snippet in the tab.
+            if (vm.openSettingsPane) pane->openSettings = [&vm] { vm.openSettingsPane(SettingsPane::agents); };
+            return pane;
         });
     }
     // The Focus tab and the home tab's focus widget.

@@ -5,6 +5,7 @@
 
 #include "core/panel/Rect2D.h"
 #include "core/settings/SettingTypes.h"
+#include "core/settings/SettingsPane.h"
 #include "core/storage/Signal.h"
 
 namespace brimlet {
@@ -53,6 +54,8 @@ public:
     bool openedByDrag = false;
     std::function<void(Status)> onStatusChange;
     std::function<void()> openSettings;
+    // The settings window on one pane, for views whose settings have a pane of their own.
+    std::function<void(SettingsPane)> openSettingsPane;
     // A haptic tap for the tab cycling; haptics do nothing on this platform
     // unless the application sets one.
     std::function<void()> hapticTap;
