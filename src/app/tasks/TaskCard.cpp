@@ -61,7 +61,7 @@ void TaskCard::setTask(const TaskItem& task, Date now, const Calendar& calendar)
     TaskViewKit::setTextColor(*title_, task_.isDone ? Theme::tertiary() : QColor(Qt::white));
     bool showChips = !task_.isDone && (task_.remindAt || task_.deadline || task_.repeatRule);
     chips_->setChips(showChips ? TaskChips::forTask(task_, TaskRowContext::day, now, calendar)
-                               : std::vector<TaskChipSpec>{});
+                               : std::vector<TaskChipLook>{});
 }
 
 QString TaskCard::titleText() const {

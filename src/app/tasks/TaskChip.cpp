@@ -19,29 +19,29 @@ QFont textFont() {
     return PanelStyle::font(9.5, QFont::DemiBold);
 }
 
-qreal horizontalPadding(const TaskChipSpec& spec) {
-    return spec.text ? 5 : 4;
+qreal horizontalPadding(const TaskChipLook& look) {
+    return look.text ? 5 : 4;
 }
 
 }  // namespace
 
-TaskChip::TaskChip(TaskChipSpec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec)) {
+TaskChip::TaskChip(TaskChipLook look, QWidget* parent) : QWidget(parent), look_(std::move(look)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setToolTip(spec_.toolTip);
+    setToolTip(look_.toolTip);
 }
 
-void TaskChip::setSpec(TaskChipSpec spec) {
-    if (spec == spec_) return;
-    spec_ = std::move(spec);
-    setToolTip(spec_.toolTip);
+void TaskChip::setLook(TaskChipLook look) {
+    if (look == look_) return;
+    look_ = std::move(look);
+    setToolTip(look_.toolTip);
     updateGeometry();
     update();
 }
 
 QSize TaskChip::sizeHint() const {
-    qreal width = 2 * horizontalPadding(spec_) + symbolSize;
-    if (spec_.text) width += spacing + QFontMetricsF(textFont()).horizontalAdvance(*spec_.text);
+    qreal width = 2 * horizontalPadding(look_) + symbolSize;
+    if (look_.text) width += spacing + QFontMetricsF(textFont()).horizontalAdvance(*look_.text);
     return {static_cast<int>(std::ceil(width)), static_cast<int>(chipHeight)};
 }
 
@@ -49,23 +49,23 @@ void TaskChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QRectF bounds = QRectF(rect());
-    if (spec_.filled) {
-        QColor fill = spec_.tint;
-        fill.setAlphaF(0.14f * spec_.tint.alphaF());
+    if (look_.filled) {
+        QColor fill = look_.tint;
+        fill.setAlphaF(0.14f * look_.tint.alphaF());
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     }
-    qreal x = horizontalPadding(spec_);
-    p.setPen(spec_.tint);
+    qreal x = horizontalPadding(look_);
+    p.setPen(look_.tint);
     QFont symbols = Symbols::font(symbolSize);
     symbols.setWeight(QFont::Bold);
     p.setFont(symbols);
-    p.drawText(QRectF(x, 0, symbolSize, bounds.height()), Qt::AlignCenter, Symbols::text(spec_.symbol));
-    if (!spec_.text) return;
+    p.drawText(QRectF(x, 0, symbolSize, bounds.height()), Qt::AlignCenter, Symbols::text(look_.symbol));
+    if (!look_.text) return;
     x += symbolSize + spacing;
     p.setFont(textFont());
-    p.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft, *spec_.text);
+    p.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft, *look_.text);
 }
 
 }  // namespace brimlet

@@ -10,14 +10,14 @@ namespace brimlet {
 
 // What one chip shows: a symbol, optional words, the tint of both and of
 // the capsule behind when filled, and a tooltip.
-struct TaskChipSpec {
+struct TaskChipLook {
     std::string symbol;
     std::optional<QString> text;
     QColor tint;
     bool filled = false;
     QString toolTip;
 
-    friend bool operator==(const TaskChipSpec&, const TaskChipSpec&) = default;
+    friend bool operator==(const TaskChipLook&, const TaskChipLook&) = default;
 };
 
 // A capsule with a symbol and an optional short text; it takes its ideal
@@ -25,10 +25,10 @@ struct TaskChipSpec {
 class TaskChip : public QWidget {
     Q_OBJECT
 public:
-    explicit TaskChip(TaskChipSpec spec, QWidget* parent = nullptr);
+    explicit TaskChip(TaskChipLook look, QWidget* parent = nullptr);
 
-    const TaskChipSpec& spec() const { return spec_; }
-    void setSpec(TaskChipSpec spec);
+    const TaskChipLook& look() const { return look_; }
+    void setLook(TaskChipLook look);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -37,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TaskChipSpec spec_;
+    TaskChipLook look_;
 };
 
 }  // namespace brimlet

@@ -21,30 +21,30 @@ TaskChips::TaskChips(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void TaskChips::setChips(std::vector<TaskChipSpec> chips) {
-    if (chips == specs_) return;
-    specs_ = std::move(chips);
-    while (widgets_.size() > specs_.size()) {
+void TaskChips::setChips(std::vector<TaskChipLook> chips) {
+    if (chips == looks_) return;
+    looks_ = std::move(chips);
+    while (widgets_.size() > looks_.size()) {
         delete widgets_.back();
         widgets_.pop_back();
     }
-    for (size_t i = 0; i < specs_.size(); ++i) {
+    for (size_t i = 0; i < looks_.size(); ++i) {
         if (i < widgets_.size()) {
-            widgets_[i]->setSpec(specs_[i]);
+            widgets_[i]->setLook(looks_[i]);
         } else {
-            auto* chip = new TaskChip(specs_[i], this);
+            auto* chip = new TaskChip(looks_[i], this);
             layout_->addWidget(chip);
             chip->show();  // a child made after its parent was shown stays hidden otherwise
             widgets_.push_back(chip);
         }
     }
-    setVisible(!specs_.empty());
+    setVisible(!looks_.empty());
     updateGeometry();
 }
 
-std::vector<TaskChipSpec> TaskChips::forTask(const TaskItem& task, TaskRowContext context, Date now,
+std::vector<TaskChipLook> TaskChips::forTask(const TaskItem& task, TaskRowContext context, Date now,
                                              const Calendar& calendar) {
-    std::vector<TaskChipSpec> chips;
+    std::vector<TaskChipLook> chips;
     if (!task.isDone) {
         if (task.remindAt) {
             bool overdue = *task.remindAt < now;
@@ -72,9 +72,9 @@ std::vector<TaskChipSpec> TaskChips::forTask(const TaskItem& task, TaskRowContex
     return chips;
 }
 
-std::vector<TaskChipSpec> TaskChips::forPreview(const ParsedTaskInput& parsed, const QColor& accent, Date now,
+std::vector<TaskChipLook> TaskChips::forPreview(const ParsedTaskInput& parsed, const QColor& accent, Date now,
                                                 const Calendar& calendar) {
-    std::vector<TaskChipSpec> chips;
+    std::vector<TaskChipLook> chips;
     if (parsed.remindAt)
         chips.push_back({"bell.fill", qt(TaskDates::reminder(*parsed.remindAt, now, calendar)), accent, true, {}});
     else if (parsed.day)

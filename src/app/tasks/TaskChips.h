@@ -22,21 +22,21 @@ class TaskChips : public QWidget {
 public:
     explicit TaskChips(QWidget* parent = nullptr);
 
-    void setChips(std::vector<TaskChipSpec> chips);
-    const std::vector<TaskChipSpec>& chips() const { return specs_; }
+    void setChips(std::vector<TaskChipLook> chips);
+    const std::vector<TaskChipLook>& chips() const { return looks_; }
 
     // Up to three chips for a task: open tasks show the reminder (or, in
     // Today, the day they were carried over from) and the deadline; any task
     // shows its repeat rule.
-    static std::vector<TaskChipSpec> forTask(const TaskItem& task, TaskRowContext context, Date now,
+    static std::vector<TaskChipLook> forTask(const TaskItem& task, TaskRowContext context, Date now,
                                              const Calendar& calendar);
     // The preview of typed text: reminder or day, deadline, repeat.
-    static std::vector<TaskChipSpec> forPreview(const ParsedTaskInput& parsed, const QColor& accent, Date now,
+    static std::vector<TaskChipLook> forPreview(const ParsedTaskInput& parsed, const QColor& accent, Date now,
                                                 const Calendar& calendar);
 
 private:
     QHBoxLayout* layout_;
-    std::vector<TaskChipSpec> specs_;
+    std::vector<TaskChipLook> looks_;
     std::vector<TaskChip*> widgets_;
 };
 
