@@ -1,6 +1,8 @@
-// The Tasks tab's two hot paths: a character typed into the entry field
-// (parse and preview chips), and the Today view rebuilt from a published
-// list of 500 tasks (rows kept by id, chips recomputed, laid out).
+// The Tasks tab's hot paths: a character typed into the entry field (parse
+// and preview chips); the Today view rebuilt from a published list of 500
+// tasks (rows kept by id, chips recomputed, laid out); and the same view
+// after the top task is ticked (it moves to the done rows below, every
+// row above it moves up and the visible rows are drawn again).
 #include <QApplication>
 #include <QTest>
 #include <chrono>
@@ -11,6 +13,8 @@
 
 #include "BenchSupport.h"
 #include "app/tasks/TaskInputField.h"
+#include "app/tasks/TaskListView.h"
+#include "app/tasks/TaskRow.h"
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskTitleField.h"
 #include "app/tasks/TasksPane.h"
@@ -57,7 +61,12 @@ int main(int argc, char** argv) {
         }
     });
 
+    // Stamps around the pane's own work when the store publishes: the first
+    // slot runs before the pane's, the last after it.
+    std::chrono::steady_clock::time_point published, rebuilt;
+    QObject::connect(&store, &TaskStore::tasksChanged, [&] { published = std::chrono::steady_clock::now(); });
     TasksPane pane(store, nullptr, prefs, *defaults);
+    QObject::connect(&store, &TaskStore::tasksChanged, [&] { rebuilt = std::chrono::steady_clock::now(); });
     pane.resize(628, 190);
     pane.show();
     QApplication::processEvents();
@@ -88,11 +97,35 @@ int main(int argc, char** argv) {
     std::sort(rebuilds.begin(), rebuilds.end());
     double rebuildP90 = rebuilds[rebuilds.size() * 9 / 10];
 
+    // Ticking: the first open task without a repeat rule is ticked, then
+    // ticked back (the store's save is not counted, the view's work is).
+    std::vector<double> ticks;
+    for (int round = 0; round < 40; ++round) {
+        const TaskItem* target = nullptr;
+        for (TaskRow* row : pane.todayList()->rowsInOrder()) {
+            const TaskItem* task = store.task(row->task().id);
+            if (task && !task->repeatRule && (round % 2 == 0) != task->isDone) {
+                target = task;
+                if (round % 2 == 0) break;  // the top open one; the last done one when ticking back
+            }
+        }
+        if (!target) break;
+        store.toggle(*target);
+        auto start = std::chrono::steady_clock::now();
+        QApplication::processEvents();
+        ticks.push_back(std::chrono::duration<double, std::milli>(rebuilt - published).count() +
+                        millisecondsSince(start));
+    }
+    double tick = ticks.empty() ? 1e9 : bench::median(ticks);
+
     char line[160];
     std::snprintf(line, sizeof line, "a character typed into the entry field: median %.3f ms", typing);
     bench::report(line, "< 2 ms", typing < 2);
     std::snprintf(line, sizeof line, "Today view of 500 tasks rebuilt: median %.2f ms (p90 %.2f)", rebuild, rebuildP90);
     bench::report(line, "< 16 ms (one frame)", rebuild < 16);
+    std::snprintf(line, sizeof line, "Today view of 500 tasks after a task is ticked: median %.2f ms (%zu ticks)", tick,
+                  ticks.size());
+    bench::report(line, "< 16 ms (one frame)", ticks.size() == 40 && tick < 16);
     fs::remove_all(folder);
     return 0;
 }

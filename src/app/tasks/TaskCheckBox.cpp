@@ -23,6 +23,7 @@ void TaskCheckBox::setDone(bool done) {
 }
 
 void TaskCheckBox::setAccent(const QColor& accent) {
+    if (accent == accent_) return;
     accent_ = accent;
     update();
 }

@@ -1,8 +1,10 @@
 #include "app/tasks/TaskListView.h"
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "app/panel/PanelStyle.h"
@@ -27,11 +29,11 @@ TaskListView::TaskListView(TaskRowContext context, TaskStore& store, FocusContro
     emptyLayout->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(emptyHolder_);
 
+    // The rows are stacked by placeRows() rather than by a box layout: a
+    // change moves only the rows whose place changed, with no layout items
+    // to take out and put back for hundreds of rows.
     host_ = new QWidget;
-    list_ = new QVBoxLayout(host_);
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(2);
-    list_->addStretch(1);
+    host_->installEventFilter(this);
     scroll_ = TaskViewKit::scrollArea(host_, Qt::Vertical, this);
     stack_->addWidget(scroll_);
 
@@ -100,17 +102,35 @@ void TaskListView::setItems(const std::vector<TaskItem>& items, const EmptyState
             ++it;
             continue;
         }
-        list_->removeWidget(it->second);
+        it->second->hide();
         TaskViewKit::retire(it->second);
         it = rows_.erase(it);
     }
-    if (order != order_) {
-        for (const auto& id : order) list_->removeWidget(rows_.at(id));
-        int index = 0;
-        for (const auto& id : order) list_->insertWidget(index++, rows_.at(id));
-        order_ = std::move(order);
+    order_ = std::move(order);
+    placeRows();
+    for (const auto& id : order_) {
+        TaskRow* row = rows_.at(id);
+        if (row->isHidden()) row->show();
     }
-    for (const auto& id : order_) rows_.at(id)->show();
+}
+
+void TaskListView::placeRows() {
+    int width = host_->width();
+    int y = 0;
+    for (const auto& id : order_) {
+        TaskRow* row = rows_.at(id);
+        int height = std::max(row->minimumHeight(), row->sizeHint().height());
+        row->setGeometry(0, y, width, height);  // nothing happens for a row that stays put
+        y += height + rowSpacing;
+    }
+    int total = std::max(0, y - rowSpacing);
+    if (host_->minimumHeight() != total) host_->setMinimumHeight(total);
+}
+
+bool TaskListView::eventFilter(QObject* watched, QEvent* event) {
+    // A new width, or a row asking for another height (renaming).
+    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) placeRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TaskListView::showsEmptyState() const {

@@ -13,7 +13,6 @@
 
 class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace brimlet {
 
@@ -52,7 +51,12 @@ public:
     void endReorder(QPoint global);
     const std::optional<std::string>& draggedID() const { return draggedID_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    static constexpr int rowSpacing = 2;
+    void placeRows();
     size_t gapAt(QPoint global) const;
     void placeIndicator(size_t gap);
 
@@ -71,7 +75,6 @@ private:
     QWidget* emptyView_ = nullptr;
     QScrollArea* scroll_;
     QWidget* host_;
-    QVBoxLayout* list_;
     QWidget* indicator_;
 };
 

@@ -71,14 +71,43 @@ TaskRow::TaskRow(const TaskItem& task, TaskRowContext context, TaskStore& store,
 }
 
 void TaskRow::setTask(const TaskItem& task, Date now, const Calendar& calendar) {
+    check_->setAccent(PanelStyle::accent(prefs_));
+    // A list republishes every row on every change: a row whose task and
+    // chips still stand has nothing to do, so nothing is laid out or drawn.
+    if (chipsUntil_ && task == task_ && chipsStand(now, calendar)) return;
+    bool sameTask = chipsUntil_ && task == task_;
     task_ = task;
     check_->setDone(task_.isDone);
-    check_->setAccent(PanelStyle::accent(prefs_));
     title_->setText(qt(task_.title));
     title_->setDone(task_.isDone);
     chips_->setChips(TaskChips::forTask(task_, context_, now, calendar));
-    planButton_->setTask(task_);
+    rememberChips(now, calendar);
+    if (!sameTask) planButton_->setTask(task_);
     updateControls();
+}
+
+namespace {
+
+// Which of the task's reminder and deadline have passed: the chips' tints.
+int passed(const TaskItem& task, Date now) {
+    return (task.remindAt && *task.remindAt < now ? 1 : 0) | (task.deadline && *task.deadline < now ? 2 : 0);
+}
+
+}  // namespace
+
+void TaskRow::rememberChips(Date now, const Calendar& calendar) {
+    // Otherwise the chips' texts change only at midnight (day labels).
+    Date today = calendar.startOfDay(now);
+    chipsFrom_ = today;
+    chipsUntil_ = calendar.addingDays(1, today).value_or(now);
+    chipsPassed_ = passed(task_, now);
+    chipsZone_ = calendar.timeZoneID();
+    chipsLocale_ = calendar.localeID();
+}
+
+bool TaskRow::chipsStand(Date now, const Calendar& calendar) const {
+    return chipsUntil_ && chipsFrom_ <= now && now < *chipsUntil_ && passed(task_, now) == chipsPassed_ &&
+           calendar.timeZoneID() == chipsZone_ && calendar.localeID() == chipsLocale_;
 }
 
 QString TaskRow::titleText() const {
@@ -97,7 +126,12 @@ void TaskRow::updateControls() {
     focusButton_->setVisible(showTools && !task_.isDone);
     planButton_->setVisible(showTools && !task_.isDone);
     deleteButton_->setVisible(showTools);
-    update();
+    // The row itself draws only the hover card.
+    bool card = hovering_ && !editing_;
+    if (card != drawsCard_) {
+        drawsCard_ = card;
+        update();
+    }
 }
 
 void TaskRow::setHovering(bool hovering) {
@@ -193,7 +227,7 @@ void TaskRow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TaskRow::paintEvent(QPaintEvent*) {
-    if (!hovering_ || editing_) return;
+    if (!drawsCard_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

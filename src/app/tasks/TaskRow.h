@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "app/tasks/TaskRowContext.h"
 #include "core/tasks/TaskItem.h"
@@ -73,6 +75,8 @@ protected:
 
 private:
     void updateControls();
+    void rememberChips(Date now, const Calendar& calendar);
+    bool chipsStand(Date now, const Calendar& calendar) const;
 
     TaskItem task_;
     TaskRowContext context_;
@@ -83,6 +87,13 @@ private:
     bool editing_ = false;
     std::optional<QPoint> pressedAt_;
     bool dragging_ = false;
+    bool drawsCard_ = false;
+    // The span of time, in one zone and locale, in which the chips shown stand.
+    Date chipsFrom_;
+    std::optional<Date> chipsUntil_;
+    int chipsPassed_ = 0;
+    std::string chipsZone_;
+    std::string chipsLocale_;
 
     TaskCheckBox* check_;
     TaskTitleText* title_;

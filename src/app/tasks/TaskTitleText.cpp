@@ -9,14 +9,22 @@
 
 namespace brimlet {
 
-TaskTitleText::TaskTitleText(QFont font, QWidget* parent) : QWidget(parent), font_(std::move(font)) {
+TaskTitleText::TaskTitleText(QFont font, QWidget* parent)
+    : QWidget(parent), font_(std::move(font)), struck_(font_), metrics_(font_) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    struck_.setStrikeOut(true);
+    height_ = static_cast<int>(std::ceil(metrics_.height()));
 }
 
 void TaskTitleText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    // Titles are typed text: shown as they stand, never as markup, one line.
+    line_ = text_;
+    line_.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    width_ = static_cast<int>(std::ceil(metrics_.horizontalAdvance(line_))) + 2;
+    elidedFor_ = -1;
     updateGeometry();
     update();
 }
@@ -28,27 +36,24 @@ void TaskTitleText::setDone(bool done) {
 }
 
 QSize TaskTitleText::sizeHint() const {
-    QFontMetricsF metrics(font_);
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))) + 2,
-            static_cast<int>(std::ceil(metrics.height()))};
+    return {width_, height_};
 }
 
 QSize TaskTitleText::minimumSizeHint() const {
-    return {24, sizeHint().height()};
+    return {24, height_};
 }
 
 void TaskTitleText::paintEvent(QPaintEvent*) {
+    // Measured once per title and width, not on every frame.
+    if (elidedFor_ != width()) {
+        elided_ = metrics_.elidedText(line_, Qt::ElideRight, width());
+        elidedFor_ = width();
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = font_;
-    font.setStrikeOut(done_);
-    p.setFont(font);
+    p.setFont(done_ ? struck_ : font_);
     p.setPen(done_ ? Theme::tertiary() : QColor(Qt::white));
-    QFontMetricsF metrics(font);
-    // Titles are typed text: shown as they stand, never as markup, one line.
-    QString line = text_;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    p.drawText(QRectF(rect()), Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(line, Qt::ElideRight, width()));
+    p.drawText(QRectF(rect()), Qt::AlignVCenter | Qt::AlignLeft, elided_);
 }
 
 void TaskTitleText::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QWidget>
 #include <functional>
 
@@ -29,7 +30,14 @@ protected:
 
 private:
     QFont font_;
+    QFont struck_;
+    QFontMetricsF metrics_;
     QString text_;
+    QString line_;  // the text on one line
+    int width_ = 2;
+    int height_ = 0;
+    QString elided_;
+    int elidedFor_ = -1;  // the width elided_ was made for
     bool done_ = false;
 };
 

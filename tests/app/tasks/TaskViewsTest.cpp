@@ -377,6 +377,64 @@ TEST_F(RowFixture, ADragMovesTheTaskItStartedWithEvenWhenTheListChangesMidway) {
     EXPECT_EQ(titles(store->tasks()), (std::vector<std::string>{"delta", "bravo", "charlie", "alpha"}));
 }
 
+TEST_F(RowFixture, KeptRowsStillFollowTheClockAndTakeTheirNewPlaces) {
+    TaskItem call = add("call", [](TaskItem& t) { t.remindAt = at(16, 10, 30); });
+    TaskItem rent = add("rent", [](TaskItem& t) {
+        t.day = at(16, 0);
+        t.deadline = at(17, 23, 59);
+    });
+    TaskItem walk = today("walk");
+    TaskListView list(TaskRowContext::today, *store, focus.get(), prefs);
+    auto refresh = [&] { list.setItems(TaskPlanner::today(store->tasks(), now, berlin()), {}, now, berlin()); };
+    QObject::connect(store.get(), &TaskStore::tasksChanged, &list, refresh);
+    list.resize(420, 200);
+    list.show();
+    refresh();
+    QApplication::processEvents();
+    TaskRow* callRow = list.row(call.id);
+    TaskRow* rentRow = list.row(rent.id);
+    auto first = [](TaskRow* row) { return row->chips()->chips().at(0); };
+
+    // The same tasks published again at later moments: each row is kept and
+    // its chips change exactly when a reminder passes or the day turns.
+    struct Moment {
+        Date at;
+        QString callText;
+        bool callOverdue;
+        QString rentText;
+    };
+    for (const Moment& m : std::vector<Moment>{{at(16, 10, 0), "10:30 AM", false, "Tomorrow"},
+                                               {at(16, 10, 30), "10:30 AM", false, "Tomorrow"},
+                                               {at(16, 10, 31), "10:30 AM", true, "Tomorrow"},
+                                               {at(17, 0, 1), "Yesterday 10:30 AM", true, "Today"}}) {
+        now = m.at;
+        refresh();
+        ASSERT_EQ(list.row(call.id), callRow);
+        ASSERT_EQ(list.row(rent.id), rentRow);
+        EXPECT_EQ(first(callRow).text, std::optional<QString>(m.callText)) << m.callText.toStdString();
+        EXPECT_EQ(first(callRow).filled, m.callOverdue) << m.callText.toStdString();
+        EXPECT_EQ(rentRow->chips()->chips().back().text, std::optional<QString>(m.rentText));
+    }
+
+    // A tick moves the task to the done rows: every row stands where the
+    // order puts it, one under the other, none over another.
+    now = at(16, 11);
+    refresh();
+    store->toggle(*store->task(walk.id));
+    QApplication::processEvents();
+    auto rows = list.rowsInOrder();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.back()->task().title, "walk");
+    EXPECT_TRUE(rows.back()->checkBox()->isDone());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_GE(rows[i]->height(), 26);
+        EXPECT_EQ(rows[i]->width(), list.width());
+        if (i > 0) {
+            EXPECT_GT(rows[i]->y(), rows[i - 1]->geometry().bottom()) << i;
+        }
+    }
+}
+
 using PlanFixture = TaskViewsFixture;
 
 TEST_F(PlanFixture, TheMenusEntriesFollowTheTask) {
