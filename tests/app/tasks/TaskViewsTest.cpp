@@ -435,6 +435,104 @@ TEST_F(RowFixture, KeptRowsStillFollowTheClockAndTakeTheirNewPlaces) {
     }
 }
 
+TEST_F(RowFixture, TheCheckBoxReplacesItsSymbolAndRestsOnTheNewOne) {
+    // The leaving circle shrinks and fades and is gone early; the check mark
+    // arrives a moment later, grows from half its size with a small bounce,
+    // and ends alone at full size and opacity.
+    double lastLeaving = 2, lastArriving = 0, peak = 0;
+    bool sawBoth = false;
+    int end = TaskCheckBox::replacementMilliseconds();
+    for (int ms = 0; ms <= end; ms += 10) {
+        auto layers = TaskCheckBox::replacement(true, ms / 1000.0);
+        ASSERT_FALSE(layers.empty()) << ms;
+        ASSERT_LE(layers.size(), 2u) << ms;
+        sawBoth = sawBoth || layers.size() == 2;
+        for (const auto& layer : layers) {
+            EXPECT_GE(layer.opacity, 0) << ms;
+            EXPECT_LE(layer.opacity, 1) << ms;
+            if (!layer.done) {
+                EXPECT_LT(layer.scale + layer.opacity, lastLeaving + 1e-9) << "the circle only shrinks and fades";
+                lastLeaving = layer.scale + layer.opacity;
+                EXPECT_LT(ms, 150) << "the circle is gone early";
+            } else {
+                EXPECT_GE(layer.scale, 0.5) << ms;
+                if (ms < 150) {
+                    EXPECT_GE(layer.scale, lastArriving) << "the mark grows at first";
+                }
+                lastArriving = layer.scale;
+                peak = std::max(peak, layer.scale);
+            }
+        }
+    }
+    EXPECT_TRUE(sawBoth) << "the two symbols cross";
+    EXPECT_GT(peak, 0.99);
+    EXPECT_LT(peak, 1.05) << "a spring that settles, not a wobble";
+    using Layer = TaskCheckBox::Layer;
+    EXPECT_EQ(TaskCheckBox::replacement(true, 0), (std::vector<Layer>{{false, 1, 1}}))
+        << "it starts from the old symbol";
+    EXPECT_EQ(TaskCheckBox::replacement(true, end / 1000.0), (std::vector<Layer>{{true, 1, 1}}));
+    EXPECT_EQ(TaskCheckBox::replacement(false, 0.3).back().done, false) << "unticking arrives at the circle";
+
+    // A tick on a row the user sees animates; the box is stepped through it.
+    TaskItem task = today("water the plants");
+    TaskListView list(TaskRowContext::today, *store, focus.get(), prefs);
+    auto refresh = [&] { list.setItems(TaskPlanner::today(store->tasks(), now, berlin()), {}, now, berlin()); };
+    QObject::connect(store.get(), &TaskStore::tasksChanged, &list, refresh);
+    refresh();
+    list.resize(320, 40);
+    list.show();
+    QApplication::processEvents();
+    TaskRow* row = list.row(task.id);
+    TaskCheckBox* box = row->checkBox();
+    EXPECT_FALSE(box->isAnimating()) << "a row built for a task starts at rest";
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(store->task(task.id)->isDone);
+    ASSERT_EQ(list.row(task.id), row);
+    EXPECT_TRUE(box->isDone());
+    ASSERT_TRUE(box->isAnimating());
+    box->setTransitionTime(0);
+    EXPECT_EQ(box->layers(), (std::vector<Layer>{{false, 1, 1}}));
+
+    // Frames of the change side by side, then the row mid-change and at rest.
+    const std::vector<int> frames{0, 30, 60, 90, 120, 180, end};
+    QImage strip(QSize((box->width() + 1) * static_cast<int>(frames.size()), box->height()) * 4,
+                 QImage::Format_ARGB32_Premultiplied);
+    strip.setDevicePixelRatio(4);
+    strip.fill(Qt::black);
+    QPainter p(&strip);
+    for (size_t i = 0; i < frames.size() - 1; ++i) {
+        box->setTransitionTime(frames[i]);
+        EXPECT_TRUE(box->isAnimating()) << frames[i];
+        box->render(&p, QPoint(static_cast<int>(i) * (box->width() + 1), 0), QRegion(), QWidget::DrawChildren);
+    }
+    box->setTransitionTime(70);
+    EXPECT_EQ(box->layers().size(), 2u) << "both symbols mid-change";
+    save(*row, QStringLiteral("row-ticking.png"));
+    box->setTransitionTime(end);
+    EXPECT_FALSE(box->isAnimating());
+    EXPECT_EQ(box->layers(), (std::vector<Layer>{{true, 1, 1}}));
+    box->render(&p, QPoint(static_cast<int>(frames.size() - 1) * (box->width() + 1), 0), QRegion(),
+                QWidget::DrawChildren);
+    p.end();
+    ASSERT_TRUE(strip.save(outputPath(QStringLiteral("check-box-frames.png"))));
+    save(*row, QStringLiteral("row-ticked.png"));
+
+    // Unticking animates back; with motion off (pictures) the end shows at once.
+    store->toggle(*store->task(task.id));
+    EXPECT_FALSE(box->isDone());
+    EXPECT_TRUE(box->isAnimating());
+    box->finishAnimation();
+    EXPECT_EQ(box->layers(), (std::vector<Layer>{{false, 1, 1}}));
+    Theme::setMotionEnabled(false);
+    store->toggle(*store->task(task.id));
+    Theme::setMotionEnabled(true);
+    EXPECT_TRUE(box->isDone());
+    EXPECT_FALSE(box->isAnimating());
+    TaskCheckBox hidden(14);
+    hidden.setDone(true);
+    EXPECT_FALSE(hidden.isAnimating()) << "a box nobody sees does not animate";
+}
+
 using PlanFixture = TaskViewsFixture;
 
 TEST_F(PlanFixture, TheMenusEntriesFollowTheTask) {
