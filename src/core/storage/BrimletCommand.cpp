@@ -63,21 +63,24 @@ std::string makeUUIDString() {
 std::optional<std::string> canonicalUUIDString(std::string_view text) {
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return std::nullopt;
-    // 1: an upper-case hex digit or a decimal one, 2: a lower-case hex digit, 0: anything else.
-    static constexpr auto kHex = [] {
+    // 1: an upper-case hex digit or a decimal one, 2: a lower-case hex digit, 3: a dash, 0: anything else.
+    static constexpr auto kKind = [] {
         std::array<unsigned char, 256> table{};
         for (int c = '0'; c <= '9'; ++c) table[c] = 1;
         for (int c = 'A'; c <= 'F'; ++c) table[c] = 1;
         for (int c = 'a'; c <= 'f'; ++c) table[c] = 2;
-        table['-'] = 1;  // only where the check above put one
+        table['-'] = 3;
         return table;
     }();
     bool valid = true, lower = false;
-    for (size_t i = 0; i < 36; ++i) {
-        unsigned char kind = kHex[static_cast<unsigned char>(text[i])];
-        valid &= kind != 0 && (text[i] != '-' || i == 8 || i == 13 || i == 18 || i == 23);
+    int dashes = 0;
+    for (char c : text) {
+        unsigned char kind = kKind[static_cast<unsigned char>(c)];
+        valid &= kind != 0;
         lower |= kind == 2;
+        dashes += kind == 3;
     }
+    valid &= dashes == 4;  // the four checked above and no other
     if (!valid) return std::nullopt;
     std::string out(text);
     if (lower)

@@ -130,21 +130,21 @@ std::optional<Date> writtenForm(std::string_view text) {
     if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
         text[16] != ':' || text[19] != '.' || text[23] != 'Z')
         return std::nullopt;
-    auto digit = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(text[at])) - '0'; };
-    unsigned digits[24];
-    unsigned bad = 0;
-    for (size_t at : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22}) {
-        digits[at] = digit(at);
-        bad |= digits[at] > 9 ? 1u : 0u;
-    }
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    auto digit = [&](size_t at) { return static_cast<unsigned>(t[at]) - '0'; };
+    unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3), mo0 = digit(5), mo1 = digit(6), d0 = digit(8),
+             d1 = digit(9), h0 = digit(11), h1 = digit(12), mi0 = digit(14), mi1 = digit(15), s0 = digit(17),
+             s1 = digit(18), f0 = digit(20), f1 = digit(21), f2 = digit(22);
+    bool bad = (y0 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (mo0 > 9) | (mo1 > 9) | (d0 > 9) | (d1 > 9) | (h0 > 9) |
+               (h1 > 9) | (mi0 > 9) | (mi1 > 9) | (s0 > 9) | (s1 > 9) | (f0 > 9) | (f1 > 9) | (f2 > 9);
     if (bad) return std::nullopt;
-    int year = static_cast<int>(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3]);
-    int month = static_cast<int>(digits[5] * 10 + digits[6]);
-    int day = static_cast<int>(digits[8] * 10 + digits[9]);
-    int hour = static_cast<int>(digits[11] * 10 + digits[12]);
-    int minute = static_cast<int>(digits[14] * 10 + digits[15]);
-    int second = static_cast<int>(digits[17] * 10 + digits[18]);
-    int64_t millis = digits[20] * 100 + digits[21] * 10 + digits[22];
+    int year = static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
+    int month = static_cast<int>(mo0 * 10 + mo1);
+    int day = static_cast<int>(d0 * 10 + d1);
+    int hour = static_cast<int>(h0 * 10 + h1);
+    int minute = static_cast<int>(mi0 * 10 + mi1);
+    int second = static_cast<int>(s0 * 10 + s1);
+    int64_t millis = f0 * 100 + f1 * 10 + f2;
     if (!validFields(year, month, day, hour, minute, second)) return std::nullopt;
     int64_t seconds = utcSeconds(year, month, day, hour, minute, second);
     return Date(Date::TimePoint(Date::Duration(seconds * kMicrosPerSecond + millis * 1000)));

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -132,6 +135,30 @@ void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
         out.resize_and_overwrite(base + piece * 6 + 4, [&](char* buffer, size_t) {
             char* o = buffer + base;
             while (p < stop) {
+#ifdef __SSE2__
+                // Sixteen bytes at a time: copied whole, then cut at the first
+                // that needs a look (the room reserved takes the overrun).
+                while (stop - p >= 16) {
+                    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    // Signed: bytes of 0x80 and above count as below 0x20.
+                    __m128i flagged = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+                    if (escapeSlashes) flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+                    auto mask = static_cast<unsigned>(_mm_movemask_epi8(flagged));
+                    if (mask == 0) {
+                        o += 16;
+                        p += 16;
+                        continue;
+                    }
+                    auto plain = static_cast<unsigned>(__builtin_ctz(mask));
+                    o += plain;
+                    p += plain;
+                    break;
+                }
+                if (p >= stop) break;
+#endif
                 unsigned char c = static_cast<unsigned char>(*p);
                 if (!ends[c]) {
                     *o++ = static_cast<char>(c);
