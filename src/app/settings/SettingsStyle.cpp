@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "app/panel/PanelStyle.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
 
 namespace brimlet::SettingsStyle {
 
@@ -111,8 +113,11 @@ void setKind(QLabel* l, Text kind) {
     }
     l->setFont(font);
     // A palette, not a style sheet of its own: a pane holds dozens of labels.
+    // Every text role: inside a list or a button a label draws with the
+    // role that goes with its parent's background.
     QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, color);
     l->setPalette(palette);
 }
 
@@ -140,6 +145,18 @@ QPushButton* button(const QString& title, Role role) {
             b->setFlat(true);
             break;
     }
+    return b;
+}
+
+QPushButton* symbolButton(std::string_view symbol) {
+    auto* b = new QPushButton;
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(Symbols::icon(symbol, Theme::secondary()));
+    b->setFixedSize(22, 22);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; padding: 0; }"
+                       "QPushButton:hover { background: rgba(255,255,255,0.1); border-radius: 11px; }"));
     return b;
 }
 
