@@ -10,6 +10,8 @@ namespace brimlet {
 
 SettingsReorderList::SettingsReorderList(QWidget* parent) : QListWidget(parent) {
     setDragDropMode(QAbstractItemView::NoDragDrop);
+    // Rows follow the list's width, which settles only once the pane is laid out.
+    setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -21,10 +23,9 @@ SettingsReorderList::SettingsReorderList(QWidget* parent) : QListWidget(parent) 
     indicator_ = new QWidget(viewport());
     indicator_->setObjectName(QStringLiteral("dropIndicator"));
     indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    indicator_->setAutoFillBackground(true);
-    QPalette palette = indicator_->palette();
-    palette.setColor(QPalette::Window, SettingsStyle::accent());
-    indicator_->setPalette(palette);
+    indicator_->setAttribute(Qt::WA_StyledBackground, true);
+    indicator_->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 1px;").arg(SettingsStyle::accent().name()));
     indicator_->hide();
 }
 

@@ -30,7 +30,7 @@ QColor orange() {
 QString styleSheet() {
     return QStringLiteral(
         "QWidget#settingsRoot { background: #1e1e20; }"
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
+        "QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; border: none; }"
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
         "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 3px; min-height: 24px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
