@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "app/focus/FocusMenuStyle.h"
 #include "app/items/LauncherStore.h"
@@ -83,18 +84,21 @@ ShortcutsSettings::ShortcutsSettings(Preferences& prefs, LauncherStore* launcher
     });
 
     section(QStringLiteral("Add"));
-    auto addButton = [this](const char* name, const QString& title, void (LauncherStore::*action)()) {
+    auto addButton = [this](const char* name, const QString& title, std::function<void(LauncherStore&)> action) {
         QPushButton* button = SettingsStyle::button(title);
         button->setObjectName(QString::fromLatin1(name));
         button->setEnabled(launcher_ != nullptr);
-        connect(button, &QPushButton::clicked, this, [this, action] {
-            if (launcher_) (launcher_->*action)();
+        connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+            if (launcher_) action(*launcher_);
         });
         return button;
     };
-    QPushButton* app = addButton("addApp", QStringLiteral("App\u2026"), &LauncherStore::chooseApp);
-    QPushButton* folder = addButton("addFolder", QStringLiteral("Folder\u2026"), &LauncherStore::chooseFolder);
-    QPushButton* link = addButton("addLink", QStringLiteral("Link\u2026"), &LauncherStore::promptForLink);
+    QPushButton* app =
+        addButton("addApp", QStringLiteral("App\u2026"), [](LauncherStore& store) { store.chooseApp(); });
+    QPushButton* folder =
+        addButton("addFolder", QStringLiteral("Folder\u2026"), [](LauncherStore& store) { store.chooseFolder(); });
+    QPushButton* link =
+        addButton("addLink", QStringLiteral("Link\u2026"), [](LauncherStore& store) { store.promptForLink(); });
     QPushButton* shortcut = SettingsStyle::button(QStringLiteral("Shortcut"));
     shortcut->setObjectName(QStringLiteral("addShortcut"));
     shortcut->setEnabled(launcher_ != nullptr);
@@ -104,8 +108,8 @@ ShortcutsSettings::ShortcutsSettings(Preferences& prefs, LauncherStore* launcher
     shortcutMenu_ = new QMenu(shortcut);
     FocusMenuStyle::apply(*shortcutMenu_);
     shortcut->setMenu(shortcutMenu_);
-    QPushButton* restore =
-        addButton("restoreDefaults", QStringLiteral("Restore Defaults"), &LauncherStore::resetToDefaults);
+    QPushButton* restore = addButton("restoreDefaults", QStringLiteral("Restore Defaults"),
+                                     [](LauncherStore& store) { store.resetToDefaults(); });
     buttonRow({app, folder, link, shortcut}, {restore});
     finish();
 
