@@ -35,7 +35,7 @@ TEST_F(AmbientSoundEndToEnd, ASessionPlaysFadesAndStopsItsSound) {
             return contents && contents->frames() > 48000 * 2;  // past the 1.2 s fade-in
         },
         std::chrono::seconds(120)))
-        << app->log();
+        << "status: " << readFile(home / "data/focus-status.json") << "\n" << app->log();
     ASSERT_TRUE(holdsOpen(app->pid(), wav)) << "the stream plays until it is stopped";
     ASSERT_EQ(cli({"--stop-focus"}).status, 0);
     // The stream ends once the fade-out is over: the output then closes the
