@@ -1,8 +1,10 @@
 // The settings window: its first show in a fresh process (built, laid out
 // and painted; target under 150 ms) and switching to each pane at a
-// person's pace (a pane never shown before, painted; target under one
-// frame, 16 ms, for every pane). Wall time decides; the thread's CPU time
-// is printed beside it, since a loaded machine stretches the wall time.
+// person's pace, a pane not shown since it was last left included (until
+// its frame is painted; target under one frame, 16 ms, for every pane).
+// Wall time decides; the thread's CPU time is printed beside it, since a
+// loaded machine stretches the wall time. The memory the window holds once
+// its panes are ready is printed too.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -10,9 +12,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/settings/SettingsSelection.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/SettingsWindowController.h"
@@ -34,12 +38,35 @@ double cpuMilliseconds() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-double settle(QWidget* window) {
-    QElapsedTimer timer;
-    timer.start();
-    QCoreApplication::processEvents();
-    window->repaint();
-    return timer.nsecsElapsed() / 1e6;
+// Notes when a widget inside the shown pane is painted.
+class PaintWatch : public QObject {
+public:
+    QWidget* pane = nullptr;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && pane && object->isWidgetType() &&
+            (object == pane || pane->isAncestorOf(static_cast<QWidget*>(object))))
+            painted = true;
+        return false;
+    }
+};
+
+// Runs the event loop until the shown pane's frame is painted and flushed.
+void settle(SettingsWindow* window, PaintWatch& watch) {
+    watch.pane = window->currentPane();
+    watch.painted = false;
+    QElapsedTimer bound;
+    bound.start();
+    while (!watch.painted && bound.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1048576.0);
 }
 
 }  // namespace
@@ -58,54 +85,62 @@ int main(int argc, char** argv) {
         ServiceEnvironment environment = ServiceEnvironment::from(services);
         SettingsWindowController controller(nullptr);
 
+        PaintWatch watch;
+        app.installEventFilter(&watch);
+        double memoryBefore = residentMegabytes();
+
         QElapsedTimer timer;
         timer.start();
         double cpuStart = cpuMilliseconds();
         controller.show(environment);
-        double build = timer.nsecsElapsed() / 1e6;
-        double firstShow = build + settle(controller.window());
+        settle(controller.window(), watch);
+        double firstShow = timer.nsecsElapsed() / 1e6;
         double firstShowCPU = cpuMilliseconds() - cpuStart;
 
-        // Every pane in turn, five rounds, at a person's pace: the window
+        // Every pane in turn, seven rounds, at a person's pace: the window
         // prepares the next panes while it is idle between clicks.
         auto idle = [](int milliseconds) {
             QElapsedTimer wait;
             wait.start();
             while (wait.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         };
-        idle(1500);
+        idle(2000);
+        double memoryReady = residentMegabytes();
+        constexpr int rounds = 7;
         std::map<SettingsPane, std::vector<double>> times, cpu;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             for (SettingsPane pane : allCases<SettingsPane>()) {
                 timer.restart();
                 double cpuBefore = cpuMilliseconds();
                 controller.selection().setPane(pane);
-                double shown = timer.nsecsElapsed() / 1e6 + settle(controller.window());
-                times[pane].push_back(shown);
+                settle(controller.window(), watch);
+                times[pane].push_back(timer.nsecsElapsed() / 1e6);
                 cpu[pane].push_back(cpuMilliseconds() - cpuBefore);
+                // The pane left is deleted after the frame, as the application's own loop does.
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                idle(250);
+                idle(300);
             }
         }
         bool firstMet = firstShow < 150;
-        std::printf("%-44s %10.2f ms  (target < 150 ms)  %s   [CPU %.2f ms]\n", "first show of the window", firstShow,
-                    firstMet ? "met" : "NOT met", firstShowCPU);
+        std::printf("%-40s %8.2f ms                (target < 150 ms)  %s   [CPU %.2f ms]\n", "first show of the window",
+                    firstShow, bench::verdict(firstMet), firstShowCPU);
         bool allMet = true;
-        double worst = 0;
+        double slowestMedian = 0, worstOfAll = 0;
         for (auto& [pane, values] : times) {
-            std::sort(values.begin(), values.end());
-            double median = values[values.size() / 2];
-            worst = std::max(worst, median);
+            double median = bench::median(values);
+            double worst = *std::max_element(values.begin(), values.end());
+            slowestMedian = std::max(slowestMedian, median);
+            worstOfAll = std::max(worstOfAll, worst);
             bool met = median < 16;
             allMet = allMet && met;
-            std::vector<double>& cpuValues = cpu[pane];
-            std::sort(cpuValues.begin(), cpuValues.end());
-            std::string what = "switch to " + std::string(rawValue(pane)) + " (median of 5)";
-            std::printf("%-44s %10.2f ms  (target < 16 ms)  %s   [CPU %.2f ms]\n", what.c_str(), median,
-                        met ? "met" : "NOT met", cpuValues[cpuValues.size() / 2]);
+            std::string what = "switch to " + std::string(rawValue(pane));
+            std::printf("%-40s %8.2f ms median %6.2f worst  (target < 16 ms)  %s   [CPU %.2f ms]\n", what.c_str(),
+                        median, worst, bench::verdict(met), bench::median(cpu[pane]));
         }
-        std::printf("%-44s %10.2f ms  (target < 16 ms)  %s\n", "slowest pane switch (median)", worst,
-                    allMet ? "met" : "NOT met");
+        std::printf("%-40s %8.2f ms median %6.2f worst  (target < 16 ms)  %s\n", "slowest pane switch", slowestMedian,
+                    worstOfAll, bench::verdict(allMet));
+        std::printf("%-40s %8.1f MB                 (target < 60 MB)  %s\n", "memory of the window, panes ready",
+                    memoryReady - memoryBefore, bench::verdict(memoryReady - memoryBefore < 60));
         (void)status;
     }
     std::error_code ignored;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -33,18 +34,65 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Theme::white(0.08), 1));
-        p.setBrush(Theme::white(0.045));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        p.setPen(QPen(Theme::separator(), 1));
+        drawCard(p);
+        // Hairlines on whole pixels need no antialiasing.
         bool first = true;
         for (int i = 0; i < box_->count(); ++i) {
             QWidget* row = box_->itemAt(i)->widget();
             if (!row || !row->isVisibleTo(this)) continue;
-            if (!first) p.drawLine(QPointF(14, row->y() + 0.5), QPointF(width() - 14, row->y() + 0.5));
+            if (!first) p.fillRect(QRect(14, row->y(), width() - 28, 1), Theme::separator());
             first = false;
         }
+    }
+
+private:
+    static constexpr int kRadius = 10;
+    static constexpr int kSlice = kRadius + 2;
+
+    static void drawShape(QPainter& p, const QRectF& rect) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Theme::white(0.08), 1));
+        p.setBrush(Theme::white(0.045));
+        p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    }
+
+    // The card drawn once at the smallest size that holds its corners, then
+    // cut in nine: corners copied, edges stretched, the middle filled. An
+    // antialiased path as tall as a pane costs more than the whole frame.
+    static const QPixmap& cardPieces(qreal ratio) {
+        static QPixmap pieces;
+        if (pieces.isNull() || pieces.devicePixelRatio() != ratio) {
+            const int side = 2 * kSlice + 1;
+            pieces = QPixmap(QSize(side, side) * ratio);
+            pieces.setDevicePixelRatio(ratio);
+            pieces.fill(Qt::transparent);
+            QPainter p(&pieces);
+            drawShape(p, QRectF(0, 0, side, side));
+        }
+        return pieces;
+    }
+
+    void drawCard(QPainter& p) {
+        const int w = width(), h = height(), s = kSlice;
+        if (w <= 2 * s || h <= 2 * s) {
+            drawShape(p, QRectF(rect()));
+            return;
+        }
+        const qreal ratio = devicePixelRatioF();
+        const QPixmap& pieces = cardPieces(ratio);
+        auto source = [ratio](int x, int y, int width, int height) {
+            return QRectF(x * ratio, y * ratio, width * ratio, height * ratio);
+        };
+        const int far = s + 1;  // where the far corners start in the pieces
+        p.drawPixmap(QRectF(0, 0, s, s), pieces, source(0, 0, s, s));
+        p.drawPixmap(QRectF(w - s, 0, s, s), pieces, source(far, 0, s, s));
+        p.drawPixmap(QRectF(0, h - s, s, s), pieces, source(0, far, s, s));
+        p.drawPixmap(QRectF(w - s, h - s, s, s), pieces, source(far, far, s, s));
+        p.drawPixmap(QRectF(s, 0, w - 2 * s, s), pieces, source(s, 0, 1, s));
+        p.drawPixmap(QRectF(s, h - s, w - 2 * s, s), pieces, source(s, far, 1, s));
+        p.drawPixmap(QRectF(0, s, s, h - 2 * s), pieces, source(0, s, s, 1));
+        p.drawPixmap(QRectF(w - s, s, s, h - 2 * s), pieces, source(far, s, s, 1));
+        p.fillRect(QRect(s, s, w - 2 * s, h - 2 * s), Theme::white(0.045));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/panel/PanelStyle.h"
+#include "app/settings/SettingsLabel.h"
 
 namespace brimlet::SettingsStyle {
 
@@ -117,7 +118,7 @@ void setKind(QLabel* l, Text kind) {
 }
 
 QLabel* label(const QString& text, Text kind) {
-    auto* l = new QLabel(text);
+    auto* l = new SettingsLabel(text);
     l->setTextFormat(Qt::PlainText);
     setKind(l, kind);
     return l;

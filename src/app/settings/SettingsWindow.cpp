@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -107,10 +108,10 @@ SettingsWindow::SettingsWindow(ServiceEnvironment services, SettingsSelection& s
         if (pane.isValid()) selection_.setPane(static_cast<SettingsPane>(pane.toInt()));
     });
     connect(&selection_, &SettingsSelection::paneChanged, this, &SettingsWindow::showSelection);
-    // Spare panes are built one at a time while the window is idle, so
-    // choosing a pane only shows one that is ready.
+    // Spare panes are built one at a time while the window is shown and
+    // idle, so choosing a pane only shows one that is ready.
     buildSpares_.setSingleShot(true);
-    buildSpares_.setInterval(40);
+    buildSpares_.setInterval(60);
     connect(&buildSpares_, &QTimer::timeout, this, &SettingsWindow::buildOneSpare);
     // Ctrl+W closes it, as it closes other windows on this desktop.
     auto* closeShortcut = new QShortcut(QKeySequence::Close, this);
@@ -148,42 +149,71 @@ void SettingsWindow::showSelection() {
         sidebar_->setCurrentItem(item);
         if (!item) sidebar_->clearSelection();
     }
-    if (current_) {
-        detail_->removeWidget(current_);
-        current_->hide();
-        current_->deleteLater();
-    }
-    // A spare is a pane built and styled ahead, never shown: as new as one built now.
+    QWidget* previous = current_;
+    // A spare is a pane built, styled and laid out ahead, never shown: as new as one built now.
     auto spare = spares_.find(shown);
     if (spare != spares_.end() && spare->second) {
         current_ = spare->second;
         spares_.erase(spare);
+        current_->setUpdatesEnabled(true);
     } else {
         current_ = makePane(shown);
+        current_->setGeometry(detail_->contentsRect());
     }
+    // The new pane becomes current before the old one leaves the stack, else
+    // the stack would show (and lay out) some other pane in between.
+    detail_->addWidget(current_);
     detail_->setCurrentWidget(current_);
-    buildSpares_.start();
+    if (previous) {
+        detail_->removeWidget(previous);
+        previous->hide();
+        previous->deleteLater();
+    }
+    if (isVisible()) buildSpares_.start();
 }
 
 QWidget* SettingsWindow::makePane(SettingsPane pane) {
     SettingsPanes::Context context{services_, selection_, hotKeys_, [this] {
                                        if (openBrimlet) openBrimlet();
                                    }};
+    // A hidden child outside the stack until it is chosen.
     QWidget* view = SettingsPanes::make(pane, context, detail_);
-    detail_->addWidget(view);
+    view->hide();
     return view;
 }
 
-void SettingsWindow::buildOneSpare() {
+bool SettingsWindow::panesReady() const {
+    const QRect area = detail_->contentsRect();
     for (SettingsPane pane : allCases<SettingsPane>()) {
-        if (spares_.contains(pane) && spares_[pane]) continue;
-        QWidget* view = makePane(pane);
-        view->ensurePolished();
-        if (view->layout()) view->layout()->activate();
-        spares_[pane] = view;
+        auto spare = spares_.find(pane);
+        if (spare == spares_.end() || !spare->second || spare->second->geometry() != area) return false;
+    }
+    return true;
+}
+
+void SettingsWindow::buildOneSpare() {
+    if (!isVisible()) return;
+    const QRect area = detail_->contentsRect();
+    for (SettingsPane pane : allCases<SettingsPane>()) {
+        QPointer<QWidget>& view = spares_[pane];
+        if (view && view->geometry() == area) continue;
+        if (!view) view = makePane(pane);
+        // Drawn once off screen at the detail's size: its layout, text and
+        // style are then ready, and showing it only paints.
+        view->setGeometry(area);
+        view->setUpdatesEnabled(true);
+        QImage scratch(area.size(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&scratch);
+        // With its updates off, the stack's own switch passes over it.
+        view->setUpdatesEnabled(false);
         buildSpares_.start();  // the next one on a later turn
         return;
     }
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    buildSpares_.start();
 }
 
 void SettingsWindow::hideEvent(QHideEvent* event) {
@@ -205,6 +235,8 @@ void SettingsWindow::moveEvent(QMoveEvent* event) {
 
 void SettingsWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The spares are laid out again at the new size.
+    if (isVisible()) buildSpares_.start();
     if (isVisible() && !placing_) saveFrame();
 }
 

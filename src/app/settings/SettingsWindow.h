@@ -49,11 +49,14 @@ public:
     QListWidget* sidebar() const { return sidebar_; }
     // The view of the pane shown now.
     QWidget* currentPane() const { return current_; }
+    // Whether every pane has been built ahead and laid out at the present size.
+    bool panesReady() const;
     QString heading() const;
 
     std::function<void()> openBrimlet;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -179,3 +179,54 @@ TEST_F(WindowFixture, EveryPaneRendersInTheWindow) {
 
 }  // namespace
 }  // namespace brimlet::test
+
+namespace brimlet::test {
+namespace {
+
+// Counts the panes that come on screen.
+struct PaneShows : QObject {
+    QStringList shown;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->objectName().endsWith("Pane")) shown << object->objectName();
+        return false;
+    }
+};
+
+TEST_F(WindowFixture, PanesBuiltAheadShowOnlyTheChosenOneWithTheValuesOfNowAndWriteNothing) {
+    prefs.setFocusDefaultMinutes(25);
+    controller.show(environment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window()->panesReady(); }, 20000));
+    // A setting changed while the panes wait is what they show.
+    prefs.setFocusDefaultMinutes(40);
+    QCoreApplication::processEvents();
+    const std::string before = fileText();
+
+    PaneShows shows;
+    qApp->installEventFilter(&shows);
+    for (SettingsPane pane :
+         {SettingsPane::tabs, SettingsPane::focus, SettingsPane::permissions, SettingsPane::welcome}) {
+        shows.shown.clear();
+        controller.show(environment, pane);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto raw = rawValue(pane);
+        // Leaving a pane never brings another one on screen on the way.
+        EXPECT_EQ(shows.shown, QStringList{QString::fromUtf8(raw.data(), raw.size()) + "Pane"});
+        EXPECT_EQ(window()->currentPane()->geometry().size(), window()->currentPane()->parentWidget()->size());
+    }
+    qApp->removeEventFilter(&shows);
+    controller.show(environment, SettingsPane::focus);
+    auto* minutes = window()->currentPane()->findChild<QSpinBox*>("focusDefaultMinutes");
+    ASSERT_TRUE(minutes);
+    EXPECT_EQ(minutes->value(), 40);
+    EXPECT_EQ(fileText(), before);
+
+    // A larger window lays the waiting panes out again at its size.
+    window()->resize(window()->size() + QSize(120, 80));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window()->panesReady(); }, 20000));
+    controller.show(environment, SettingsPane::agents);
+    EXPECT_EQ(window()->currentPane()->geometry().size(), window()->currentPane()->parentWidget()->size());
+}
+
+}  // namespace
+}  // namespace brimlet::test
