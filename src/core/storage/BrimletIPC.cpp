@@ -60,17 +60,13 @@ Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Listener::~Listener() = default;
 
 std::unique_ptr<Listener> Listener::connect(Handler handler) {
-    // A listener that gave up would hear nothing for the rest of its life, so
-    // a bus that is there but slow to answer (a loaded machine) is waited for
-    // generously; where there is no bus, connecting fails at once.
-    constexpr int patience = 30000;
     auto impl = std::make_unique<Impl>();
     impl->handler = std::move(handler);
-    impl->bus = DBusConnection::openSession(patience);
+    impl->bus = DBusConnection::openSession(2000);
     if (!impl->bus) return nullptr;
     std::string match =
         std::string("type='signal',path='") + busPath + "',interface='" + busInterface + "',member='" + busSignal + "'";
-    if (!impl->bus->addMatch(match, patience)) return nullptr;
+    if (!impl->bus->addMatch(match)) return nullptr;
     return std::unique_ptr<Listener>(new Listener(std::move(impl)));
 }
 
