@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
             wait.start();
             while (wait.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         };
-        idle(2000);
+        idle(3000);
         double memoryReady = residentMegabytes();
         constexpr int rounds = 7;
         std::map<SettingsPane, std::vector<double>> times, cpu;

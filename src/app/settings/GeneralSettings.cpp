@@ -2,9 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <memory>
+#include <vector>
 
 #include "app/settings/SettingsStyle.h"
 #include "app/settings/SettingsSwitch.h"
@@ -76,17 +79,22 @@ GeneralSettings::GeneralSettings(Preferences& p, QWidget* parent) : SettingsForm
         QVariant tab = defaultTab->itemData(index);
         if (tab.isValid()) prefs.setDefaultTab(static_cast<BrimletTab>(tab.toInt()));
     });
-    onRefresh([&prefs, defaultTab] {
+    // The items are made again only when the visible tabs change, not on every redraw.
+    auto listed = std::make_shared<std::vector<BrimletTab>>();
+    onRefresh([&prefs, defaultTab, listed] {
         const QSignalBlocker blocker(defaultTab);
-        defaultTab->clear();
-        int selected = -1;
-        for (BrimletTab tab : prefs.visibleTabs()) {
-            auto title = BrimletTabInfo::title(tab);
-            defaultTab->addItem(Symbols::icon(BrimletTabInfo::symbol(tab), Qt::white),
-                                QString::fromUtf8(title.data(), title.size()), static_cast<int>(tab));
-            if (tab == prefs.defaultTab()) selected = defaultTab->count() - 1;
+        std::vector<BrimletTab> tabs = prefs.visibleTabs();
+        if (tabs != *listed) {
+            defaultTab->clear();
+            for (BrimletTab tab : tabs) {
+                auto title = BrimletTabInfo::title(tab);
+                defaultTab->addItem(
+                    QIcon(Symbols::pixmap(BrimletTabInfo::symbol(tab), 16, Qt::white, defaultTab->devicePixelRatioF())),
+                    QString::fromUtf8(title.data(), title.size()), static_cast<int>(tab));
+            }
+            *listed = std::move(tabs);
         }
-        defaultTab->setCurrentIndex(selected);
+        defaultTab->setCurrentIndex(defaultTab->findData(static_cast<int>(prefs.defaultTab())));
         defaultTab->setEnabled(!prefs.rememberLastTab());
     });
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -25,6 +26,10 @@ namespace brimlet {
 
 namespace {
 constexpr int kPaneRole = Qt::UserRole + 1;
+// Milliseconds from the window's show to the first pane built ahead, and
+// between the others: long enough for the first frame and for clicks.
+constexpr int kFirstSpareDelay = 250;
+constexpr int kSpareInterval = 60;
 }  // namespace
 
 SettingsWindow::SettingsWindow(ServiceEnvironment services, SettingsSelection& selection, HotKeyCenter* hotKeys,
@@ -76,7 +81,9 @@ SettingsWindow::SettingsWindow(ServiceEnvironment services, SettingsSelection& s
             auto title = SettingsPaneInfo::title(pane);
             auto* item = new QListWidgetItem(QString::fromUtf8(title.data(), title.size()));
             item->setData(kPaneRole, static_cast<int>(pane));
-            item->setIcon(Symbols::icon(SettingsPaneInfo::symbol(pane), QColor(255, 255, 255, 220)));
+            // One pixmap at the size the list draws: an icon of every size costs the first show.
+            item->setIcon(QIcon(
+                Symbols::pixmap(SettingsPaneInfo::symbol(pane), 16, QColor(255, 255, 255, 220), devicePixelRatioF())));
             item->setFont(rowFont);
             item->setSizeHint({0, 28});
             sidebar_->addItem(item);
@@ -111,7 +118,6 @@ SettingsWindow::SettingsWindow(ServiceEnvironment services, SettingsSelection& s
     // Spare panes are built one at a time while the window is shown and
     // idle, so choosing a pane only shows one that is ready.
     buildSpares_.setSingleShot(true);
-    buildSpares_.setInterval(60);
     connect(&buildSpares_, &QTimer::timeout, this, &SettingsWindow::buildOneSpare);
     // Ctrl+W closes it, as it closes other windows on this desktop.
     auto* closeShortcut = new QShortcut(QKeySequence::Close, this);
@@ -169,7 +175,7 @@ void SettingsWindow::showSelection() {
         previous->hide();
         previous->deleteLater();
     }
-    if (isVisible()) buildSpares_.start();
+    if (isVisible()) buildSpares_.start(kSpareInterval);
 }
 
 QWidget* SettingsWindow::makePane(SettingsPane pane) {
@@ -206,14 +212,15 @@ void SettingsWindow::buildOneSpare() {
         view->render(&scratch);
         // With its updates off, the stack's own switch passes over it.
         view->setUpdatesEnabled(false);
-        buildSpares_.start();  // the next one on a later turn
+        buildSpares_.start(kSpareInterval);  // the next one on a later turn
         return;
     }
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    buildSpares_.start();
+    // The first frame comes first.
+    buildSpares_.start(kFirstSpareDelay);
 }
 
 void SettingsWindow::hideEvent(QHideEvent* event) {
@@ -236,7 +243,7 @@ void SettingsWindow::moveEvent(QMoveEvent* event) {
 void SettingsWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The spares are laid out again at the new size.
-    if (isVisible()) buildSpares_.start();
+    if (isVisible()) buildSpares_.start(kSpareInterval);
     if (isVisible() && !placing_) saveFrame();
 }
 

@@ -23,8 +23,11 @@ struct SoundRandom {
     // [0, 1): the top 53 bits.
     constexpr double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
 
-    // [-1, 1] in 32-bit arithmetic; rounding to float can give +1 itself.
-    constexpr float bipolar() { return static_cast<float>(unit()) * 2.0f - 1.0f; }
+    // [-1, 1] in 32-bit arithmetic: unit() rounded to float, times 2, minus 1;
+    // rounding to float can give +1 itself. The 53-bit integer is rounded to
+    // float directly: scaling by a power of two commutes with the rounding,
+    // so the value is the same, and it takes two instructions fewer.
+    constexpr float bipolar() { return static_cast<float>(static_cast<int64_t>(next() >> 11)) * 0x1.0p-52f - 1.0f; }
 
     friend constexpr bool operator==(const SoundRandom&, const SoundRandom&) = default;
 };

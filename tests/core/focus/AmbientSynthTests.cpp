@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numbers>
 #include <vector>
 
 #include "core/focus/AmbientSynth.h"
@@ -133,6 +136,108 @@ TEST(AmbientSynth, OceanStartsQuietAtTheFootOfTheFirstWave) {
         return std::sqrt(sum / static_cast<double>(n));
     };
     EXPECT_LT(rms(start.data(), start.size()), rms(crest.data() + 48000 * 4, 48000));
+}
+
+// Rain and ocean one sample at a time, straight from their formulas: the
+// generator's own draws, tanh from the C library, and the ocean's swell
+// computed afresh for every sample.
+class ReferenceSound {
+public:
+    ReferenceSound(FocusSound sound, double rate, uint64_t seed) : sound_(sound), rate_(rate), random_(seed) {}
+
+    float next() {
+        float value = sound_ == FocusSound::rain ? std::tanh(1.2f * rain()) * 0.8f : std::tanh(1.1f * ocean()) * 0.85f;
+        return std::clamp(value, -1.0f, 1.0f);
+    }
+
+private:
+    float bipolar() { return static_cast<float>(random_.unit()) * 2.0f - 1.0f; }
+    float pink() {
+        float w = bipolar();
+        b_[0] = 0.99886f * b_[0] + 0.0555179f * w;
+        b_[1] = 0.99332f * b_[1] + 0.0750759f * w;
+        b_[2] = 0.969f * b_[2] + 0.153852f * w;
+        b_[3] = 0.8665f * b_[3] + 0.3104856f * w;
+        b_[4] = 0.55f * b_[4] + 0.5329522f * w;
+        b_[5] = -0.7616f * b_[5] - 0.016898f * w;
+        float value = (b_[0] + b_[1] + b_[2] + b_[3] + b_[4] + b_[5] + b_[6] + 0.5362f * w) * 0.11f;
+        b_[6] = 0.115926f * w;
+        return value;
+    }
+    float rain() {
+        float p = pink();
+        float h = 0.97f * (highOut_ + p - highIn_);
+        highOut_ = h;
+        highIn_ = p;
+        float s = 0.25f * p + 0.9f * h;
+        if (25.0 / rate_ > random_.unit()) {
+            drop_ = static_cast<float>(0.15 + 0.45 * random_.unit());
+            decay_ = static_cast<float>(std::exp(-1.0 / (0.004 * rate_)));
+        }
+        if (drop_ > 0.001f) {
+            s += bipolar() * drop_;
+            drop_ *= decay_;
+        }
+        return s;
+    }
+    float ocean() {
+        phase_ += 1.0 / (period_ * rate_);
+        if (phase_ >= 1.0) {
+            phase_ -= 1.0;
+            period_ = 7.0 + 5.0 * random_.unit();
+        }
+        double swell = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * phase_);
+        float w = bipolar();
+        brown_ = (brown_ + 0.02f * w) / 1.02f;
+        float body = brown_ * 3.5f * static_cast<float>(0.18 + 0.82 * std::pow(swell, 1.6));
+        float foam = static_cast<float>(std::pow(swell, 4)) * pink() * 0.35f;
+        return foam + body;
+    }
+
+    FocusSound sound_;
+    double rate_;
+    SoundRandom random_;
+    float b_[7] = {};
+    float brown_ = 0, highIn_ = 0, highOut_ = 0, drop_ = 0, decay_ = 0;
+    double phase_ = 0, period_ = 9.0;
+};
+
+// Lets synthesizers created in its scope use the AVX2 loop, or not.
+struct WideLoopScope {
+    explicit WideLoopScope(bool allowed) { AmbientSynth::allowWideLoop(allowed); }
+    ~WideLoopScope() { AmbientSynth::allowWideLoop(true); }
+};
+
+TEST(AmbientSynth, RainAndOceanFollowTheirFormulasWhateverTheBufferSizesAndLoop) {
+    struct Case {
+        FocusSound sound;
+        double rate;
+        double seconds;
+        float tolerance;  // rain: tanh's last place; ocean: also its swell followed in straight lines
+    };
+    for (Case c : {Case{FocusSound::rain, 44100, 3, 2e-7f}, Case{FocusSound::rain, 8000, 6, 2e-7f},
+                   Case{FocusSound::ocean, 8000, 20, 2e-6f}, Case{FocusSound::ocean, 48000, 2, 2e-6f}}) {
+        size_t total = static_cast<size_t>(c.rate * c.seconds);
+        std::vector<float> byLoop[2];
+        for (bool wide : {false, true}) {
+            WideLoopScope scope(wide);
+            AmbientSynth synth(c.sound, c.rate, 2024);
+            ReferenceSound reference(c.sound, c.rate, 2024);
+            const size_t sizes[] = {512, 1, 63, 64, 65, 480, 7, 1024};
+            std::vector<float>& out = byLoop[wide];
+            out.resize(total);
+            float worst = 0;
+            for (size_t k = 0, done = 0; done < total; ++k) {
+                size_t n = std::min(sizes[k % std::size(sizes)], total - done);
+                synth.fill(out.data() + done, n);
+                for (size_t i = done; i < done + n; ++i) worst = std::max(worst, std::fabs(out[i] - reference.next()));
+                done += n;
+            }
+            EXPECT_LE(worst, c.tolerance) << rawValue(c.sound) << " at " << c.rate << (wide ? ", wide" : "");
+            EXPECT_EQ(synth.sampleIndex(), static_cast<int64_t>(total));
+        }
+        EXPECT_EQ(byLoop[0], byLoop[1]) << "both loops give the same samples";
+    }
 }
 
 TEST(AmbientSynth, SoftClipIsTanhToWithinOneUlp) {
