@@ -1,6 +1,7 @@
 // The entry point: picks exactly one run mode from the arguments. The hook,
 // MCP and one-shot modes run here on the statically linked core and never
 // load a GUI library; the modes that need Qt exec the application executable.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,12 @@ std::chrono::milliseconds acknowledgementWait() {
 int runMCPServer() {
     // A client that closes our output must not kill the server mid-write.
     std::signal(SIGPIPE, SIG_IGN);
+    // Buffers of a few megabytes (a file's text, a listing) come from the
+    // heap and are reused when freed, rather than mapped afresh and faulted
+    // in page by page; larger ones are still mapped, so that a very long
+    // list's memory is given back as soon as it is freed.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
     // A session makes many calls: unchanged files are decoded once.
     JSONFileStore files(BrimletPaths::dataDirectory());
     files.setKeepsDecodedFiles(true);

@@ -1,5 +1,6 @@
 // The shared date coding and the task text parser, in several zones: a date
-// read from text writes out and reads back to the same text; the parser's
+// read from text writes out and reads back to the same text, and the fast
+// reader of the written form agrees with the general one; the parser's
 // title is valid UTF-8 and its planned day starts a day of its calendar.
 #include <array>
 
@@ -26,6 +27,13 @@ const Calendar& calendar(uint8_t choice) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input = fuzz::bytes(data, size);
     uint8_t choice = fuzz::takeByte(input);
+
+    // The fast reader of the written form agrees with the general ISO reader.
+    auto written = BrimletDateCoding::writtenForm(input);
+    auto iso = BrimletDateCoding::isoDate(input, true);
+    if (written) fuzz::fuzzCheck(iso == written, "the written form reads as ISO 8601 reads it", input);
+    if (iso && BrimletDateCoding::string(*iso) == input)
+        fuzz::fuzzCheck(written == iso, "every text string() writes takes the fast reader", input);
 
     if (auto date = BrimletDateCoding::date(input)) {
         std::string text = BrimletDateCoding::string(*date);

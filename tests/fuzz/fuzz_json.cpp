@@ -1,7 +1,10 @@
 // The JSON parser and our writer: whatever parses writes out and parses back
 // to an equal value, compact and pretty, with and without escaped slashes;
 // and a look straight into the parsed document (as records decode) sees the
-// same value as the tree built from it.
+// same value as the tree built from it, as does reading an array piece by
+// piece.
+#include <vector>
+
 #include "FuzzSupport.h"
 #include "core/storage/JSONDocument.h"
 #include "core/storage/JSONValue.h"
@@ -43,6 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto value = JSONValue::parse(fuzz::bytes(data, size));
     auto document = JSONDocument::parse(fuzz::bytes(data, size));
     fuzz::fuzzCheck(value.has_value() == document.has_value(), "the tree and the document accept the same texts");
+
+    // Read piece by piece, an array gives the same elements, and only an array is taken.
+    const JSONValue::Array* array = value ? value->asArray() : nullptr;
+    for (size_t perPiece : {1, 3}) {
+        std::vector<JSONValue> elements;
+        size_t counted = 0;
+        bool pieced = JSONDocument::forEachElement(
+            fuzz::bytes(data, size), [&](size_t count) { counted = count; },
+            [&](JSONView element) {
+                elements.push_back(element.value());
+                return true;
+            },
+            perPiece);
+        fuzz::fuzzCheck(pieced == (array != nullptr), "pieces are read exactly when the text is one array");
+        if (!array) continue;
+        fuzz::fuzzCheck(counted == array->size(), "the pieces count the array's elements");
+        fuzz::fuzzCheck(elements == *array, "the pieces give the array's elements in order");
+    }
     if (!value) return 0;
     sameThroughView(document->root(), *value);
     fuzz::fuzzCheck(document->root().value() == *value, "a document's tree copy equals the parsed tree");

@@ -1,5 +1,6 @@
 #include "core/mcp/MCPServer.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,7 +107,8 @@ std::optional<std::string> MCPServer::toolCallReply(const JSONValue& message) {
     ToolOutcome outcome = callTool(*name, arguments ? *arguments : JSONValue(JSONValue::Object{}));
     // What the tree of result() writes, in key order, with the text escaped once.
     std::string reply = "{\"id\":" + id->jsonString() + ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":";
-    reply.reserve(reply.size() + outcome.text.size() + outcome.text.size() / 8 + 64);
+    // Quotes and line breaks of a listing grow by their backslashes.
+    reply.reserve(reply.size() + outcome.text.size() + outcome.text.size() / 4 + 64);
     JSONWriter::appendString(reply, outcome.text, false);
     reply += ",\"type\":\"text\"}],\"isError\":";
     reply += outcome.isError ? "true}}" : "false}}";
@@ -208,16 +210,24 @@ std::optional<std::string> MCPServer::readStandardInputLine() {
 }
 
 void MCPServer::writeStandardOutputLine(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 1);
-    out.append(text);
-    out.push_back('\n');
-    std::string_view rest = out;
-    while (!rest.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    // The text and its line break in one write, without copying the text.
+    char newline = '\n';
+    struct iovec parts[2] = {{const_cast<char*>(text.data()), text.size()}, {&newline, 1}};
+    size_t done = 0;
+    const size_t total = text.size() + 1;
+    while (done < total) {
+        struct iovec rest[2];
+        int count = 0;
+        if (done < text.size()) {
+            rest[count++] = {static_cast<char*>(parts[0].iov_base) + done, text.size() - done};
+            rest[count++] = parts[1];
+        } else {
+            rest[count++] = parts[1];
+        }
+        ssize_t n = ::writev(STDOUT_FILENO, rest, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // the client has gone; the loop ends with its input
-        rest.remove_prefix(static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
     }
 }
 

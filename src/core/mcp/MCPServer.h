@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -90,8 +91,18 @@ public:
     static JSONValue result(const JSONValue& id, JSONValue result);
     static JSONValue error(const JSONValue& id, int code, std::string_view message);
 
+    // Day texts already made, by day: the tasks of a long list share few days.
+    struct DayTexts {
+        struct Entry {
+            Date day;
+            std::string text;
+        };
+        std::array<std::optional<Entry>, 1024> entries;
+        const std::string& text(Date day, const Calendar& calendar);
+    };
     // The task object shown to clients.
-    static void describe(JSONOutput& out, const TaskItem& task, Date now, const Calendar& calendar);
+    static void describe(JSONOutput& out, const TaskItem& task, Date now, const Calendar& calendar,
+                         DayTexts* days = nullptr);
     // "2026-05-01".
     static std::string dayString(Date date, const Calendar& calendar);
     // Minutes as "25" or "2.5".

@@ -29,12 +29,6 @@ std::string trimmedSpaces(std::string_view text) {
     return Text::trimmed(text, Text::TrimSet::whitespace);
 }
 
-std::string lowercaseID(std::string id) {
-    for (char& c : id)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return id;
-}
-
 // A decimal integer as a whole field of text (an optional "+", then digits).
 std::optional<long> wholeNumber(std::string_view field) {
     if (!field.empty() && field.front() == '+') field.remove_prefix(1);
@@ -64,30 +58,64 @@ std::string repeatFailure(std::string_view text) {
 
 std::string MCPServer::dayString(Date date, const Calendar& calendar) {
     auto parts = calendar.components(date);
+    if (parts.year >= 0 && parts.year <= 9999) {
+        char text[] = "0000-00-00";
+        auto put = [&](size_t at, int value, int width) {
+            for (int k = width - 1; k >= 0; --k, value /= 10)
+                text[at + static_cast<size_t>(k)] = char('0' + value % 10);
+        };
+        put(0, parts.year, 4);
+        put(5, parts.month, 2);
+        put(8, parts.day, 2);
+        return std::string(text, 10);
+    }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04ld-%02ld-%02ld", static_cast<long>(parts.year),
                   static_cast<long>(parts.month), static_cast<long>(parts.day));
     return buffer;
 }
 
-void MCPServer::describe(JSONOutput& out, const TaskItem& task, Date now, const Calendar& calendar) {
-    std::string id = lowercaseID(task.id);
-    auto isoText = [](const std::optional<Date>& date) {
-        return date ? std::optional<std::string>(BrimletDateCoding::string(*date)) : std::nullopt;
+const std::string& MCPServer::DayTexts::text(Date day, const Calendar& calendar) {
+    // Days start some hours either side of midnight UTC: the nearest one numbers them.
+    auto number = static_cast<uint64_t>((day.microsecondsSince1970() + 43'200'000'000LL) / 86'400'000'000LL);
+    std::optional<Entry>& slot = entries[number % entries.size()];
+    if (!slot || slot->day != day) slot = Entry{day, dayString(day, calendar)};
+    return slot->text;
+}
+
+void MCPServer::describe(JSONOutput& out, const TaskItem& task, Date now, const Calendar& calendar, DayTexts* days) {
+    char idBytes[64];
+    size_t idSize = std::min(task.id.size(), sizeof idBytes);
+    for (size_t i = 0; i < idSize; ++i) {
+        char c = task.id[i];
+        idBytes[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    std::string_view id(idBytes, idSize);
+    auto isoText = [](const std::optional<Date>& date) -> std::optional<BrimletDateCoding::Text> {
+        if (!date) return std::nullopt;
+        return BrimletDateCoding::text(*date);
     };
     auto day = TaskPlanner::plannedDay(task, calendar);
+    std::optional<std::string> dayOwned;
+    std::optional<std::string_view> dayText;
+    if (day && days) {
+        dayText = days->text(*day, calendar);
+    } else if (day) {
+        dayOwned = dayString(*day, calendar);
+        dayText = *dayOwned;
+    }
     JSONOutput::Object members(out);
     // In key order, as they are written: the writer then moves nothing.
     members.set("completed_at", isoText(task.completedAt))
-        .set("created_at", BrimletDateCoding::string(task.createdAt))
-        .set("day", day ? std::optional<std::string>(dayString(*day, calendar)) : std::nullopt)
+        .set("created_at", BrimletDateCoding::text(task.createdAt))
+        .set("day", dayText)
         .set("deadline", isoText(task.deadline))
         .set("done", task.isDone)
         .set("id", id)
         .set("inbox", day ? std::nullopt : std::optional<bool>(true))
         .set("overdue", TaskPlanner::isOverdue(task, now, calendar) ? std::optional<bool>(true) : std::nullopt)
         .set("remind_at", isoText(task.remindAt))
-        .set("repeat", task.repeatRule ? std::optional<std::string>(rawValue(*task.repeatRule)) : std::nullopt)
+        .set("repeat", task.repeatRule ? std::optional<std::string_view>(rawValue(*task.repeatRule)) : std::nullopt)
         .set("short_id", id.substr(0, 8))
         .set("title", task.title);
     members.finish();
@@ -169,7 +197,9 @@ MCPServer::ToolOutcome MCPServer::listTasks(const JSONValue& arguments) {
 
     std::vector<TaskItem> chosen;
     if (view == "all") {
-        chosen = TaskListLogic::displayOrder(tasks);
+        // Done tasks left out first: the order then moves only what is shown.
+        if (!includeCompleted) std::erase_if(tasks, [](const TaskItem& task) { return task.isDone; });
+        chosen = TaskListLogic::displayOrder(std::move(tasks));
     } else if (view == "today") {
         chosen = TaskPlanner::today(tasks, now, calendar());
     } else if (view == "inbox") {
@@ -187,12 +217,17 @@ MCPServer::ToolOutcome MCPServer::listTasks(const JSONValue& arguments) {
 
     // Written straight into one buffer: a list of years of tasks builds no tree.
     JSONOutput out({.pretty = true});
+    out.reserve(chosen.size() * 320);
+    DayTexts days;
     out.beginArray();
     for (size_t i = 0; i < chosen.size(); ++i) {
         out.element(i == 0);
-        describe(out, chosen[i], now, calendar());
+        describe(out, chosen[i], now, calendar(), &days);
     }
     out.endArray(false);
+    // The records are no longer needed while the reply is made from the text.
+    std::vector<TaskItem>().swap(chosen);
+    std::vector<TaskItem>().swap(tasks);
     return ToolOutcome::success(out.take());
 }
 

@@ -1,5 +1,7 @@
 #include "core/storage/BrimletCommand.h"
 
+#include <array>
+
 #include <sys/random.h>
 
 #include <cstdint>
@@ -59,19 +61,31 @@ std::string makeUUIDString() {
 }
 
 std::optional<std::string> canonicalUUIDString(std::string_view text) {
-    if (text.size() != 36) return std::nullopt;
-    std::string out(text);
-    for (size_t i = 0; i < out.size(); ++i) {
-        char& c = out[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return std::nullopt;
-            continue;
-        }
-        if (c >= 'a' && c <= 'f')
-            c = static_cast<char>(c - 'a' + 'A');
-        else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return std::nullopt;
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    // 1: an upper-case hex digit or a decimal one, 2: a lower-case hex digit, 3: a dash, 0: anything else.
+    static constexpr auto kKind = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = '0'; c <= '9'; ++c) table[c] = 1;
+        for (int c = 'A'; c <= 'F'; ++c) table[c] = 1;
+        for (int c = 'a'; c <= 'f'; ++c) table[c] = 2;
+        table['-'] = 3;
+        return table;
+    }();
+    bool valid = true, lower = false;
+    int dashes = 0;
+    for (char c : text) {
+        unsigned char kind = kKind[static_cast<unsigned char>(c)];
+        valid &= kind != 0;
+        lower |= kind == 2;
+        dashes += kind == 3;
     }
+    valid &= dashes == 4;  // the four checked above and no other
+    if (!valid) return std::nullopt;
+    std::string out(text);
+    if (lower)
+        for (char& c : out)
+            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 

@@ -1,7 +1,9 @@
 #include "core/storage/BrimletDateCoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace brimlet::BrimletDateCoding {
@@ -71,7 +73,7 @@ long offsetAt(int64_t utc) {
 
 }  // namespace
 
-std::string string(Date date) {
+Text text(Date date) {
     int64_t micros = date.microsecondsSince1970();
     int64_t seconds = micros >= 0 ? micros / kMicrosPerSecond : -((-micros + kMicrosPerSecond - 1) / kMicrosPerSecond);
     int64_t millis = (micros - seconds * kMicrosPerSecond) / 1000;  // floor: finer fractions are dropped
@@ -80,12 +82,14 @@ std::string string(Date date) {
     int64_t year;
     unsigned month, day;
     CivilDate::civilFromDays(days, year, month, day);
+    Text out;
     if (year >= 0 && year <= 9999) {
         // The common case, written in place: yyyy-MM-ddTHH:mm:ss.SSSZ.
-        char text[] = "0000-00-00T00:00:00.000Z";
+        static constexpr char pattern[] = "0000-00-00T00:00:00.000Z";
+        std::memcpy(out.bytes, pattern, sizeof pattern - 1);
         auto put = [&](size_t at, int64_t value, int width) {
             for (int k = width - 1; k >= 0; --k, value /= 10)
-                text[at + static_cast<size_t>(k)] = char('0' + value % 10);
+                out.bytes[at + static_cast<size_t>(k)] = char('0' + value % 10);
         };
         put(0, year, 4);
         put(5, month, 2);
@@ -94,25 +98,56 @@ std::string string(Date date) {
         put(14, secondOfDay / 60 % 60, 2);
         put(17, secondOfDay % 60, 2);
         put(20, millis, 3);
-        return std::string(text, sizeof text - 1);
+        out.size = sizeof pattern - 1;
+        return out;
     }
-    std::string out;
-    out.reserve(24);
-    appendPadded(out, year, 4);
-    out.push_back('-');
-    appendPadded(out, month, 2);
-    out.push_back('-');
-    appendPadded(out, day, 2);
-    out.push_back('T');
-    appendPadded(out, secondOfDay / 3600, 2);
-    out.push_back(':');
-    appendPadded(out, secondOfDay / 60 % 60, 2);
-    out.push_back(':');
-    appendPadded(out, secondOfDay % 60, 2);
-    out.push_back('.');
-    appendPadded(out, millis, 3);
-    out.push_back('Z');
+    std::string slow;
+    slow.reserve(24);
+    appendPadded(slow, year, 4);
+    slow.push_back('-');
+    appendPadded(slow, month, 2);
+    slow.push_back('-');
+    appendPadded(slow, day, 2);
+    slow.push_back('T');
+    appendPadded(slow, secondOfDay / 3600, 2);
+    slow.push_back(':');
+    appendPadded(slow, secondOfDay / 60 % 60, 2);
+    slow.push_back(':');
+    appendPadded(slow, secondOfDay % 60, 2);
+    slow.push_back('.');
+    appendPadded(slow, millis, 3);
+    slow.push_back('Z');
+    out.size = static_cast<unsigned char>(std::min(slow.size(), sizeof out.bytes));
+    std::memcpy(out.bytes, slow.data(), out.size);
     return out;
+}
+
+std::string string(Date date) {
+    return std::string(text(date).view());
+}
+
+std::optional<Date> writtenForm(std::string_view text) {
+    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != '.' || text[23] != 'Z')
+        return std::nullopt;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    auto digit = [&](size_t at) { return static_cast<unsigned>(t[at]) - '0'; };
+    unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3), mo0 = digit(5), mo1 = digit(6), d0 = digit(8),
+             d1 = digit(9), h0 = digit(11), h1 = digit(12), mi0 = digit(14), mi1 = digit(15), s0 = digit(17),
+             s1 = digit(18), f0 = digit(20), f1 = digit(21), f2 = digit(22);
+    bool bad = (y0 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (mo0 > 9) | (mo1 > 9) | (d0 > 9) | (d1 > 9) | (h0 > 9) |
+               (h1 > 9) | (mi0 > 9) | (mi1 > 9) | (s0 > 9) | (s1 > 9) | (f0 > 9) | (f1 > 9) | (f2 > 9);
+    if (bad) return std::nullopt;
+    int year = static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
+    int month = static_cast<int>(mo0 * 10 + mo1);
+    int day = static_cast<int>(d0 * 10 + d1);
+    int hour = static_cast<int>(h0 * 10 + h1);
+    int minute = static_cast<int>(mi0 * 10 + mi1);
+    int second = static_cast<int>(s0 * 10 + s1);
+    int64_t millis = f0 * 100 + f1 * 10 + f2;
+    if (!validFields(year, month, day, hour, minute, second)) return std::nullopt;
+    int64_t seconds = utcSeconds(year, month, day, hour, minute, second);
+    return Date(Date::TimePoint(Date::Duration(seconds * kMicrosPerSecond + millis * 1000)));
 }
 
 std::optional<Date> isoDate(std::string_view text, bool withFraction) {
@@ -186,6 +221,7 @@ std::optional<Date> localDate(int year, int month, int day, int hour, int minute
 }
 
 std::optional<Date> date(std::string_view text) {
+    if (auto d = writtenForm(text)) return d;
     constexpr std::string_view kWhitespace = " \t\n\r\v\f";
     size_t begin = text.find_first_not_of(kWhitespace);
     if (begin == std::string_view::npos) return std::nullopt;

@@ -13,6 +13,13 @@ namespace brimlet {
 // as ISO 8601 with or without fractions, then four local wall-clock forms.
 namespace BrimletDateCoding {
 
+// A date's text in a fixed buffer, for writers that copy it at once.
+struct Text {
+    char bytes[32];
+    unsigned char size = 0;
+    std::string_view view() const { return {bytes, size}; }
+};
+Text text(Date date);
 std::string string(Date date);
 
 // Trimmed; ISO 8601 with a fraction, then without; then, in the current
@@ -22,6 +29,9 @@ std::optional<Date> date(std::string_view text);
 
 // The two ISO forms alone (Z or ±HH:MM), without trimming or local forms.
 std::optional<Date> isoDate(std::string_view text, bool withFraction);
+// Only the form string() writes (yyyy-MM-ddTHH:mm:ss.SSSZ, 24 bytes), as
+// date() reads it; nothing for any other text. The files hold little else.
+std::optional<Date> writtenForm(std::string_view text);
 
 // Local wall-clock time in the process's time zone (TZ); a skipped time
 // moves forward, a repeated one takes the first.

@@ -132,7 +132,7 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
     // The owner keeps access to a file whose mode shut everyone out: each save
     // would otherwise make a file the next load cannot read.
     if (!exactMode && ::stat(path.c_str(), &existing) == 0) finalMode = (existing.st_mode & 07777) | S_IRUSR | S_IWUSR;
-    bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
     int error = errno;
     // The rename keeps the inode and the modification time, so this is the
     // stamp the target will have.

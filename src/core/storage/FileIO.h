@@ -30,8 +30,10 @@ std::optional<std::string> readFile(const std::filesystem::path& path, size_t ma
 // Nothing unless the path is a regular file.
 std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
-// Writes to a temporary file in the same folder, fsyncs it and renames it over
-// the target, so a reader sees the old or the new content, never a part. An
+// Writes to a temporary file in the same folder, flushes its data to the disk
+// (fdatasync: the bytes and the size that reads them back, without waiting
+// for the times) and renames it over the target, so a reader sees the old or
+// the new content, never a part. An
 // existing target keeps its permissions, with the owner's read and write
 // added; a new one gets `mode` (less umask unless `exactMode`). A symbolic
 // link stays a link: the file it leads to is replaced, in that file's folder.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <expected>
@@ -137,10 +138,27 @@ struct JSONCoding<std::string> {
     }
 };
 
+// A text read in place, for a decoder that checks it before copying; valid
+// while the document or tree it was read from lives. Written as text; never
+// put in a tree.
+template <>
+struct JSONCoding<std::string_view> {
+    static void write(JSONOutput& out, std::string_view v) { out.string(v); }
+    static std::expected<std::string_view, std::string> decode(JSONView v) {
+        if (auto s = v.string()) return *s;
+        return detail::typeMismatch("a string");
+    }
+};
+
+template <>
+struct JSONCoding<BrimletDateCoding::Text> {
+    static void write(JSONOutput& out, const BrimletDateCoding::Text& v) { out.string(v.view()); }
+};
+
 template <>
 struct JSONCoding<Date> {
     static JSONValue encode(Date v) { return BrimletDateCoding::string(v); }
-    static void write(JSONOutput& out, Date v) { out.string(BrimletDateCoding::string(v)); }
+    static void write(JSONOutput& out, Date v) { out.string(BrimletDateCoding::text(v).view()); }
     static std::expected<Date, std::string> decode(JSONView v) {
         if (auto d = v.number()) {
             if (auto date = Date::fromSecondsSince1970Checked(*d)) return *date;
@@ -261,13 +279,22 @@ struct JSONRecordCoding {
 class JSONObjectReader {
 public:
     explicit JSONObjectReader(JSONView value) : view_(value), isObject_(value.isObject()) {
-        if (!isObject_) error_ = "Expected an object";
+        if (!isObject_) {
+            error_ = "Expected an object";
+            return;
+        }
+        // One walk over a document's members; lookups then search this table
+        // rather than walking the object again for every key.
+        if (view_.inDocument()) {
+            size_t count = view_.members(members_.data(), members_.size());
+            if (count <= members_.size()) memberCount_ = count;
+        }
     }
 
     template <class T>
     T required(std::string_view key) {
         if (!isObject_) return T{};
-        auto member = view_.member(key);
+        auto member = find(key);
         if (!member || member->isNull()) {
             fail("No value for key \"" + std::string(key) + "\"");
             return T{};
@@ -283,7 +310,7 @@ public:
     template <class T>
     std::optional<T> optional(std::string_view key) {
         if (!isObject_) return std::nullopt;
-        auto member = view_.member(key);
+        auto member = find(key);
         if (!member || member->isNull()) return std::nullopt;
         auto decoded = fromJSON<T>(*member);
         if (!decoded) {
@@ -299,7 +326,7 @@ public:
         return value ? std::move(*value) : std::move(fallback);
     }
 
-    bool has(std::string_view key) const { return isObject_ && view_.member(key).has_value(); }
+    bool has(std::string_view key) const { return isObject_ && find(key).has_value(); }
     JSONView view() const { return view_; }
 
     bool ok() const { return error_.empty(); }
@@ -316,8 +343,19 @@ public:
     }
 
 private:
+    // The member under the key; the last one when a key repeats.
+    std::optional<JSONView> find(std::string_view key) const {
+        if (memberCount_ == notTabled) return view_.member(key);
+        for (size_t i = memberCount_; i > 0; --i)
+            if (members_[i - 1].first == key) return members_[i - 1].second;
+        return std::nullopt;
+    }
+
+    static constexpr size_t notTabled = static_cast<size_t>(-1);
     JSONView view_;
     bool isObject_;
+    size_t memberCount_ = notTabled;
+    std::array<std::pair<std::string_view, JSONView>, 16> members_;
     std::string error_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,16 @@ public:
     ~JSONDocument();
 
     JSONView root() const;
+
+    // Reads a text whose top level is an array a piece at a time: `count`
+    // gets the number of elements first, then `each` every element in order
+    // (a view valid during the call). The memory of one piece's parse serves
+    // the next, so a long list is never held parsed whole. False when the
+    // text is not one valid JSON array (exactly when parse() would refuse it
+    // or give another kind) or when `each` returns false. A few hundred
+    // records a piece keep the parser's buffers small and warm.
+    static bool forEachElement(std::string_view text, const std::function<void(size_t)>& count,
+                               const std::function<bool(JSONView)>& each, size_t elementsPerPiece = 256);
 
 private:
     struct Parsed;

@@ -56,6 +56,12 @@ bool JSONFileStore::isKnownReadable(std::string_view name, const FileIO::FileSta
     return it != readableStamps_.end() && it->second == stamp;
 }
 
+size_t JSONFileStore::knownSize(std::string_view name) const {
+    std::lock_guard lock(stampsMutex_);
+    auto it = readableStamps_.find(name);
+    return it == readableStamps_.end() ? 0 : static_cast<size_t>(it->second.size);
+}
+
 std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::string_view name,
                                                                       std::string_view bytes) const {
     FileIO::FileStamp written;

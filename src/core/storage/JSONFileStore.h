@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include "core/storage/Date.h"
 #include "core/storage/FileIO.h"
@@ -20,6 +22,11 @@
 #include "core/storage/JSONWriter.h"
 
 namespace brimlet {
+
+template <class T>
+inline constexpr bool isJSONList = false;
+template <class E>
+inline constexpr bool isJSONList<std::vector<E>> = !std::is_same_v<E, bool>;
 
 // Reads and writes the JSON and text files of one folder. Writes are atomic
 // and create the folder. Loads never fail: they give nothing. A file that is
@@ -63,12 +70,30 @@ public:
         }
         FileIO::FileStamp stamp;
         auto value = [&]() -> std::optional<T> {
-            auto document = loadDocument(name, &stamp);
-            if (!document) return std::nullopt;
-            auto decoded = fromJSON<T>(document->root());
-            if (!decoded) return std::nullopt;
-            return std::move(*decoded);
-        }();  // the document is gone before the value is copied
+            if constexpr (isJSONList<T>) {
+                // A list decodes element by element from pieces of the text,
+                // never holding the whole file parsed beside its records.
+                auto bytes = FileIO::readFile(url(name), readLimit, &stamp);
+                if (!bytes || bytes->empty()) return std::nullopt;
+                T list;
+                bool decoded = JSONDocument::forEachElement(
+                    *bytes, [&](size_t count) { list.reserve(count); },
+                    [&](JSONView element) {
+                        auto record = fromJSON<typename T::value_type>(element);
+                        if (!record) return false;
+                        list.push_back(std::move(*record));
+                        return true;
+                    });
+                if (!decoded) return std::nullopt;
+                return list;
+            } else {
+                auto document = loadDocument(name, &stamp);
+                if (!document) return std::nullopt;
+                auto decoded = fromJSON<T>(document->root());
+                if (!decoded) return std::nullopt;
+                return std::move(*decoded);
+            }
+        }();  // the text and its parse are gone before the value is copied
         if (!value) return std::nullopt;
         markReadable(name, stamp);
         if (keepsDecoded_ && seenBefore(name, stamp))
@@ -89,6 +114,8 @@ public:
     template <class T>
     std::expected<void, Error> save(const T& value, std::string_view name, const FileLock& held) const {
         JSONOutput out({.pretty = true, .escapeSlashes = true});
+        // About the size of the version it replaces, so the text grows without copies.
+        if (size_t known = knownSize(name)) out.reserve(known + known / 16 + 4096);
         writeJSON(out, value);
         if (!out.ok()) return std::unexpected(Error("The data could not be written as JSON"));
         return saveJSONText(out.take(), name, held, [](JSONView json) { return fromJSON<T>(json).has_value(); });
@@ -179,6 +206,8 @@ private:
     std::expected<void, Error> writeAndMark(std::string_view name, std::string_view bytes) const;
     void markReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
     bool isKnownReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
+    // The size of the version last read or written, 0 when none is known.
+    size_t knownSize(std::string_view name) const;
 
     // The kept value of the file as it is now on disk, if of that type.
     std::shared_ptr<const void> keptValue(std::string_view name, const std::type_info& type) const;

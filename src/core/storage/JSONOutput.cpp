@@ -35,15 +35,14 @@ void JSONOutput::endArray(bool empty) {
 }
 
 // Members are written one level deeper than the object, where they stand.
-JSONOutput::Object::Object(JSONOutput& out) : out_(out), start_(out.out_.size()) {
+JSONOutput::Object::Object(JSONOutput& out) : out_(out), start_(out.out_.size()), firstMember_(out.members_.size()) {
     out_.out_.push_back('{');
     ++out_.depth_;
-    members_.reserve(16);
 }
 
 size_t JSONOutput::Object::beginMember(std::string_view key) {
     std::string& text = out_.out_;
-    if (!members_.empty()) text.push_back(',');
+    if (out_.members_.size() > firstMember_) text.push_back(',');
     JSONWriter::appendNewline(text, out_.options_, out_.depth_);
     size_t begin = text.size();
     JSONWriter::appendString(text, key, out_.options_.escapeSlashes);
@@ -52,34 +51,37 @@ size_t JSONOutput::Object::beginMember(std::string_view key) {
 }
 
 void JSONOutput::Object::endMember(std::string_view key, size_t begin) {
-    if (!members_.empty() && !(members_.back().key < key)) inOrder_ = false;
-    members_.push_back({key, begin - start_, out_.out_.size() - start_});
+    auto& members = out_.members_;
+    if (members.size() > firstMember_ && !(members.back().key < key)) inOrder_ = false;
+    members.push_back({key, begin - start_, out_.out_.size() - start_});
 }
 
 void JSONOutput::Object::finish() {
     --out_.depth_;
     std::string& text = out_.out_;
+    auto& all = out_.members_;
+    auto first = all.begin() + static_cast<std::ptrdiff_t>(firstMember_);
+    size_t count = all.size() - firstMember_;
     if (!inOrder_) {
         std::string& written = out_.scratch_;
         written.assign(text, start_, std::string::npos);
         text.resize(start_);
         // Insertion sort: stable, no allocation, and records have a dozen members.
-        for (size_t i = 1; i < members_.size(); ++i)
-            for (size_t j = i; j > 0 && members_[j].key < members_[j - 1].key; --j)
-                std::swap(members_[j], members_[j - 1]);
+        for (auto i = first + 1; i < all.end(); ++i)
+            for (auto j = i; j > first && j->key < (j - 1)->key; --j) std::swap(*j, *(j - 1));
         text.push_back('{');
-        bool first = true;
-        for (size_t i = 0; i < members_.size(); ++i) {
-            const Member& m = members_[i];
-            if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;  // a later value wins
-            if (!first) text.push_back(',');
-            first = false;
+        bool firstWritten = true;
+        for (auto m = first; m < all.end(); ++m) {
+            if (m + 1 < all.end() && (m + 1)->key == m->key) continue;  // a later value wins
+            if (!firstWritten) text.push_back(',');
+            firstWritten = false;
             JSONWriter::appendNewline(text, out_.options_, out_.depth_ + 1);
-            text.append(written, m.begin, m.end - m.begin);
+            text.append(written, m->begin, m->end - m->begin);
         }
     }
-    if (!members_.empty()) JSONWriter::appendNewline(text, out_.options_, out_.depth_);
+    if (count > 0) JSONWriter::appendNewline(text, out_.options_, out_.depth_);
     text.push_back('}');
+    all.erase(first, all.end());
 }
 
 }  // namespace brimlet

@@ -23,6 +23,8 @@ void writeJSON(JSONOutput& out, const T& value);
 class JSONOutput {
 public:
     explicit JSONOutput(JSONWriter::Options options) : options_(options) {}
+    // Room for a text of about this size, so that a long one grows without copies.
+    void reserve(size_t bytes) { out_.reserve(bytes); }
 
     void null() { out_.append("null"); }
     void boolean(bool value) { out_.append(value ? "true" : "false"); }
@@ -63,14 +65,10 @@ public:
         size_t beginMember(std::string_view key);
         void endMember(std::string_view key, size_t begin);
 
-        struct Member {
-            std::string_view key;
-            size_t begin, end;  // the member's text ("key" : value), from the object's start
-        };
         JSONOutput& out_;
         size_t start_;
+        size_t firstMember_;  // this object's first entry in the output's member stack
         bool inOrder_ = true;
-        std::vector<Member> members_;
     };
 
     bool ok() const { return ok_; }
@@ -78,8 +76,15 @@ public:
     std::string take() { return std::move(out_); }
 
 private:
+    struct Member {
+        std::string_view key;
+        size_t begin, end;  // the member's text ("key" : value), from its object's start
+    };
     std::string out_;
     std::string scratch_;
+    // The members of the objects being written, innermost last: one store for
+    // every object, so a list of records allocates none per record.
+    std::vector<Member> members_;
     JSONWriter::Options options_;
     int depth_ = 0;
     bool ok_ = true;

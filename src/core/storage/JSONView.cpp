@@ -170,6 +170,25 @@ std::vector<std::pair<std::string_view, JSONView>> JSONView::members() const {
     return out;
 }
 
+size_t JSONView::members(std::pair<std::string_view, JSONView>* out, size_t capacity) const {
+    size_t count = 0;
+    if (tree_) {
+        if (const JSONValue::Object* object = tree_->asObject())
+            for (const auto& [key, value] : *object) {
+                if (count < capacity) out[count] = {key, JSONView(value)};
+                ++count;
+            }
+        return count;
+    }
+    simdjson::dom::object object;
+    if (elementIn(element_).get(object)) return 0;
+    for (auto field : object) {
+        if (count < capacity) out[count] = {field.key, ofElement(&field.value, sizeof field.value)};
+        ++count;
+    }
+    return count;
+}
+
 JSONValue JSONView::value() const {
     if (tree_) return *tree_;
     return treeOf(elementIn(element_));

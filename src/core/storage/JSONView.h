@@ -18,6 +18,8 @@ public:
     using Kind = JSONValue::Kind;
 
     JSONView(const JSONValue& value);  // implicit: every JSONValue is a view
+    // A placeholder to assign over (in tables of members); never read one.
+    JSONView() = default;
 
     Kind kind() const;
     bool isNull() const { return kind() == Kind::Null; }
@@ -37,13 +39,17 @@ public:
     // The members of an object (in text order in a document, by key in a
     // tree); empty for anything else.
     std::vector<std::pair<std::string_view, JSONView>> members() const;
+    // The same into `out`, without allocating: gives the number of members
+    // and fills the first `capacity` of them.
+    size_t members(std::pair<std::string_view, JSONView>* out, size_t capacity) const;
+    // Whether this looks straight into a parsed document (not a tree).
+    bool inDocument() const { return tree_ == nullptr; }
 
     // A tree copy, for values whose shape no record fixes.
     JSONValue value() const;
 
 private:
     friend class JSONDocument;
-    JSONView() = default;
     // A view of a parser's element, copied from its bytes.
     static JSONView ofElement(const void* element, size_t size);
 

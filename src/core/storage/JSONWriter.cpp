@@ -2,9 +2,15 @@
 
 #include "core/storage/UTF8.h"
 
+#include <algorithm>
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace brimlet::JSONWriter {
 
@@ -15,11 +21,14 @@ constexpr double kTwoTo53 = 9007199254740992.0;
 // Bytes that end a run of text copied as it stands: controls, quote,
 // backslash, slash (escaped on request) and every byte of a multi-byte
 // sequence (checked as UTF-8).
-constexpr auto kEndsRun = [] {
+constexpr std::array<bool, 256> endsRun(bool escapeSlashes) {
     std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '/';
+    for (int c = 0; c < 256; ++c)
+        table[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (escapeSlashes && c == '/');
     return table;
-}();
+}
+constexpr auto kEndsRun = endsRun(false);
+constexpr auto kEndsRunEscapingSlashes = endsRun(true);
 
 class Writer {
 public:
@@ -112,63 +121,95 @@ std::optional<std::string> numberText(double value) {
 
 void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.reserve(out.size() + text.size() + 2);
     out.push_back('"');
-    size_t i = 0;
-    while (i < text.size()) {
-        // Copy the longest run that needs no escaping in one go.
-        size_t run = i;
-        while (run < text.size()) {
-            unsigned char c = static_cast<unsigned char>(text[run]);
-            if (kEndsRun[c] && (c != '/' || escapeSlashes)) break;
-            ++run;
-        }
-        out.append(text.substr(i, run - i));
-        i = run;
-        if (i >= text.size()) break;
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            size_t length = UTF8::validSequenceLength(text.substr(i));
-            if (length == 0) {
-                out.append("\xEF\xBF\xBD");
-                ++i;
-            } else {
-                out.append(text.substr(i, length));
-                i += length;
+    const std::array<bool, 256>& ends = escapeSlashes ? kEndsRunEscapingSlashes : kEndsRun;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        // A byte becomes at most 6; taken in pieces, so a long text never
+        // reserves six times its size. A sequence begun in a piece may run
+        // 3 bytes past it.
+        size_t piece = std::min<size_t>(static_cast<size_t>(end - p), 4096);
+        const char* const stop = p + piece;
+        size_t base = out.size();
+        out.resize_and_overwrite(base + piece * 6 + 4, [&](char* buffer, size_t) {
+            char* o = buffer + base;
+            while (p < stop) {
+#ifdef __SSE2__
+                // Sixteen bytes at a time: copied whole, then cut at the first
+                // that needs a look (the room reserved takes the overrun).
+                while (stop - p >= 16) {
+                    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    // Signed: bytes of 0x80 and above count as below 0x20.
+                    __m128i flagged = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+                    if (escapeSlashes) flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+                    auto mask = static_cast<unsigned>(_mm_movemask_epi8(flagged));
+                    if (mask == 0) {
+                        o += 16;
+                        p += 16;
+                        continue;
+                    }
+                    auto plain = static_cast<unsigned>(__builtin_ctz(mask));
+                    o += plain;
+                    p += plain;
+                    break;
+                }
+                if (p >= stop) break;
+#endif
+                unsigned char c = static_cast<unsigned char>(*p);
+                if (!ends[c]) {
+                    *o++ = static_cast<char>(c);
+                    ++p;
+                    continue;
+                }
+                if (c >= 0x80) {
+                    size_t length = UTF8::validSequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
+                    if (length == 0) {
+                        std::memcpy(o, "\xEF\xBF\xBD", 3);
+                        o += 3;
+                        ++p;
+                    } else {
+                        std::memcpy(o, p, length);
+                        o += length;
+                        p += length;
+                    }
+                    continue;
+                }
+                *o++ = '\\';
+                switch (c) {
+                    case '"':
+                    case '\\':
+                    case '/':
+                        *o++ = static_cast<char>(c);
+                        break;
+                    case '\n':
+                        *o++ = 'n';
+                        break;
+                    case '\r':
+                        *o++ = 'r';
+                        break;
+                    case '\t':
+                        *o++ = 't';
+                        break;
+                    case '\b':
+                        *o++ = 'b';
+                        break;
+                    case '\f':
+                        *o++ = 'f';
+                        break;
+                    default:
+                        std::memcpy(o, "u00", 3);
+                        o += 3;
+                        *o++ = kHex[c >> 4];
+                        *o++ = kHex[c & 0xF];
+                }
+                ++p;
             }
-            continue;
-        }
-        switch (c) {
-            case '"':
-                out.append("\\\"");
-                break;
-            case '\\':
-                out.append("\\\\");
-                break;
-            case '/':
-                out.append("\\/");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\t':
-                out.append("\\t");
-                break;
-            case '\b':
-                out.append("\\b");
-                break;
-            case '\f':
-                out.append("\\f");
-                break;
-            default:
-                out.append("\\u00");
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 0xF]);
-        }
-        ++i;
+            return static_cast<size_t>(o - buffer);
+        });
     }
     out.push_back('"');
 }
@@ -186,8 +227,15 @@ bool append(std::string& out, const JSONValue& value, Options options, int depth
 
 void appendNewline(std::string& out, Options options, int depth) {
     if (!options.pretty) return;
+    // A newline and the indent in one append; deeper levels add spaces.
+    static constexpr std::string_view kIndent = "\n                                ";
+    size_t spaces = static_cast<size_t>(depth) * 2;
+    if (spaces < kIndent.size()) {
+        out.append(kIndent.data(), spaces + 1);
+        return;
+    }
     out.push_back('\n');
-    out.append(static_cast<size_t>(depth) * 2, ' ');
+    out.append(spaces, ' ');
 }
 
 }  // namespace brimlet::JSONWriter

@@ -39,12 +39,12 @@ std::optional<std::string> TaskItem::canonicalID(std::string_view text) {
 std::expected<TaskItem, std::string> JSONCoding<TaskItem>::decode(JSONView value) {
     JSONObjectReader r(value);
     TaskItem t;
-    std::string id = r.required<std::string>("id");
+    std::string_view id = r.required<std::string_view>("id");
     if (r.ok()) {
         if (auto canonical = TaskItem::canonicalID(id))
             t.id = std::move(*canonical);
         else
-            r.fail("Invalid UUID string: " + id + " for key \"id\"");
+            r.fail("Invalid UUID string: " + std::string(id) + " for key \"id\"");
     }
     t.title = r.required<std::string>("title");
     t.isDone = r.required<bool>("isDone");

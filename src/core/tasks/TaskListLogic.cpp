@@ -204,14 +204,27 @@ bool migrateLegacy(std::vector<TaskItem>& tasks, Date now, const Calendar& calen
 }
 
 std::vector<TaskItem> displayOrder(const std::vector<TaskItem>& tasks) {
-    std::vector<TaskItem> open;
+    return displayOrder(std::vector<TaskItem>(tasks));
+}
+
+std::vector<TaskItem> displayOrder(std::vector<TaskItem>&& tasks) {
+    // Open tasks in list order, then the done ones, most recently completed first.
     std::vector<TaskItem> done;
-    for (const TaskItem& task : tasks) (task.isDone ? done : open).push_back(task);
+    size_t open = 0;
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        if (tasks[i].isDone) {
+            done.push_back(std::move(tasks[i]));
+        } else {
+            if (open != i) tasks[open] = std::move(tasks[i]);
+            ++open;
+        }
+    }
+    tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(open), tasks.end());
     std::stable_sort(done.begin(), done.end(), [](const TaskItem& a, const TaskItem& b) {
         return a.completedAt.value_or(Date::distantPast()) > b.completedAt.value_or(Date::distantPast());
     });
-    open.insert(open.end(), std::make_move_iterator(done.begin()), std::make_move_iterator(done.end()));
-    return open;
+    tasks.insert(tasks.end(), std::make_move_iterator(done.begin()), std::make_move_iterator(done.end()));
+    return std::move(tasks);
 }
 
 }  // namespace brimlet::TaskListLogic

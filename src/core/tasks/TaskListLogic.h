@@ -72,6 +72,8 @@ bool migrateLegacy(std::vector<TaskItem>& tasks, Date now, const Calendar& calen
 
 // Open tasks in list order, then done ones, most recently completed first.
 std::vector<TaskItem> displayOrder(const std::vector<TaskItem>& tasks);
+// The same, taking the list over rather than copying it.
+std::vector<TaskItem> displayOrder(std::vector<TaskItem>&& tasks);
 
 }  // namespace TaskListLogic
 

@@ -45,6 +45,62 @@ TEST(JSONDocument, ViewsOfTheTextReadAsItsTree) {
     EXPECT_FALSE(JSONDocument::parse(std::string_view(deep))) << "too deep is invalid, not a crash";
 }
 
+// A list read piece by piece holds what the whole parse holds, and the same
+// texts are refused: the split between pieces never changes what is valid.
+TEST(JSONDocument, AnArrayReadPieceByPieceIsTheArrayParsedWhole) {
+    const char* texts[] = {
+        "[]",
+        " [ ] ",
+        "[1]",
+        "[1,2,3,4,5]",
+        R"( [ "a,]\"", {"b":[1,2],"c":"}{"}, "\\", [] , null ] )",
+        "[123456789012345678901234567890, 2]",
+        R"(["\u0022,", ",", "[", "]"])",
+        "[[1,2],[3,[4,5]]]",
+        // Refused, whole or in pieces:
+        "[1,]",
+        "[,1]",
+        "[1,,2]",
+        "[1 2]",
+        "[1]x",
+        "[1],",
+        "[\"a\\\"]",
+        "[1,{]",
+        "[1,}]",
+        "{\"a\":1}",
+        "5",
+        "[",
+        "[1,2",
+        "[\"\xFF\"]",
+        "[tru]",
+        "[1,2]]",
+    };
+    for (const char* text : texts) {
+        auto tree = JSONValue::parse(text);
+        const JSONValue::Array* array = tree ? tree->asArray() : nullptr;
+        for (size_t perPiece : {1, 2, 256}) {
+            std::vector<JSONValue> elements;
+            size_t counted = 99;
+            bool read = JSONDocument::forEachElement(
+                text, [&](size_t count) { counted = count; },
+                [&](JSONView element) {
+                    elements.push_back(element.value());
+                    return true;
+                },
+                perPiece);
+            EXPECT_EQ(read, array != nullptr) << text << " in pieces of " << perPiece;
+            if (!array) continue;
+            EXPECT_EQ(counted, array->size()) << text;
+            EXPECT_EQ(elements, *array) << text << " in pieces of " << perPiece;
+        }
+    }
+    // An element the reader refuses stops the reading.
+    int seen = 0;
+    EXPECT_FALSE(JSONDocument::forEachElement(
+        "[1,2,3]", {}, [&](JSONView) { return ++seen < 2; }, 1));
+    EXPECT_EQ(seen, 2);
+}
+
 std::vector<TaskItem> sampleTasks() {
     Date at = Date::fromSecondsSince1970(1740817800.125);
     TaskItem full("0C4B5C3E-2F4D-4A57-9C61-1B2F3A4D5E6F", "pay \"rent\" / \u00e9\t", true, at);
@@ -91,6 +147,26 @@ TEST(JSONOutput, ObjectsSortKeysKeepTheLaterValueAndFailOnNonFiniteNumbers) {
     EXPECT_EQ(pretty.take(),
               JSONWriter::write(JSONValue::object({{"z", "/"}, {"m", JSONValue::array({1.0, 2.5})}, {"a", true}}),
                                 {.pretty = true}));
+
+    // Records nested in an object set out of order keep their own members apart.
+    std::vector<TaskItem> tasks = sampleTasks();
+    JSONOutput nested({.pretty = true, .escapeSlashes = true});
+    JSONOutput::Object holder(nested);
+    holder.set("z", tasks[0]).set("b", tasks).set("a", tasks[1]);
+    holder.finish();
+    EXPECT_EQ(
+        nested.take(),
+        JSONWriter::write(JSONValue::object({{"z", toJSON(tasks[0])}, {"b", toJSON(tasks)}, {"a", toJSON(tasks[1])}}),
+                          {.pretty = true, .escapeSlashes = true}));
+
+    // Deep levels are indented two spaces each, past any prepared indent.
+    JSONValue deep = 1.0;
+    for (int level = 0; level < 40; ++level) deep = JSONValue::array({deep});
+    JSONOutput deepOut({.pretty = true});
+    writeJSON(deepOut, deep);
+    std::string deepText = deepOut.take();
+    EXPECT_NE(deepText.find("\n" + std::string(80, ' ') + "1\n"), std::string::npos);
+    EXPECT_EQ(JSONValue::parse(deepText), deep);
 
     JSONOutput bad({.pretty = true});
     writeJSON(bad, std::vector<double>{1.0, std::numeric_limits<double>::infinity()});

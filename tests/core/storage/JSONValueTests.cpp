@@ -138,6 +138,19 @@ TEST(JSONValue, EscapesControlCharactersAndRepairsInvalidUTF8) {
     std::string space;
     JSONWriter::appendString(space, " ", false);
     EXPECT_EQ(space, "\" \"");
+
+    // A long text is written in pieces: sequences and escapes that straddle
+    // a piece's end come out whole, the same as in a short text.
+    for (size_t at : {4094u, 4095u, 4096u, 8191u}) {
+        std::string longText(at, 'x');
+        longText += "\xE2\x82\xAC\"\xFF\x01";  // a euro sign, a quote, a stray byte, a control
+        longText += std::string(5000, '/');
+        std::string written;
+        JSONWriter::appendString(written, longText, true);
+        std::string expected = "\"" + std::string(at, 'x') + "\xE2\x82\xAC\\\"\xEF\xBF\xBD\\u0001";
+        for (int i = 0; i < 5000; ++i) expected += "\\/";
+        EXPECT_EQ(written, expected + "\"") << at;
+    }
 }
 
 TEST(JSONValue, StringValueAccessor) {
