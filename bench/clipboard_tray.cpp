@@ -21,6 +21,7 @@
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/DefaultsStore.h"
 #include "core/settings/Preferences.h"
+#include "fakes/MemoryDefaultsStore.h"
 #include "platform/Workspace.h"
 #include "platform/linux/LibArchiveArchiver.h"
 #include "platform/linux/X11Pasteboard.h"
@@ -45,22 +46,6 @@ void verdict(const char* what, double value, double target, const char* unit) {
                 value < target ? "met" : "NOT met");
 }
 
-// An in-memory defaults store, so the benchmark touches no settings file.
-class NoDefaults final : public DefaultsStore {
-public:
-    std::optional<JSONValue> object(std::string_view key) const override {
-        auto it = values_.find(std::string(key));
-        if (it == values_.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(std::string_view key, JSONValue value) override { values_[std::string(key)] = std::move(value); }
-    void remove(std::string_view key) override { values_.erase(std::string(key)); }
-    void clear() override { values_.clear(); }
-
-private:
-    std::map<std::string, JSONValue> values_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +53,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     auto dir = std::filesystem::temp_directory_path() / ("brimlet-bench-" + ItemID::make());
     std::filesystem::create_directories(dir);
-    Preferences prefs{std::make_shared<NoDefaults>()};
+    Preferences prefs{std::make_shared<test::MemoryDefaultsStore>()};  // touches no settings file
     prefs.setClipboardLimit(500);
     BrimletDataStore store{JSONFileStore(dir)};
     X11Pasteboard pasteboard;

@@ -20,6 +20,7 @@
 #include "app/items/ScreenshotWatcher.h"
 #include "core/items/ScreenshotLogic.h"
 #include "core/settings/DefaultsStore.h"
+#include "fakes/MemoryDefaultsStore.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "platform/linux/ScreenshotFolderScan.h"
@@ -33,21 +34,6 @@ namespace {
 double milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
-
-class NoDefaults final : public DefaultsStore {
-public:
-    std::optional<JSONValue> object(std::string_view key) const override {
-        auto it = values_.find(std::string(key));
-        if (it == values_.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(std::string_view key, JSONValue value) override { values_[std::string(key)] = std::move(value); }
-    void remove(std::string_view key) override { values_.erase(std::string(key)); }
-    void clear() override { values_.clear(); }
-
-private:
-    std::map<std::string, JSONValue> values_;
-};
 
 class NoWorkspace final : public Workspace {
 public:
@@ -90,7 +76,7 @@ int main(int argc, char** argv) {
     qputenv("HOME", QByteArray::fromStdString(home.string()));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / "config").string()));
 
-    NoDefaults defaults;
+    test::MemoryDefaultsStore defaults;  // touches no settings file
     NoWorkspace workspace;
     NoPasteboard pasteboard;
 

@@ -25,26 +25,11 @@
 #include "app/shell/ServiceEnvironment.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/JSONFileStore.h"
+#include "fakes/MemoryDefaultsStore.h"
 
 using namespace brimlet;
 
 namespace {
-
-// An in-memory defaults store, so the benchmark touches no settings file.
-class NoDefaults final : public DefaultsStore {
-public:
-    std::optional<JSONValue> object(std::string_view key) const override {
-        auto it = values_.find(std::string(key));
-        if (it == values_.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(std::string_view key, JSONValue value) override { values_[std::string(key)] = std::move(value); }
-    void remove(std::string_view key) override { values_.erase(std::string(key)); }
-    void clear() override { values_.clear(); }
-
-private:
-    std::map<std::string, JSONValue> values_;
-};
 
 // CPU time of this thread: what the work costs, apart from a loaded machine's waits.
 double cpuMilliseconds() {
@@ -95,7 +80,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
     {
-        Preferences prefs(std::make_shared<NoDefaults>());
+        Preferences prefs(std::make_shared<test::MemoryDefaultsStore>());  // touches no settings file
         AppServices services(prefs, BrimletDataStore(JSONFileStore(folder)));
         ServiceEnvironment environment = ServiceEnvironment::from(services);
         SettingsWindowController controller(nullptr);

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +41,20 @@ int missingMode(std::string_view what) {
     return 1;
 }
 
+// How long the focus tools wait for the application's acknowledgement:
+// BRIMLETBRIMLET_ACKNOWLEDGEMENT_WAIT_MS (1 to 600000) where a heavily loaded
+// machine answers slower, else the usual wait.
+std::chrono::milliseconds acknowledgementWait() {
+    const char* text = std::getenv("BRIMLETBRIMLET_ACKNOWLEDGEMENT_WAIT_MS");
+    if (!text || !*text) return MCPServer::acknowledgementTimeout;
+    const char* end = text + std::strlen(text);
+    long long value = 0;
+    auto parsed = std::from_chars(text, end, value);
+    if (parsed.ec != std::errc() || parsed.ptr != end || value < 1 || value > 600000)
+        return MCPServer::acknowledgementTimeout;
+    return std::chrono::milliseconds(value);
+}
+
 // The MCP server on standard input and output, until input ends.
 int runMCPServer() {
     // A client that closes our output must not kill the server mid-write.
@@ -50,8 +68,12 @@ int runMCPServer() {
     // A session makes many calls: unchanged files are decoded once.
     JSONFileStore files(BrimletPaths::dataDirectory());
     files.setKeepsDecodedFiles(true);
+    std::filesystem::path directory = files.directory();
     MCPServer server(
-        BrimletDataStore(std::move(files)), [](const BrimletCommand& command) { BrimletIPC::post(command); }, {},
+        BrimletDataStore(std::move(files)), [](const BrimletCommand& command) { BrimletIPC::post(command); },
+        [directory, wait = acknowledgementWait()](const std::string& id) {
+            return MCPServer::pollAcknowledgement(directory, id, wait);
+        },
         [] { return Date::now(); });
     server.run();
     return 0;

@@ -180,10 +180,7 @@ QStringList AgentApprovalCard::buttonTitles() const {
 
 void AgentApprovalCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(QRectF(rect()), Theme::cardRadius, Theme::cardRadius);
+    PanelStyle::drawCard(p, QRectF(rect()));
 }
 
 }  // namespace brimlet

@@ -91,10 +91,7 @@ void CalendarWidget::sync() {
 
 void CalendarWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(QRectF(rect()), Theme::cardRadius, Theme::cardRadius);
+    PanelStyle::drawCard(p, QRectF(rect()));
 }
 
 }  // namespace brimlet

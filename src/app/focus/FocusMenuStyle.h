@@ -1,12 +1,9 @@
 #pragma once
 
-class QMenu;
+// The menus' look moved to the shared view kit; the Tasks views still name it
+// by its old name.
+#include "app/shell/PanelMenuStyle.h"
 
 namespace brimlet {
-
-// The dark look of the focus tab's menus, matching the panel.
-namespace FocusMenuStyle {
-void apply(QMenu& menu);
-}
-
+namespace FocusMenuStyle = PanelMenuStyle;
 }  // namespace brimlet

@@ -38,10 +38,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::cardFill());
-        p.drawRoundedRect(QRectF(rect()), Theme::cardRadius, Theme::cardRadius);
+        PanelStyle::drawCard(p, QRectF(rect()));
     }
 };
 

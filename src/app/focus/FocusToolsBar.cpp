@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/focus/FocusMenuStyle.h"
 #include "app/focus/FocusSoundPlayer.h"
 #include "app/panel/KeepAwakeController.h"
 #include "app/panel/PanelStyle.h"
+#include "app/shell/PanelMenuStyle.h"
 #include "app/shell/StatusMenuModel.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
@@ -60,14 +60,14 @@ FocusToolsBar::FocusToolsBar(FocusSoundPlayer& sounds, KeepAwakeController& keep
     row->setSpacing(6);
     soundButton_ = new ToolIcon(this);
     soundMenu_ = new QMenu(this);
-    FocusMenuStyle::apply(*soundMenu_);
+    PanelMenuStyle::apply(*soundMenu_);
     connect(soundMenu_, &QMenu::aboutToShow, this, [this] { rebuildSoundMenu(); });
     connect(soundButton_, &QAbstractButton::clicked, this,
             [this] { soundMenu_->popup(soundButton_->mapToGlobal(QPoint(0, soundButton_->height() + 4))); });
     row->addWidget(soundButton_);
     keepAwakeButton_ = new ToolIcon(this);
     keepAwakeMenu_ = new QMenu(this);
-    FocusMenuStyle::apply(*keepAwakeMenu_);
+    PanelMenuStyle::apply(*keepAwakeMenu_);
     connect(keepAwakeMenu_, &QMenu::aboutToShow, this, [this] { rebuildKeepAwakeMenu(); });
     connect(keepAwakeButton_, &QAbstractButton::clicked, this, [this] {
         keepAwakeMenu_->popup(keepAwakeButton_->mapToGlobal(QPoint(0, keepAwakeButton_->height() + 4)));
@@ -111,7 +111,7 @@ void FocusToolsBar::rebuildSoundMenu() {
     }
     menu.addSeparator();
     QMenu* volume = menu.addMenu(QStringLiteral("Volume"));
-    FocusMenuStyle::apply(*volume);
+    PanelMenuStyle::apply(*volume);
     for (double v : volumes) {
         QString title = QString::number(static_cast<int>(v * 100)) + QStringLiteral("%");
         bool chosen = std::abs(prefs_.focusAmbientVolume() - v) <= 0.01;

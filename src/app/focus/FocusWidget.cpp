@@ -10,7 +10,6 @@
 #include "app/panel/PanelStyle.h"
 #include "app/shell/BrimletIconButton.h"
 #include "app/shell/PillButton.h"
-#include "app/shell/Theme.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {
@@ -62,10 +61,7 @@ void FocusWidget::refresh() {
 
 void FocusWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(QRectF(rect()), Theme::cardRadius, Theme::cardRadius);
+    PanelStyle::drawCard(p, QRectF(rect()));
 }
 
 }  // namespace brimlet

@@ -66,9 +66,7 @@ void InsightsCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     QRectF card(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(card, Theme::cardRadius, Theme::cardRadius);
+    PanelStyle::drawCard(p, card);
     QRectF area = card.adjusted(padding, padding, -padding, -padding);
     QColor orange = PanelStyle::systemOrange();
 

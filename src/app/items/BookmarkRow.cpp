@@ -1,6 +1,5 @@
 #include "app/items/BookmarkRow.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +16,7 @@
 #include "app/shell/BrimletIconButton.h"
 #include "app/shell/CopyDrop.h"
 #include "app/shell/Formatters.h"
+#include "app/shell/PanelMenuStyle.h"
 #include "app/shell/Theme.h"
 #include "core/items/ParsedURL.h"
 
@@ -133,15 +133,11 @@ void BookmarkRow::leaveEvent(QEvent*) {
 }
 
 void BookmarkRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    pressed_ = true;
-    pressAt_ = event->position().toPoint();
+    if (!drag_.press(*event)) QWidget::mousePressEvent(event);
 }
 
 void BookmarkRow::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
-    if ((event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
-    pressed_ = false;
+    if (!drag_.startsDrag(*event)) return;
     auto* mime = new QMimeData;
     if (ParsedURL::parse(bookmark_.url)) {
         QUrl url(QString::fromStdString(bookmark_.url));
@@ -152,13 +148,12 @@ void BookmarkRow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void BookmarkRow::mouseReleaseEvent(QMouseEvent* event) {
-    bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click) bookmarks_.open(bookmark_);
+    if (drag_.releaseIsClick(*event, rect())) bookmarks_.open(bookmark_);
 }
 
 void BookmarkRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    PanelMenuStyle::apply(menu);
     Bookmark bookmark = bookmark_;
     BookmarkStore* store = &bookmarks_;
     const QStringList titles = menuTitles();

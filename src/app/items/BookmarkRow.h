@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include "app/shell/DragGesture.h"
 #include "core/items/Bookmark.h"
 
 class QLabel;
@@ -45,8 +46,7 @@ private:
     Bookmark bookmark_;
     BookmarkStore& bookmarks_;
     bool hovering_ = false;
-    bool pressed_ = false;
-    QPoint pressAt_;
+    DragGesture drag_;
     BrimletIconButton* copyButton_ = nullptr;
     BrimletIconButton* deleteButton_ = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "app/panel/PanelStyle.h"
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/EmptyPaneView.h"
+#include "app/shell/PanelMenuStyle.h"
 #include "app/shell/PillButton.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
@@ -133,6 +134,7 @@ ClipboardPane::ClipboardPane(BrimletViewModel& vm, ClipboardMonitor& clipboard, 
                                             "QToolButton::menu-indicator { image: none; width: 0; }")
                                  .arg(css(Theme::white(0.8))));
     auto* menu = new QMenu(clearMenu);
+    PanelMenuStyle::apply(*menu);
     menu->addAction(QStringLiteral("Clear Unpinned"), this, [this] { clipboard_.clear(true); });
     menu->addAction(QStringLiteral("Clear Everything"), this, [this] { clipboard_.clear(false); });
     clearMenu->setMenu(menu);

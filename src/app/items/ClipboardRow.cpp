@@ -15,6 +15,7 @@
 #include "app/panel/PanelStyle.h"
 #include "app/shell/BrimletIconButton.h"
 #include "app/shell/Formatters.h"
+#include "app/shell/PanelMenuStyle.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
 #include "core/items/ClipboardHistoryLogic.h"
@@ -238,6 +239,7 @@ QStringList ClipboardRow::menuTitles() const {
 
 void ClipboardRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    PanelMenuStyle::apply(menu);
     ClipboardEntry entry = entry_;
     ClipboardMonitor& clipboard = clipboard_;
     auto action = action_;

@@ -16,6 +16,7 @@
 #include "app/items/LauncherTile.h"
 #include "app/panel/PanelStyle.h"
 #include "app/shell/CopyDrop.h"
+#include "app/shell/PanelMenuStyle.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
 #include "core/items/ItemID.h"
@@ -44,6 +45,7 @@ public:
         setToolTip(QStringLiteral("Add an app, folder or link"));
         connect(this, &QAbstractButton::clicked, this, [this] {
             QMenu menu(this);
+            PanelMenuStyle::apply(menu);
             fill(menu);
             menu.exec(mapToGlobal(QPoint(0, height())));
         });

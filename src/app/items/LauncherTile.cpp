@@ -7,6 +7,7 @@
 
 #include "app/items/LauncherStore.h"
 #include "app/panel/PanelStyle.h"
+#include "app/shell/PanelMenuStyle.h"
 #include "app/shell/Symbols.h"
 
 namespace brimlet {
@@ -110,6 +111,7 @@ QStringList LauncherTile::menuTitles() const {
 
 void LauncherTile::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    PanelMenuStyle::apply(menu);
     LauncherItem item = item_;
     LauncherStore* launcher = &launcher_;
     auto action = action_;

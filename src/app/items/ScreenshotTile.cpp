@@ -1,6 +1,5 @@
 #include "app/items/ScreenshotTile.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
@@ -17,6 +16,7 @@
 #include "app/panel/PanelStyle.h"
 #include "app/shell/CopyDrop.h"
 #include "app/shell/Formatters.h"
+#include "app/shell/PanelMenuStyle.h"
 #include "app/shell/Theme.h"
 #include "core/items/ItemPath.h"
 #include "platform/linux/ScreenshotFolderScan.h"
@@ -134,15 +134,11 @@ void ScreenshotTile::leaveEvent(QEvent*) {
 }
 
 void ScreenshotTile::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    pressed_ = true;
-    pressAt_ = event->position().toPoint();
+    if (!drag_.press(*event)) QWidget::mousePressEvent(event);
 }
 
 void ScreenshotTile::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
-    if ((event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
-    pressed_ = false;
+    if (!drag_.startsDrag(*event)) return;
     auto* mime = new QMimeData;
     if (QFile::exists(qtPath(path_))) mime->setUrls({QUrl::fromLocalFile(qtPath(path_))});
     CopyDrop::dragOut(this, mime);
@@ -161,6 +157,7 @@ QStringList ScreenshotTile::menuTitles() const {
 
 void ScreenshotTile::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    PanelMenuStyle::apply(menu);
     std::string path = path_;
     ScreenshotWatcher* screenshots = &screenshots_;
     TrayStore* tray = tray_;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <string>
 
+#include "app/shell/DragGesture.h"
 #include "core/storage/Date.h"
 
 namespace brimlet {
@@ -54,8 +55,7 @@ private:
     QString label_;
     QPixmap thumbnail_;
     bool hovering_ = false;
-    bool pressed_ = false;
-    QPoint pressAt_;
+    DragGesture drag_;
     int spinnerTimer_ = 0;
     int spinnerStep_ = 0;
 };

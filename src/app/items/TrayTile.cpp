@@ -16,6 +16,7 @@
 #include "app/panel/PanelStyle.h"
 #include "app/shell/BrimletIconButton.h"
 #include "app/shell/CopyDrop.h"
+#include "app/shell/PanelMenuStyle.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
 #include "core/items/ConvertibleFormat.h"
@@ -147,15 +148,11 @@ void TrayTile::leaveEvent(QEvent*) {
 }
 
 void TrayTile::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    pressed_ = true;
-    pressAt_ = event->position().toPoint();
+    if (!drag_.press(*event)) QWidget::mousePressEvent(event);
 }
 
 void TrayTile::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
-    if ((event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
-    pressed_ = false;
+    if (!drag_.startsDrag(*event)) return;
     CopyDrop::dragOut(this, tray_.dragPayload(item_));
 }
 
@@ -184,6 +181,7 @@ QStringList TrayTile::menuTitles() const {
 
 void TrayTile::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    PanelMenuStyle::apply(menu);
     TrayItem item = item_;
     TrayStore* tray = &tray_;
     bool isFile = item.kind == TrayItemKind::file;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/shell/DragGesture.h"
 #include "core/items/TrayItem.h"
 
 namespace brimlet {
@@ -49,8 +50,7 @@ private:
     bool hovering_ = false;
     QPixmap thumbnail_;
     QPixmap icon_;
-    QPoint pressAt_;
-    bool pressed_ = false;
+    DragGesture drag_;
     BrimletIconButton* remove_ = nullptr;
 };
 

@@ -26,9 +26,7 @@ void BatteryWidget::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     QRectF card(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(card, Theme::cardRadius, Theme::cardRadius);
+    PanelStyle::drawCard(p, card);
 
     QRectF content = card.adjusted(padding, padding, -padding, -padding);
     QFont titleFont = PanelStyle::font(11, QFont::DemiBold);

@@ -19,9 +19,7 @@ void PanelPlaceholderCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(r, Theme::cardRadius, Theme::cardRadius);
+    PanelStyle::drawCard(p, r);
     p.setPen(Theme::secondary());
     p.setFont(PanelStyle::font(11, QFont::DemiBold));
     p.drawText(r.adjusted(14, 12, -14, -12), Qt::AlignLeft | Qt::AlignTop, title_.toUpper());

@@ -159,9 +159,7 @@ void WeatherWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(QRectF(rect()), Theme::cardRadius, Theme::cardRadius);
+    PanelStyle::drawCard(p, QRectF(rect()));
     if (showsReport()) paintReport(p, *weather_.report());
 }
 

@@ -186,16 +186,18 @@ bool MCPServer::pollAcknowledgement(const std::filesystem::path& directory, std:
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
     const auto path = directory / std::string(BrimletFile::focusStatus);
-    while (Clock::now() < deadline) {
+    // The file is read once more after the last sleep: a loaded machine may
+    // oversleep the deadline, and an acknowledgement written meanwhile counts.
+    for (;;) {
         auto bytes = FileIO::readFile(path);
         if (bytes && !bytes->empty()) {
             auto json = JSONValue::parse(*bytes);
             auto status = json ? fromJSON<FocusStatus>(*json) : std::unexpected(std::string());
             if (status && status->lastHandledCommandID == commandID) return true;
         }
+        if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(interval);
     }
-    return false;
 }
 
 std::optional<std::string> MCPServer::readStandardInputLine() {

@@ -53,7 +53,7 @@ public:
     // The first is the one the server prefers.
     static constexpr std::string_view supportedProtocolVersions[] = {"2025-06-18", "2025-03-26", "2024-11-05"};
     static constexpr std::string_view instructions =
-        "Manage the BrimletBrimlet brimlet app on this Mac: today's tasks and reminders, the notepad, the focus "
+        "Manage the BrimletBrimlet brimlet app on this computer: today's tasks and reminders, the notepad, the focus "
         "timer and focus insights. Task ids may be shortened to their first 8 characters.";
 
     // JSON-RPC error codes.
@@ -109,7 +109,8 @@ public:
     static std::string format(double minutes);
 
     // Reads focus-status.json in the folder until it names the command or the
-    // timeout passes on the monotonic clock. The first read is immediate.
+    // timeout passes on the monotonic clock. The first read is immediate, and
+    // the last comes after the timeout.
     static bool pollAcknowledgement(const std::filesystem::path& directory, std::string_view commandID,
                                     std::chrono::milliseconds timeout = acknowledgementTimeout,
                                     std::chrono::milliseconds interval = acknowledgementInterval);

@@ -8,36 +8,26 @@
 #include "core/focus/FocusStatus.h"
 #include "core/settings/DefaultsStore.h"
 #include "core/storage/BrimletDataStore.h"
-#include "support/AppProcess.h"
-#include "support/TestSupport.h"
+#include "support/RunningAppFixture.h"
 #include "support/WavReader.h"
 
 namespace brimlet::test {
 namespace {
 
-TEST(AmbientSoundEndToEnd, ASessionPlaysFadesAndStopsItsSound) {
-    if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
-    TempDir home;
+using AmbientSoundEndToEnd = RunningAppFixture;
+
+TEST_F(AmbientSoundEndToEnd, ASessionPlaysFadesAndStopsItsSound) {
     std::filesystem::path wavFolder = home / "wav";
-    std::map<std::string, std::optional<std::string>> env{
-        {"HOME", home.path().string()},
-        {"XDG_CONFIG_HOME", (home / "config").string()},
-        {"XDG_DATA_HOME", (home / "share").string()},
-        {"BRIMLETBRIMLET_DATA_DIR", (home / "data").string()},
-        {"BRIMLETBRIMLET_AMBIENT_WAV_DIR", wavFolder.string()},
-        {"QT_QPA_PLATFORM", std::nullopt},
-    };
+    env["BRIMLETBRIMLET_AMBIENT_WAV_DIR"] = wavFolder.string();
     {
-        JSONDefaultsStore defaults(home / "config/BrimletBrimlet/app.brimletbrimlet.json");
+        JSONDefaultsStore defaults(defaultsFile);
         defaults.set("focusAmbient", JSONValue(std::string("white")));
         defaults.set("focusAmbientVolume", JSONValue(0.5));
     }
-    BrimletDataStore store{JSONFileStore(home / "data")};
-    AppProcess app({}, env);
-    ASSERT_TRUE(waitUntil([&] { return store.loadFocusStatus().has_value(); })) << app.log();
+    launch();
 
     std::filesystem::path wav = wavFolder / "ambient-1.wav";
-    ASSERT_EQ(runProcess(BRIMLET_EXECUTABLE, {"--focus", "5"}, {}, env).status, 0);
+    ASSERT_EQ(cli({"--focus", "5"}).status, 0);
     // Generous bounds: the unoptimised sanitizer build synthesises slowly on a loaded machine.
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -45,25 +35,12 @@ TEST(AmbientSoundEndToEnd, ASessionPlaysFadesAndStopsItsSound) {
             return contents && contents->frames() > 48000 * 2;  // past the 1.2 s fade-in
         },
         std::chrono::seconds(120)))
-        << app.log();
-    ASSERT_EQ(runProcess(BRIMLET_EXECUTABLE, {"--stop-focus"}, {}, env).status, 0);
-    // The stream ends once the fade-out is over: the file, whose sizes are
-    // rewritten a few times a second while it plays, then stays as it is.
-    size_t last = 0;
-    auto changed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            auto contents = readWav(wav);
-            if (!contents) return false;
-            if (contents->frames() != last) {
-                last = contents->frames();
-                changed = std::chrono::steady_clock::now();
-                return false;
-            }
-            return std::chrono::steady_clock::now() - changed > std::chrono::milliseconds(1500);
-        },
-        std::chrono::seconds(120)))
-        << app.log();
+        << "status: " << readFile(home / "data/focus-status.json") << "\n" << app->log();
+    ASSERT_TRUE(holdsOpen(app->pid(), wav)) << "the stream plays until it is stopped";
+    ASSERT_EQ(cli({"--stop-focus"}).status, 0);
+    // The stream ends once the fade-out is over: the output then closes the
+    // file, with its final sizes written.
+    ASSERT_TRUE(waitUntil([&] { return !holdsOpen(app->pid(), wav); }, std::chrono::seconds(120))) << app->log();
     auto contents = readWav(wav);
     ASSERT_TRUE(contents);
     double tail = 0;
@@ -81,7 +58,7 @@ TEST(AmbientSoundEndToEnd, ASessionPlaysFadesAndStopsItsSound) {
     EXPECT_NEAR(steady, 0.5 * 0.3 / std::sqrt(3.0), 0.01) << "white noise at the volume setting";
     EXPECT_LT(rms(0, 0.05), steady * 0.1) << "fades in from silence";
     EXPECT_FALSE(std::filesystem::exists(wavFolder / "ambient-2.wav")) << "one session, one stream";
-    EXPECT_EQ(app.stop(SIGTERM), 0) << app.log();
+    EXPECT_EQ(app->stop(SIGTERM), 0) << app->log();
 }
 
 }  // namespace

@@ -11,39 +11,14 @@
 #include "core/focus/FocusTimerEngine.h"
 #include "core/settings/DefaultsStore.h"
 #include "core/storage/BrimletDataStore.h"
-#include "support/AppProcess.h"
-#include "support/TestSupport.h"
+#include "support/RunningAppFixture.h"
 
 namespace brimlet::test {
 namespace {
 
 using Phase = FocusTimerEngine::Phase;
 
-struct RunningApp : ::testing::Test {
-    TempDir home;
-    std::map<std::string, std::optional<std::string>> env{
-        {"HOME", home.path().string()},
-        {"XDG_CONFIG_HOME", (home / "config").string()},
-        {"XDG_DATA_HOME", (home / "share").string()},
-        {"BRIMLETBRIMLET_DATA_DIR", (home / "data").string()},
-        {"QT_QPA_PLATFORM", std::nullopt},
-    };
-    BrimletDataStore store{JSONFileStore(home / "data")};
-    std::filesystem::path defaultsFile = home / "config/BrimletBrimlet/app.brimletbrimlet.json";
-    std::unique_ptr<AppProcess> app;
-
-    void SetUp() override {
-        if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
-    }
-    // Started once the launch-time restore has written the status file: by
-    // then the command channel is open.
-    void launch() {
-        app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
-        ASSERT_TRUE(waitUntil([&] { return store.loadFocusStatus().has_value(); })) << app->log();
-    }
-    ProcessResult cli(const std::vector<std::string>& arguments) {
-        return runProcess(BRIMLET_EXECUTABLE, arguments, {}, env);
-    }
+struct RunningApp : RunningAppFixture {
     std::optional<FocusTimerEngine> storedEngine() {
         JSONDefaultsStore defaults(defaultsFile);
         return FocusTimerEngine::load(defaults);

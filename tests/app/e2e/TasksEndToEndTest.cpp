@@ -10,37 +10,23 @@
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/JSONValue.h"
 #include "core/tasks/TaskItem.h"
-#include "support/AppProcess.h"
-#include "support/TestSupport.h"
+#include "support/RunningAppFixture.h"
 
 namespace brimlet::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TasksApp : ::testing::Test {
-    TempDir home;
-    std::map<std::string, std::optional<std::string>> env{
-        {"HOME", home.path().string()},
-        {"XDG_CONFIG_HOME", (home / "config").string()},
-        {"XDG_DATA_HOME", (home / "share").string()},
-        {"BRIMLETBRIMLET_DATA_DIR", (home / "data").string()},
-        {"QT_QPA_PLATFORM", std::nullopt},
-    };
-    BrimletDataStore store{JSONFileStore(home / "data")};
+struct TasksApp : RunningAppFixture {
     fs::path list = home / ".calendars/BrimletBrimlet";
-    std::unique_ptr<AppProcess> app;
 
     void SetUp() override {
-        if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
+        RunningAppFixture::SetUp();
+        if (IsSkipped()) return;
         // The sync on, over the default calendars folder with a list in it.
-        JSONDefaultsStore defaults(home / "config/BrimletBrimlet/app.brimletbrimlet.json");
+        JSONDefaultsStore defaults(defaultsFile);
         defaults.set("remindersSync", JSONValue(true));
         writeFile(list / "displayname", "BrimletBrimlet");
-    }
-    void launch() {
-        app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
-        ASSERT_TRUE(waitUntil([&] { return store.loadFocusStatus().has_value(); })) << app->log();
     }
     // One `--mcp` process adding the titles, as an assistant would.
     void addOverMCP(const std::vector<std::string>& titles) {

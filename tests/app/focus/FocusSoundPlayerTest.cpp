@@ -255,6 +255,12 @@ TEST(FocusSoundWav, AFadeInAndOutRenderedToWavHasTheEnvelopesLevelsAndTiming) {
     player.play(FocusSound::white, false);
     output.renderFrames(framesPerTick);   // the frames before the first tick
     for (int i = 0; i < 60; ++i) step();  // 2 s: the 1.2 s fade-in, then steady
+    // Read while it plays: the samples up to the sizes last written (a few
+    // times a second), not the frames appended since.
+    auto playing = readWav(output.lastFile());
+    ASSERT_TRUE(playing) << "a stream still being written reads";
+    EXPECT_GT(playing->frames(), 61 * framesPerTick - 48000 / 4);
+    EXPECT_LE(playing->frames(), 61 * framesPerTick);
     player.stop();
     for (int i = 0; i < 30 && player.hasOutput(); ++i) step();
     ASSERT_FALSE(player.hasOutput()) << "the output stops when the 0.6 s fade-out ends";

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "ItemsTestSupport.h"
 #include "app/items/ClipboardMonitor.h"
@@ -25,6 +26,7 @@
 #include "panel/PanelFixture.h"
 #include "platform/linux/LibArchiveArchiver.h"
 #include "support/PlatformFakes.h"
+#include "support/ShownMenu.h"
 #include "support/TestSupport.h"
 
 namespace brimlet {
@@ -300,6 +302,45 @@ TEST(TrayTile, MenusFollowTheKind) {
     EXPECT_TRUE(menu(1).contains("Compress"));
     EXPECT_TRUE(menu(1).contains("Convert To [PNG, JPEG, TIFF, PDF]"));
     EXPECT_FALSE(menu(2).join(",").contains("Convert To"));
+}
+
+// The menus a right click or the clear button opens are the lists the views
+// describe, drawn dark like the panel rather than in the desktop's light menu.
+TEST(PanelMenus, ClipboardAndTrayMenusShowTheirEntriesInThePanelsDarkLook) {
+    ItemsFixture f;
+    f.copy({{"text/uri-list"}, {"/a/b.txt"}, std::nullopt, std::nullopt});
+    f.copyText("https://example.org");
+    for (size_t i = 0; i < f.clipboard.entries().size(); ++i) {
+        ClipboardRow row(f.clipboard.entries()[i], false, {}, f.clipboard);
+        row.resize(400, 44);
+        auto shown = test::ShownMenu::ofContextMenu(row);
+        ASSERT_TRUE(shown.shown) << i;
+        EXPECT_EQ(shown.titles, row.menuTitles()) << i;
+        EXPECT_TRUE(shown.isDark()) << i;
+        shown.save(QStringLiteral("items"), QStringLiteral("menu-clipboard-row-%1").arg(i));
+    }
+
+    f.open(BrimletTab::clipboard);
+    QToolButton* clear = nullptr;
+    for (auto* button : f.pane<ClipboardPane>()->findChildren<QToolButton*>())
+        if (button->toolTip() == QStringLiteral("Clear history")) clear = button;
+    ASSERT_TRUE(clear);
+    auto cleared = test::ShownMenu::whileOpening([&] { clear->showMenu(); });
+    EXPECT_EQ(cleared.titles, (QStringList{"Clear Unpinned", "Clear Everything"}));
+    EXPECT_TRUE(cleared.isDark());
+    cleared.save(QStringLiteral("items"), QStringLiteral("menu-clipboard-clear"));
+
+    std::string image = (f.dir / "b.heic").string();
+    test::writeFile(image, "x");
+    f.tray.addFiles({image});
+    TrayTile tile(f.tray.items()[0], f.tray);
+    tile.resize(120, 120);
+    auto shown = test::ShownMenu::ofContextMenu(tile);
+    ASSERT_TRUE(shown.shown);
+    EXPECT_EQ(shown.titles, tile.menuTitles());
+    ASSERT_EQ(shown.images.size(), 2u) << "the menu and its Convert To submenu";
+    EXPECT_TRUE(shown.isDark());
+    shown.save(QStringLiteral("items"), QStringLiteral("menu-tray-tile"));
 }
 
 TEST(PanelDrops, EveryDropIsTakenAsACopy) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -22,6 +24,7 @@
 #include "fakes/FakeWorkspace.h"
 #include "panel/PanelFixture.h"
 #include "support/PlatformFakes.h"
+#include "support/ShownMenu.h"
 #include "support/TestSupport.h"
 
 namespace brimlet {
@@ -262,6 +265,13 @@ struct LauncherPaneFixture : LauncherFixture {
         QApplication::processEvents();
         return panel.root->findChild<LauncherPane*>();
     }
+    // The tab over a saved empty list, free of the machine's desktop entries.
+    LauncherPane* openEmpty() {
+        EXPECT_TRUE(store.saveLauncher({}));
+        make();
+        ItemsPanes::registerLauncherPane(*launcher);
+        return open();
+    }
     void save(const QString& name) {
         QApplication::processEvents();
         ASSERT_TRUE(panel.render().save(outputPath(name)));
@@ -270,10 +280,7 @@ struct LauncherPaneFixture : LauncherFixture {
 
 TEST(LauncherPaneRender, OnlyTheAddTileManyItemsAndEachBadge) {
     LauncherPaneFixture f;
-    ASSERT_TRUE(f.store.saveLauncher({}));
-    f.make();
-    ItemsPanes::registerLauncherPane(*f.launcher);
-    LauncherPane* pane = f.open();
+    LauncherPane* pane = f.openEmpty();
     ASSERT_TRUE(pane);
     EXPECT_TRUE(pane->tiles().empty());
     ASSERT_TRUE(pane->addTile()->isVisibleTo(pane));
@@ -316,6 +323,31 @@ TEST(LauncherPaneRender, OnlyTheAddTileManyItemsAndEachBadge) {
     f.save(QStringLiteral("shortcuts-many.png"));
 }
 
+TEST(PanelMenus, ShortcutMenusShowTheirEntriesInThePanelsDarkLook) {
+    LauncherPaneFixture f;
+    LauncherPane* pane = f.openEmpty();
+    ASSERT_TRUE(pane);
+    f.launcher->add({"b3", LauncherKind::url, "example.org", "https://example.org"});
+    f.launcher->add({"b4", LauncherKind::folder, "Archive", (f.dir / "Archive").string()});
+    auto tiles = pane->tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        auto shown = test::ShownMenu::ofContextMenu(*tiles[i]);
+        ASSERT_TRUE(shown.shown) << i;
+        EXPECT_EQ(shown.titles, tiles[i]->menuTitles()) << i;
+        EXPECT_TRUE(shown.isDark()) << i;
+        shown.save(QStringLiteral("items"), QStringLiteral("menu-shortcut-tile-%1").arg(i));
+    }
+    auto* add = qobject_cast<QAbstractButton*>(pane->addTile());
+    ASSERT_TRUE(add);
+    auto added = test::ShownMenu::whileOpening([&] { add->click(); });
+    ASSERT_TRUE(added.shown);
+    EXPECT_EQ(added.titles, pane->addMenuTitles());
+    ASSERT_EQ(added.images.size(), 2u) << "the menu and its Add Shortcut submenu";
+    EXPECT_TRUE(added.isDark());
+    added.save(QStringLiteral("items"), QStringLiteral("menu-shortcut-add"));
+}
+
 TEST(LauncherPane, ColumnsFollowTheWidthWithinTheirBounds) {
     struct Case {
         int width, columns, columnWidth;
@@ -348,10 +380,7 @@ TEST(LauncherPane, ATileRunsItsItemAndClosesThePanel) {
 
 TEST(LauncherPane, DropsOfFilesArePinnedAsCopiesAndTextIsNotTaken) {
     LauncherPaneFixture f;
-    ASSERT_TRUE(f.store.saveLauncher({}));
-    f.make();
-    ItemsPanes::registerLauncherPane(*f.launcher);
-    LauncherPane* pane = f.open();
+    LauncherPane* pane = f.openEmpty();
     ASSERT_TRUE(pane);
     QPoint at(pane->width() / 2, pane->height() / 2);
 

@@ -22,6 +22,7 @@
 #include "fakes/MemoryDefaultsStore.h"
 #include "panel/PanelFixture.h"
 #include "support/PlatformFakes.h"
+#include "support/ShownMenu.h"
 #include "support/TestSupport.h"
 
 namespace brimlet {
@@ -416,6 +417,27 @@ TEST(SavedPaneRender, WhereNoBrowserCanBeReadTheTabSaysSoAndOffersNoShortcut) {
     EXPECT_TRUE(pane->hintText().startsWith(QStringLiteral("\u2325B is unavailable")))
         << pane->hintText().toStdString();
     f.save(QStringLiteral("saved-bookmarks-unavailable.png"));
+}
+
+TEST(PanelMenus, ScreenshotAndBookmarkMenusShowTheirEntriesInThePanelsDarkLook) {
+    SavedFixture f;
+    ScreenshotTile tile(f.shots.shot(1), f.shots.watcher, nullptr);
+    tile.resize(150, 100);
+    auto shot = test::ShownMenu::ofContextMenu(tile);
+    ASSERT_TRUE(shot.shown);
+    EXPECT_EQ(shot.titles, tile.menuTitles());
+    EXPECT_TRUE(shot.isDark());
+    shot.save(QStringLiteral("items"), QStringLiteral("menu-screenshot-tile"));
+
+    f.addBookmarks();
+    ASSERT_FALSE(f.marks.bookmarks->items().empty());
+    BookmarkRow row(f.marks.bookmarks->items()[0], *f.marks.bookmarks);
+    row.resize(400, 44);
+    auto mark = test::ShownMenu::ofContextMenu(row);
+    ASSERT_TRUE(mark.shown);
+    EXPECT_EQ(mark.titles, BookmarkRow::menuTitles());
+    EXPECT_TRUE(mark.isDark());
+    mark.save(QStringLiteral("items"), QStringLiteral("menu-bookmark-row"));
 }
 
 TEST(BookmarkRow, HostsKeepTheirColourAndLetter) {

@@ -189,9 +189,12 @@ protected:
         if (!x.ok()) GTEST_SKIP() << "no X display";
         if (!app.bus.running()) GTEST_SKIP() << "no dbus-daemon";
         x.movePointer(x.screenWidth() / 2, 700);
-        ASSERT_TRUE(waitUntil([&] { return (window = x.panelOf(app.app->pid())).has_value(); })) << app.app->log();
+        ASSERT_TRUE(
+            waitUntil([&] { return (window = x.panelOf(app.app->pid())).has_value(); }, std::chrono::seconds(30)))
+            << app.app->log();
     }
-    bool shapeBecomes(int width, int height, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+    // A generous bound: a loaded machine only makes the wait longer.
+    bool shapeBecomes(int width, int height, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         return waitUntil(
             [&] {
                 auto s = x.shape(*window);
@@ -215,7 +218,7 @@ TEST_F(PanelX11, WindowHangsFromTheTopCentreShapedLikeTheClosedCutOut) {
     EXPECT_NEAR(g.x + s.x + s.width / 2.0, x.screenWidth() / 2.0, 1);
     EXPECT_EQ(x.inputRectangles(*window), 0) << "an idle closed panel lets every click through";
     x.movePointer(x.screenWidth() / 2, 8);
-    EXPECT_TRUE(waitUntil([&] { return x.inputRectangles(*window) > 0; }, std::chrono::milliseconds(2000)))
+    EXPECT_TRUE(waitUntil([&] { return x.inputRectangles(*window) > 0; }, std::chrono::seconds(30)))
         << "hovered, the shape takes clicks";
 }
 
@@ -225,10 +228,13 @@ TEST_F(PanelX11, PointerOnTheCutOutOpensItAndLeavingClosesIt) {
     x.movePointer(centre, 8);
     // The hover shape lasts only until the panel opens: a slow (sanitizer)
     // build may look after it has gone, so either shape ends the wait.
-    EXPECT_TRUE(waitUntil([&] {
-        auto s = x.shape(*window);
-        return (s.width == closedWidth + 12 && s.height == closedHeight + 3) || s.width == openWidth;
-    })) << "hovering grows the shape first";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto s = x.shape(*window);
+            return (s.width == closedWidth + 12 && s.height == closedHeight + 3) || s.width == openWidth;
+        },
+        std::chrono::seconds(30)))
+        << "hovering grows the shape first";
     EXPECT_TRUE(shapeBecomes(openWidth, openHeight)) << x.shape(*window).width;
     // What the screen shows, for a look.
     QDir().mkpath(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel"));
@@ -243,10 +249,12 @@ TEST_F(PanelX11, PointerOnTheCutOutOpensItAndLeavingClosesIt) {
 TEST_F(PanelX11, CommandLineOpensTogglesAndClosesThePanel) {
     ASSERT_TRUE(shapeBecomes(closedWidth, closedHeight));
     // The listener is up shortly after the window; retry the first command.
-    ASSERT_TRUE(waitUntil([&] {
-        app.command({"--open", "tasks"});
-        return shapeBecomes(openWidth, openHeight, std::chrono::milliseconds(800));
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.command({"--open", "tasks"});
+            return shapeBecomes(openWidth, openHeight, std::chrono::milliseconds(800));
+        },
+        std::chrono::seconds(30)));
     EXPECT_EQ(app.command({"--toggle"}), 0);
     EXPECT_TRUE(shapeBecomes(closedWidth, closedHeight));
     EXPECT_EQ(app.command({"--toggle"}), 0);
@@ -257,10 +265,12 @@ TEST_F(PanelX11, CommandLineOpensTogglesAndClosesThePanel) {
 
 TEST_F(PanelX11, ATaskTypedIntoTheTasksTabIsSavedDatedAndPlannedByDraggingItsCard) {
     ASSERT_TRUE(shapeBecomes(closedWidth, closedHeight));
-    ASSERT_TRUE(waitUntil([&] {
-        app.command({"--open", "tasks"});
-        return shapeBecomes(openWidth, openHeight, std::chrono::milliseconds(800));
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.command({"--open", "tasks"});
+            return shapeBecomes(openWidth, openHeight, std::chrono::milliseconds(800));
+        },
+        std::chrono::seconds(30)));
     auto g = x.geometry(*window);
     // The entry field, right of the mode picker, in the panel's first row.
     x.click(g.x + 428, g.y + 52);

@@ -6,11 +6,13 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/shell/ArtworkTint.h"
 #include "app/shell/BrimletIconButton.h"
+#include "app/shell/DragGesture.h"
 #include "app/shell/EmptyPaneView.h"
 #include "app/shell/HoverRowButton.h"
 #include "app/shell/PillButton.h"
@@ -110,6 +112,42 @@ TEST(PillButton, ProminentFillsWithTheTintAndBlackText) {
 TEST(EmptyPaneView, HasTwoRowsWithoutASubtitleAndThreeWithOne) {
     EXPECT_EQ(EmptyPaneView("tray", QStringLiteral("Tray is empty")).rowCount(), 2);
     EXPECT_EQ(EmptyPaneView("tray", QStringLiteral("Tray is empty"), QStringLiteral("Drop files here")).rowCount(), 3);
+}
+
+TEST(DragGesture, ADragStartsOncePastTheDragDistanceAndAClickIsAReleaseNoDragUsed) {
+    const int far = QApplication::startDragDistance();
+    auto mouse = [](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        return QMouseEvent(type, QPointF(at), QPointF(at), button, held, Qt::NoModifier);
+    };
+    auto press = [&](Qt::MouseButton button, QPoint at = {10, 10}) {
+        return mouse(QEvent::MouseButtonPress, at, button, button);
+    };
+    auto move = [&](QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
+        return mouse(QEvent::MouseMove, at, Qt::NoButton, held);
+    };
+    auto release = [&](QPoint at) { return mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); };
+    const QRect area(0, 0, 100, 40);
+
+    DragGesture left;
+    EXPECT_TRUE(left.press(press(Qt::LeftButton)));
+    EXPECT_FALSE(left.startsDrag(move({10 + far - 1, 10}))) << "short of the drag distance";
+    EXPECT_FALSE(left.startsDrag(move({10 + far, 10}, Qt::NoButton))) << "the button was let go";
+    EXPECT_TRUE(left.startsDrag(move({10, 10 + far})));
+    EXPECT_FALSE(left.startsDrag(move({10, 30 + far}))) << "one drag per press";
+    EXPECT_FALSE(left.releaseIsClick(release({10, 10}), area)) << "the drag used the press";
+
+    DragGesture right;
+    EXPECT_FALSE(right.press(press(Qt::RightButton))) << "passed on to the view";
+    EXPECT_FALSE(right.startsDrag(move({60, 10}, Qt::RightButton)));
+    EXPECT_FALSE(right.releaseIsClick(release({10, 10}), area));
+
+    DragGesture click;
+    ASSERT_TRUE(click.press(press(Qt::LeftButton)));
+    EXPECT_TRUE(click.releaseIsClick(release({12, 11}), area));
+    EXPECT_FALSE(click.isPressed());
+    ASSERT_TRUE(click.press(press(Qt::LeftButton)));
+    EXPECT_FALSE(click.releaseIsClick(release({140, 11}), area)) << "let go outside the view";
+    EXPECT_FALSE(click.releaseIsClick(release({12, 11}), area)) << "a release without a press";
 }
 
 // Renders the kit on the panel's black to a PNG for a look.

@@ -101,6 +101,16 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return condition();
 }
 
+bool holdsOpen(pid_t pid, const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto target = std::filesystem::weakly_canonical(file, ec);
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError) == target) return true;
+    }
+    return false;
+}
+
 bool busNameHasOwner(const std::string& name) {
     auto* interface = QDBusConnection::sessionBus().interface();
     return interface && interface->isServiceRegistered(QString::fromStdString(name)).value();

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -40,6 +41,9 @@ private:
 // Polls the condition until it holds or the timeout passes.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
+// Whether the process has the file open (read from /proc).
+bool holdsOpen(pid_t pid, const std::filesystem::path& file);
 
 // Whether some client owns the name on the session bus.
 bool busNameHasOwner(const std::string& name);

@@ -38,6 +38,9 @@ std::optional<WavContents> readWav(const std::filesystem::path& path) {
             if (!wav.samples.empty())  // an empty vector's data() may be null, which memcpy must not get
                 std::memcpy(wav.samples.data(), bytes.data() + body, wav.samples.size() * sizeof(float));
             haveData = true;
+            // The samples end the file as the output writes it; a stream still
+            // playing has more after the sizes last written, which are not read.
+            break;
         }
         at = body + size + (size & 1);
     }

@@ -18,7 +18,9 @@ struct WavContents {
     size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
 };
 
-// Reads the fmt and data chunks; nothing when the file is not RIFF/WAVE.
+// Reads the fmt and data chunks, the samples as far as the data size says: a
+// stream still being written reads up to the sizes it last wrote. Nothing
+// when the file is not RIFF/WAVE.
 std::optional<WavContents> readWav(const std::filesystem::path& path);
 
 }  // namespace brimlet::test

@@ -21,6 +21,11 @@ protected:
         return run.replies.empty() ? JSONValue() : run.replies[0];
     }
     void writeStatus(const FocusStatus& status) { ASSERT_TRUE(store.saveFocusStatus(status)); }
+    // A run answered by a stand-in application: a loaded machine may take
+    // longer than the usual wait to acknowledge, so the server waits longer.
+    MCPRun serve(const std::vector<std::string>& lines) {
+        return runMCP(dir.path(), lines, {{"BRIMLETBRIMLET_ACKNOWLEDGEMENT_WAIT_MS", "120000"}});
+    }
 
     PrivateSessionBus bus;
     TempDir dir;
@@ -62,7 +67,7 @@ TEST_F(MCPFocusTools, StartFocusSendsTheMinutesAndReportsTheNewState) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < std::size(cases); ++i)
         lines.push_back(line(toolCall(int(i), "start_focus", cases[i].arguments)));
-    auto run = runMCP(dir.path(), lines);
+    auto run = serve(lines);
     ASSERT_EQ(run.replies.size(), std::size(cases));
     auto commands = app.commands();
     ASSERT_EQ(commands.size(), std::size(cases));
@@ -86,7 +91,7 @@ TEST_F(MCPFocusTools, StartFocusRejectsMinutesOutOfRangeWithoutSending) {
     for (JSONValue minutes :
          {JSONValue(1441), JSONValue(-1), JSONValue("nan"), JSONValue("inf"), JSONValue("-inf"), JSONValue(1e308)})
         lines.push_back(line(toolCall(1, "start_focus", JSONValue::object({{"minutes", minutes}}))));
-    auto run = runMCP(dir.path(), lines);
+    auto run = serve(lines);
     ASSERT_EQ(run.replies.size(), lines.size());
     for (const auto& reply : run.replies) {
         EXPECT_TRUE(toolIsError(reply));
@@ -99,15 +104,14 @@ TEST_F(MCPFocusTools, StartFocusRejectsMinutesOutOfRangeWithoutSending) {
 TEST_F(MCPFocusTools, ControlFocusSendsEachAction) {
     StandInApplication app(dir.path());
     ASSERT_TRUE(app.connected());
-    auto run =
-        runMCP(dir.path(), {
-                               line(toolCall(1, "start_focus", JSONValue::object({{"minutes", 10}}))),
-                               line(toolCall(2, "control_focus", JSONValue::object({{"action", "pause"}}))),
-                               line(toolCall(3, "control_focus", JSONValue::object({{"action", "add_five_minutes"}}))),
-                               line(toolCall(4, "control_focus", JSONValue::object({{"action", "resume"}}))),
-                               line(toolCall(5, "control_focus", JSONValue::object({{"action", "stop"}}))),
-                               line(toolCall(6, "control_focus", JSONValue::object({{"action", "pause"}}))),
-                           });
+    auto run = serve({
+        line(toolCall(1, "start_focus", JSONValue::object({{"minutes", 10}}))),
+        line(toolCall(2, "control_focus", JSONValue::object({{"action", "pause"}}))),
+        line(toolCall(3, "control_focus", JSONValue::object({{"action", "add_five_minutes"}}))),
+        line(toolCall(4, "control_focus", JSONValue::object({{"action", "resume"}}))),
+        line(toolCall(5, "control_focus", JSONValue::object({{"action", "stop"}}))),
+        line(toolCall(6, "control_focus", JSONValue::object({{"action", "pause"}}))),
+    });
     ASSERT_EQ(run.replies.size(), 6u);
     EXPECT_EQ(toolText(run.replies[1]).rfind("Done: pause.\nFocus timer paused (countdown), elapsed 0:0", 0), 0u);
     EXPECT_EQ(toolText(run.replies[2]).rfind("Done: add five minutes.\nFocus timer paused (countdown)", 0), 0u);
@@ -137,7 +141,7 @@ TEST_F(MCPFocusTools, ControlFocusNeedsAnExactAction) {
          {JSONValue::object({{"action", "Pause"}}), JSONValue::object({{"action", "add five minutes"}}),
           JSONValue::object({}), JSONValue::array({"pause"})})
         lines.push_back(line(toolCall(1, "control_focus", arguments)));
-    auto run = runMCP(dir.path(), lines);
+    auto run = serve(lines);
     for (const auto& reply : run.replies) {
         EXPECT_TRUE(toolIsError(reply));
         EXPECT_EQ(toolText(reply), "action must be pause, resume, stop or add_five_minutes.");
@@ -166,6 +170,8 @@ TEST(MCPAcknowledgement, FirstReadCountsAndOtherIdsDoNot) {
     auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(MCPServer::pollAcknowledgement(dir.path(), "ID-A", std::chrono::milliseconds(10000)));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5000));
+    // Even with no time left, the file is read.
+    EXPECT_TRUE(MCPServer::pollAcknowledgement(dir.path(), "ID-A", std::chrono::milliseconds(0)));
     EXPECT_FALSE(MCPServer::pollAcknowledgement(dir.path(), "id-a", std::chrono::milliseconds(120)));
     EXPECT_FALSE(MCPServer::pollAcknowledgement(dir.path() / "missing", "ID-A", std::chrono::milliseconds(120)));
 }

@@ -60,7 +60,7 @@ TEST_F(MCPProtocol, InitializeEchoesASupportedVersionAndOtherwiseOffersTheNewest
                         JSONValue::object(
                             {{"name", "brimletbrimlet"}, {"title", "BrimletBrimlet"}, {"version", "1.1.1"}})},
                        {"instructions",
-                        "Manage the BrimletBrimlet brimlet app on this Mac: today's tasks and reminders, the "
+                        "Manage the BrimletBrimlet brimlet app on this computer: today's tasks and reminders, the "
                         "notepad, the focus timer and focus insights. Task ids may be shortened to their first "
                         "8 characters."}})}}))
             << i;

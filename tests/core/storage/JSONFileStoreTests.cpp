@@ -267,17 +267,34 @@ TEST(JSONFileStore, ChangesMadeAtOnceByManyWritersAreAllKept) {
     for (int w = 0; w < 8; ++w)
         writers.emplace_back([&, w] {
             for (int i = 0; i < 50; ++i) {
-                auto changed = store.changeText("notes.md", [&](std::string& text) {
-                    text += std::to_string(w) + "." + std::to_string(i) + "\n";
-                    return true;
-                });
-                EXPECT_TRUE(changed && *changed) << (changed ? "" : changed.error());
+                // On a loaded machine a writer may wait out the lock's bound: it
+                // is then told that nothing changed and tries again, as callers do.
+                for (int attempt = 1;; ++attempt) {
+                    auto changed = store.changeText("notes.md", [&](std::string& text) {
+                        text += std::to_string(w) + "." + std::to_string(i) + "\n";
+                        return true;
+                    });
+                    if (changed) {
+                        EXPECT_TRUE(*changed);
+                        break;
+                    }
+                    ASSERT_NE(changed.error().find("nothing was changed"), std::string::npos) << changed.error();
+                    ASSERT_LT(attempt, 20) << "the lock never came free";
+                }
             }
         });
     for (auto& writer : writers) writer.join();
     std::string text = store.loadText("notes.md");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 400);
-    for (int w = 0; w < 8; ++w) EXPECT_NE(text.find(std::to_string(w) + ".49\n"), std::string::npos);
+    // Every change is there exactly once: none lost, and none written by a
+    // try that reported failure.
+    for (int w = 0; w < 8; ++w)
+        for (int i = 0; i < 50; ++i) {
+            std::string entry = "\n" + std::to_string(w) + "." + std::to_string(i) + "\n";
+            size_t at = ("\n" + text).find(entry);
+            EXPECT_NE(at, std::string::npos) << entry;
+            EXPECT_EQ(("\n" + text).find(entry, at + 1), std::string::npos) << entry;
+        }
 }
 
 TEST(JSONFileStore, AChangeThatDeclinesWritesNothing) {

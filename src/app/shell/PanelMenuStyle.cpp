@@ -1,8 +1,8 @@
-#include "app/focus/FocusMenuStyle.h"
+#include "app/shell/PanelMenuStyle.h"
 
 #include <QMenu>
 
-namespace brimlet::FocusMenuStyle {
+namespace brimlet::PanelMenuStyle {
 
 void apply(QMenu& menu) {
     menu.setStyleSheet(
@@ -20,4 +20,4 @@ void apply(QMenu& menu) {
                        "QMenu::right-arrow { width: 8px; height: 8px; }"));
 }
 
-}  // namespace brimlet::FocusMenuStyle
+}  // namespace brimlet::PanelMenuStyle
