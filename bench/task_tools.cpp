@@ -4,6 +4,10 @@
 // and dumps the same file (the anchor; skipped when python3 is missing).
 // Reports medians, the peak resident memory at 100,000 tasks against the
 // file's size, and a verdict for each target.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,6 +68,37 @@ void writeTasks(const std::filesystem::path& dir, int count) {
     if (!BrimletDataStore(JSONFileStore(dir)).saveTasks(tasks)) std::exit(1);
 }
 
+// The peak resident memory of one run, the child's own. A child started by
+// posix_spawn shares this process's memory until it executes, and its peak
+// then counts this process's highest mark; a forked child's counts only what
+// this process holds at the fork, which is kept small here.
+double ownPeakMegabytes(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& input) {
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) std::exit(1);
+    std::vector<std::string> strings{program};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(in[0], 0);
+        dup2(devnull, 1);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    if (write(in[1], input.data(), input.size()) < 0) std::exit(1);
+    close(in[1]);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 std::string toolCall(const std::string& name, const std::string& arguments) {
     return R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + name + R"(","arguments":)" +
            arguments + "}}\n";
@@ -81,6 +116,7 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
     std::filesystem::create_directories(dir);
     ::setenv("BRIMLETBRIMLET_DATA_DIR", dir.c_str(), 1);
     writeTasks(dir, count);
+    malloc_trim(0);  // this process stays small: see ownPeakMegabytes
     std::string file = (dir / "tasks.json").string();
     Figures f;
     f.fileMB = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
@@ -113,6 +149,15 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
     }
     f.addMs = median(adds);
     f.listMs = median(lists);
+    // Peaks from forked runs beside the timed ones (the same work).
+    addPeaks.clear();
+    listPeaks.clear();
+    pyPeaks.clear();
+    for (int i = 0; i < 3; ++i) {
+        addPeaks.push_back(ownPeakMegabytes(BRIMLET_EXECUTABLE, {"--mcp"}, add));
+        listPeaks.push_back(ownPeakMegabytes(BRIMLET_EXECUTABLE, {"--mcp"}, list));
+        if (!python.empty()) pyPeaks.push_back(ownPeakMegabytes(python, {script.string(), file, "add"}, {}));
+    }
     f.addPeakMB = median(addPeaks);
     f.listPeakMB = median(listPeaks);
     f.pythonAddMs = median(pyAdds);

@@ -345,9 +345,11 @@ void AgentsPane::finishAnimations() {
 }
 
 void AgentsPane::pressSetUp() {
-    if (openSettings) {
+    // Asked at the press, not when the pane was built: a panel that starts on
+    // this tab builds the pane before its settings window is wired.
+    if (vm_.openSettingsPane) {
         vm_.close();
-        openSettings();
+        vm_.openSettingsPane(SettingsPane::agents);
         return;
     }
     showingSetUp_ = true;

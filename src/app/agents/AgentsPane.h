@@ -40,16 +40,14 @@ public:
     enum class Mode { approval, sessions, emptyConnected, emptyNotConnected, setUp };
     Mode mode() const { return mode_; }
 
-    // "Set Up…": the settings window's Coding Agents pane once it exists;
-    // until then the snippet to paste by hand.
-    std::function<void()> openSettings;
-
     // For tests.
     AgentApprovalCard* card() const { return card_; }
     AgentSessionRow* row(const std::string& sessionID) const;
     std::vector<AgentSessionRow*> rowsInOrder() const;
     bool showsClearFinished() const;
     void clearFinished();
+    // "Set Up…": the settings window's Coding Agents pane where the panel has
+    // one; otherwise (the snapshot mode) the snippet to paste by hand.
     void pressSetUp();
     QString setUpText() const;
     // Answers, "Clear finished" and removing a row change the pane with the

@@ -127,13 +127,8 @@ void ClipboardSettings::rebuildExclusions() {
         if (name) layout->addWidget(SettingsStyle::label(QString::fromStdString(*name)));
         layout->addWidget(SettingsStyle::label(qid, name ? SettingsStyle::Text::caption : SettingsStyle::Text::body));
         layout->addStretch(1);
-        auto* remove = new QPushButton;
+        QPushButton* remove = SettingsStyle::symbolButton("minus.circle.fill");
         remove->setObjectName(QStringLiteral("remove.") + qid);
-        remove->setFlat(true);
-        remove->setCursor(Qt::PointingHandCursor);
-        remove->setIcon(Symbols::icon("minus.circle.fill", Theme::secondary()));
-        remove->setFixedSize(22, 22);
-        remove->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 0; }"));
         layout->addWidget(remove);
         connect(remove, &QPushButton::clicked, this, [this, id] {
             std::vector<std::string> list = prefs().clipboardExcludedApps();

@@ -57,7 +57,7 @@ QWidget* build(SettingsPane pane, const Context& context, Preferences& prefs, QW
                 return new WeatherSettingsPane(prefs, *weather, parent);
             return nullptr;
         case SettingsPane::shortcuts:
-            return new ShortcutsSettings(prefs, parent);
+            return new ShortcutsSettings(prefs, s.find<LauncherStore>(), parent);
         case SettingsPane::agents:
             return new AgentSettings(prefs, s.find<AgentMonitor>(), parent);
         case SettingsPane::hotkeys:

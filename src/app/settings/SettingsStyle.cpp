@@ -7,6 +7,8 @@
 
 #include "app/panel/PanelStyle.h"
 #include "app/settings/SettingsLabel.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/Theme.h"
 
 namespace brimlet::SettingsStyle {
 
@@ -29,7 +31,7 @@ QColor orange() {
 QString styleSheet() {
     return QStringLiteral(
         "QWidget#settingsRoot { background: #1e1e20; }"
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
+        "QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; border: none; }"
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
         "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 3px; min-height: 24px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
@@ -112,8 +114,11 @@ void setKind(QLabel* l, Text kind) {
     }
     l->setFont(font);
     // A palette, not a style sheet of its own: a pane holds dozens of labels.
+    // Every text role: inside a list or a button a label draws with the
+    // role that goes with its parent's background.
     QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, color);
     l->setPalette(palette);
 }
 
@@ -141,6 +146,18 @@ QPushButton* button(const QString& title, Role role) {
             b->setFlat(true);
             break;
     }
+    return b;
+}
+
+QPushButton* symbolButton(std::string_view symbol) {
+    auto* b = new QPushButton;
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(Symbols::icon(symbol, Theme::secondary()));
+    b->setFixedSize(22, 22);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; padding: 0; }"
+                       "QPushButton:hover { background: rgba(255,255,255,0.1); border-radius: 11px; }"));
     return b;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <string_view>
 
 class QLabel;
 class QPushButton;
@@ -29,6 +30,8 @@ void setKind(QLabel* label, Text kind);
 
 enum class Role { normal, destructive, prominent, link };
 QPushButton* button(const QString& title, Role role = Role::normal);
+// A borderless button showing a symbol in the secondary colour.
+QPushButton* symbolButton(std::string_view symbol);
 
 }  // namespace SettingsStyle
 

@@ -3,9 +3,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
-#include <QTimer>
 
+#include "app/settings/SettingsReorderList.h"
 #include "app/settings/SettingsStyle.h"
 #include "app/settings/SettingsSwitch.h"
 #include "app/shell/Symbols.h"
@@ -24,31 +23,17 @@ QString text(std::string_view s) {
 TabsSettings::TabsSettings(Preferences& p, QWidget* parent) : SettingsForm(p, parent) {
     Preferences& prefs = this->prefs();
     section(QStringLiteral("Tabs"));
-    list_ = new QListWidget;
+    list_ = new SettingsReorderList;
     list_->setObjectName(QStringLiteral("tabList"));
     list_->setMinimumHeight(11 * 34 + 8);
-    list_->setDragDropMode(QAbstractItemView::InternalMove);
-    list_->setDefaultDropAction(Qt::MoveAction);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; outline: none; }"
-                       "QListWidget::item { border-bottom: 1px solid rgba(255,255,255,0.08); }"
-                       "QListWidget::item:selected { background: rgba(255,255,255,0.06); }"));
     auto* holder = new QWidget;
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(4, 2, 4, 2);
     holderLayout->addWidget(list_);
     addRow(holder);
-    // The drag moved rows in the list: store the new order of the enabled tabs.
-    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
-                std::set<size_t> sources;
-                for (int i = start; i <= end; ++i) sources.insert(static_cast<size_t>(i));
-                // Rebuilt on a later turn: the list is still inside its drop.
-                QTimer::singleShot(0, this, [this, sources, row] { moveTabs(sources, static_cast<size_t>(row)); });
-            });
+    // A row dragged to a new place: store the new order of the enabled tabs.
+    connect(list_, &SettingsReorderList::moveRequested, this,
+            [this](size_t source, size_t destination) { moveTabs({source}, destination); });
     onRefresh([this] {
         if (SettingsLists::displayedTabs(this->prefs().enabledTabs()) != shown_) rebuildRows();
         for (int i = 0; i < list_->count(); ++i) {
@@ -91,10 +76,6 @@ void TabsSettings::rebuildRows() {
     shown_ = SettingsLists::displayedTabs(prefs.enabledTabs());
     list_->clear();
     for (BrimletTab tab : shown_) {
-        auto* item = new QListWidgetItem;
-        item->setSizeHint({0, 34});
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-        list_->addItem(item);
         auto* row = new QWidget;
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 4, 10, 4);
@@ -109,14 +90,16 @@ void TabsSettings::rebuildRows() {
         layout->addWidget(SettingsStyle::label(text(BrimletTabInfo::title(tab))));
         layout->addStretch(1);
         auto* handle = new QLabel;
+        handle->setObjectName(QStringLiteral("handle"));
         handle->setPixmap(Symbols::pixmap("line.3.horizontal", 16, Theme::tertiary(), devicePixelRatioF()));
         handle->setCursor(Qt::OpenHandCursor);
         layout->addWidget(handle);
-        list_->setItemWidget(item, row);
+        list_->addRow(row, 34);
         connect(box, &QCheckBox::clicked, this, [&prefs, tab](bool on) {
             if (auto stored = SettingsLists::toggledTab(prefs.enabledTabs(), tab, on)) prefs.setEnabledTabs(*stored);
         });
     }
+    list_->doItemsLayout();
 }
 
 void TabsSettings::moveTabs(const std::set<size_t>& sources, size_t destination) {

@@ -6,9 +6,9 @@
 #include "app/settings/SettingsForm.h"
 #include "core/settings/SettingTypes.h"
 
-class QListWidget;
-
 namespace brimlet {
+
+class SettingsReorderList;
 
 // Which tabs the panel shows and in what order (a list to drag), and which
 // widgets the home tab shows.
@@ -17,13 +17,13 @@ class TabsSettings : public SettingsForm {
 public:
     explicit TabsSettings(Preferences& prefs, QWidget* parent = nullptr);
 
-    // The list's drag: the rows at `sources` land in front of `destination`.
+    // A drag of the list: the rows at `sources` land in front of `destination`.
     void moveTabs(const std::set<size_t>& sources, size_t destination);
-    QListWidget* tabList() const { return list_; }
+    SettingsReorderList* tabList() const { return list_; }
 
 private:
     void rebuildRows();
-    QListWidget* list_ = nullptr;
+    SettingsReorderList* list_ = nullptr;
     std::vector<BrimletTab> shown_;
 };
 

@@ -94,10 +94,7 @@ void registerAll(AppServices& services) {
     if (AgentMonitor* agents = services.agents.get()) {
         Preferences& prefs = services.prefs;
         BrimletPanes::registerTabPane(BrimletTab::agents, [agents, &prefs](BrimletViewModel& vm, QWidget* parent) {
-            auto* pane = new AgentsPane(vm, *agents, prefs, {}, parent);
-            // Without a settings window (the snapshot mode) "Set Up…" shows the snippet in the tab.
-            if (vm.openSettingsPane) pane->openSettings = [&vm] { vm.openSettingsPane(SettingsPane::agents); };
-            return pane;
+            return new AgentsPane(vm, *agents, prefs, {}, parent);
         });
     }
     // The Focus tab and the home tab's focus widget.
@@ -108,8 +105,7 @@ void registerAll(AppServices& services) {
         ItemsPanes::registerPanes(*services.clipboard, *services.tray, services.prefs);
     // Saved links and screenshots; the pinned items of the Shortcuts tab.
     if (services.bookmarks && services.screenshots)
-        ItemsPanes::registerSavedPane(*services.bookmarks, *services.screenshots, services.prefs,
-                                      services.tray.get());
+        ItemsPanes::registerSavedPane(*services.bookmarks, *services.screenshots, services.prefs, services.tray.get());
     if (services.launcher) ItemsPanes::registerLauncherPane(*services.launcher);
     if (services.weather) registerWeatherViews(services);
     if (services.calendar) registerCalendarViews(services);

@@ -13,6 +13,7 @@ ServiceEnvironment ServiceEnvironment::from(AppServices& services) {
         .set(services.tray.get())
         .set(services.calendar.get())
         .set(services.camera.get())
+        .set(services.launcher.get())
         .set(services.battery.get())
         .set(services.tasks.get())
         .set(services.notes.get())
@@ -21,8 +22,9 @@ ServiceEnvironment ServiceEnvironment::from(AppServices& services) {
         .set(services.remindersSync.get())
         .set(services.weather.get())
         .set(services.sounds.get())
-        .set(services.keepAwake.get());
-    // The launcher, bookmarks and screenshots join as they are built.
+        .set(services.keepAwake.get())
+        .set(services.bookmarks.get())
+        .set(services.screenshots.get());
     return environment;
 }
 

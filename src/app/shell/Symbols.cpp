@@ -14,6 +14,7 @@ using Entry = std::pair<std::string_view, std::string_view>;
 // Sorted by symbol name for the binary search.
 constexpr auto kTable = std::to_array<Entry>({
     {"accessibility", "accessibility_new"},
+    {"app", "crop_square"},
     {"app.dashed", "apps"},
     {"arrow.up", "arrow_upward"},
     {"arrow.up.circle.fill", "arrow_circle_up"},

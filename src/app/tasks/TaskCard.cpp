@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusMenuStyle.h"
@@ -25,6 +26,89 @@ namespace brimlet {
 
 using TaskViewKit::qt;
 
+namespace {
+
+constexpr int titleLines = 2;
+
+// The card's title: word-wrapped on up to two lines, the second elided, so
+// the card grows with its title and never clips a line half-way.
+class CardTitle : public QWidget {
+public:
+    explicit CardTitle(QWidget* parent) : QWidget(parent), font_(PanelStyle::font(11, QFont::Medium)) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void setTitle(const QString& text, bool done) {
+        QString line = text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (line == text_ && done == done_) return;
+        text_ = line;
+        done_ = done;
+        updateGeometry();
+        update();
+    }
+    const QString& title() const { return text_; }
+
+    QStringList lines(qreal width) const {
+        QStringList out;
+        if (text_.isEmpty() || width <= 0) return out;
+        QFontMetricsF metrics(font_);
+        QTextLayout layout(text_, font_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (out.size() == titleLines - 1) {
+                out << metrics.elidedText(text_.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+                break;
+            }
+            out << text_.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return out;
+    }
+    QStringList shownLines() const { return lines(width()); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        auto count = std::max<qsizetype>(1, lines(width).size());
+        return static_cast<int>(std::ceil(count * QFontMetricsF(font_).lineSpacing()));
+    }
+    QSize sizeHint() const override {
+        int natural = static_cast<int>(std::ceil(QFontMetricsF(font_).horizontalAdvance(text_))) + 1;
+        return {natural, heightForWidth(natural)};
+    }
+    QSize minimumSizeHint() const override { return {24, heightForWidth(24)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QFont font = font_;
+        font.setStrikeOut(done_);
+        p.setFont(font);
+        p.setPen(done_ ? Theme::tertiary() : QColor(Qt::white));
+        qreal lineHeight = QFontMetricsF(font_).lineSpacing();
+        qreal y = 0;
+        // Drawn as the text stands: titles are never markup.
+        for (const QString& line : shownLines()) {
+            p.drawText(QRectF(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += lineHeight;
+        }
+    }
+
+private:
+    QFont font_;
+    QString text_;
+    bool done_ = false;
+};
+
+}  // namespace
+
 TaskCard::TaskCard(const TaskItem& task, TaskStore& store, FocusController* focus, Preferences& prefs, Date now,
                    const Calendar& calendar, QWidget* parent)
     : QWidget(parent), store_(store), focus_(focus), prefs_(prefs) {
@@ -39,13 +123,11 @@ TaskCard::TaskCard(const TaskItem& task, TaskStore& store, FocusController* focu
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(3);
-    title_ = TaskViewKit::label(QString(), 11, QFont::Medium, Qt::white, this);
-    title_->setWordWrap(true);
-    title_->setMaximumHeight(2 * QFontMetrics(title_->font()).lineSpacing());
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_ = new CardTitle(this);
     text->addWidget(title_);
     chips_ = new TaskChips(this);
-    text->addWidget(chips_, 0, Qt::AlignLeft);
+    chips_->setWrapping(true);
+    text->addWidget(chips_);
     row->addLayout(text, 1);
     setTask(task, now, calendar);
 }
@@ -54,18 +136,18 @@ void TaskCard::setTask(const TaskItem& task, Date now, const Calendar& calendar)
     task_ = task;
     check_->setDone(task_.isDone);
     check_->setAccent(PanelStyle::accent(prefs_));
-    title_->setText(qt(task_.title));
-    QFont font = title_->font();
-    font.setStrikeOut(task_.isDone);
-    title_->setFont(font);
-    TaskViewKit::setTextColor(*title_, task_.isDone ? Theme::tertiary() : QColor(Qt::white));
+    static_cast<CardTitle*>(title_)->setTitle(qt(task_.title), task_.isDone);
     bool showChips = !task_.isDone && (task_.remindAt || task_.deadline || task_.repeatRule);
     chips_->setChips(showChips ? TaskChips::forTask(task_, TaskRowContext::day, now, calendar)
                                : std::vector<TaskChipLook>{});
 }
 
 QString TaskCard::titleText() const {
-    return title_->text();
+    return static_cast<CardTitle*>(title_)->title();
+}
+
+QStringList TaskCard::titleLines() const {
+    return static_cast<CardTitle*>(title_)->shownLines();
 }
 
 QPixmap TaskCard::dragPreview() const {

@@ -7,7 +7,6 @@
 #include "core/tasks/TaskItem.h"
 #include "core/text/Calendar.h"
 
-class QLabel;
 class QMenu;
 
 namespace brimlet {
@@ -34,6 +33,8 @@ public:
     TaskCheckBox* checkBox() const { return check_; }
     TaskChips* chips() const { return chips_; }
     QString titleText() const;
+    // The title as drawn: at most two lines, the last elided.
+    QStringList titleLines() const;
     // What a drag of this card shows: the title alone on a dark capsule.
     QPixmap dragPreview() const;
 
@@ -54,7 +55,7 @@ private:
     bool hovering_ = false;
     std::optional<QPoint> pressedAt_;
     TaskCheckBox* check_;
-    QLabel* title_;
+    QWidget* title_;
     TaskChips* chips_;
 };
 

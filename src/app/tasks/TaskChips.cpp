@@ -13,12 +13,82 @@ namespace brimlet {
 
 using TaskViewKit::qt;
 
+namespace {
+constexpr int chipSpacing = 4;
+constexpr int lineSpacing = 3;
+}  // namespace
+
 TaskChips::TaskChips(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(4);
+    layout_->setSpacing(chipSpacing);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    hide();  // until it has a chip, so an empty row takes no room or spacing
+}
+
+void TaskChips::setWrapping(bool wrapping) {
+    if (wrapping == !layout_) return;
+    if (wrapping) {
+        delete layout_;
+        layout_ = nullptr;
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    } else {
+        layout_ = new QHBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(chipSpacing);
+        for (auto* chip : widgets_) layout_->addWidget(chip);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    updateGeometry();
+}
+
+int TaskChips::place(int width, std::vector<QRect>* places) const {
+    int x = 0, y = 0, lineHeight = 0;
+    for (auto* chip : widgets_) {
+        QSize size = chip->sizeHint();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += lineHeight + lineSpacing;
+            lineHeight = 0;
+        }
+        if (places) places->push_back(QRect(QPoint(x, y), size));
+        x += size.width() + chipSpacing;
+        lineHeight = std::max(lineHeight, size.height());
+    }
+    return y + lineHeight;
+}
+
+bool TaskChips::hasHeightForWidth() const {
+    return !layout_;
+}
+
+int TaskChips::heightForWidth(int width) const {
+    return layout_ ? QWidget::heightForWidth(width) : place(width, nullptr);
+}
+
+QSize TaskChips::sizeHint() const {
+    if (layout_) return QWidget::sizeHint();
+    int width = 0;
+    for (auto* chip : widgets_) width += chip->sizeHint().width() + (width > 0 ? chipSpacing : 0);
+    return {width, place(width, nullptr)};
+}
+
+QSize TaskChips::minimumSizeHint() const {
+    if (layout_) return QWidget::minimumSizeHint();
+    int widest = 0;
+    for (auto* chip : widgets_) widest = std::max(widest, chip->sizeHint().width());
+    return {widest, place(widest, nullptr)};
+}
+
+void TaskChips::resizeEvent(QResizeEvent* event) {
+    if (event) QWidget::resizeEvent(event);
+    if (layout_) return;
+    std::vector<QRect> places;
+    place(width(), &places);
+    for (size_t i = 0; i < widgets_.size(); ++i) widgets_[i]->setGeometry(places[i]);
 }
 
 void TaskChips::setChips(std::vector<TaskChipLook> chips) {
@@ -33,13 +103,14 @@ void TaskChips::setChips(std::vector<TaskChipLook> chips) {
             widgets_[i]->setLook(looks_[i]);
         } else {
             auto* chip = new TaskChip(looks_[i], this);
-            layout_->addWidget(chip);
+            if (layout_) layout_->addWidget(chip);
             chip->show();  // a child made after its parent was shown stays hidden otherwise
             widgets_.push_back(chip);
         }
     }
     setVisible(!looks_.empty());
     updateGeometry();
+    if (!layout_) resizeEvent(nullptr);
 }
 
 std::vector<TaskChipLook> TaskChips::forTask(const TaskItem& task, TaskRowContext context, Date now,

@@ -24,6 +24,13 @@ public:
 
     void setChips(std::vector<TaskChipLook> chips);
     const std::vector<TaskChipLook>& chips() const { return looks_; }
+    // On a narrow card: chips that do not fit go on to the next line, 3
+    // points below, instead of widening the card.
+    void setWrapping(bool wrapping);
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Up to three chips for a task: open tasks show the reminder (or, in
     // Today, the day they were carried over from) and the deadline; any task
@@ -34,7 +41,13 @@ public:
     static std::vector<TaskChipLook> forPreview(const ParsedTaskInput& parsed, const QColor& accent, Date now,
                                                 const Calendar& calendar);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Where each chip goes in `width`; the height taken is returned.
+    int place(int width, std::vector<QRect>* places) const;
+
     QHBoxLayout* layout_;
     std::vector<TaskChipLook> looks_;
     std::vector<TaskChip*> widgets_;

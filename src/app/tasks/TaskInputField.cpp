@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/panel/PanelStyle.h"
+#include "app/shell/ScaleFadeTransition.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
 #include "app/tasks/TaskChips.h"
@@ -64,20 +65,45 @@ void TaskInputField::updatePreview() {
     bool blank = true;
     for (QChar c : typed)
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) blank = false;
+    std::vector<TaskChipLook> chips;
     if (blank) {
         preview_.reset();
     } else {
         Date now = store_.clock();
         Calendar calendar = store_.calendar();
         preview_ = TaskDateParser::parse(typed.toStdString(), now, calendar);
-        if (preview_->hasDates()) {
-            chips_->setChips(TaskChips::forPreview(*preview_, PanelStyle::accent(prefs_), now, calendar));
-            chips_->show();
-            return;
-        }
+        if (preview_->hasDates()) chips = TaskChips::forPreview(*preview_, PanelStyle::accent(prefs_), now, calendar);
     }
-    chips_->setChips({});
-    chips_->hide();
+    bool shown = !chips_->isHidden();
+    if (chips.empty() == !shown) {
+        // Same presence, maybe other chips: a picture of the old ones must not linger.
+        if (shown && chips != chips_->chips()) finishAnimations();
+        chips_->setChips(std::move(chips));
+        return;
+    }
+    finishAnimations();
+    // Scaled about the trailing edge, beside the typed text.
+    Qt::Alignment trailing = (layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+    constexpr double from = 0.9;
+    if (chips.empty()) {
+        transition_ = ScaleFadeTransition::leave(chips_, this, from, Theme::quickSpring, trailing);
+        chips_->setChips({});
+        chips_->hide();
+        return;
+    }
+    chips_->setChips(std::move(chips));
+    chips_->show();
+    layout()->activate();
+    transition_ = ScaleFadeTransition::enter(chips_, this, from, Theme::quickSpring, trailing);
+}
+
+ScaleFadeTransition* TaskInputField::chipsTransition() const {
+    return transition_ && transition_->isRunning() ? transition_.data() : nullptr;
+}
+
+void TaskInputField::finishAnimations() {
+    if (transition_) transition_->finish();
+    transition_ = nullptr;
 }
 
 void TaskInputField::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -12,13 +13,15 @@ class QLabel;
 namespace brimlet {
 
 class Preferences;
+class ScaleFadeTransition;
 class TaskChips;
 class TaskStore;
 class TaskTitleField;
 
 // The one-line entry of the Tasks tab. At each keystroke it reads the typed
 // text with the date parser (at the store's clock) and previews the day,
-// reminder, deadline and repeat it found as chips; Return submits.
+// reminder, deadline and repeat it found as chips, which come and go with a
+// scale from their trailing edge and a fade; Return submits.
 class TaskInputField : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +34,9 @@ public:
     const std::optional<ParsedTaskInput>& preview() const { return preview_; }
     TaskTitleField* field() const { return field_; }
     TaskChips* previewChips() const { return chips_; }
+    // The chips' coming or going while it runs, else null.
+    ScaleFadeTransition* chipsTransition() const;
+    void finishAnimations();
 
     std::function<void()> onSubmit;
 
@@ -46,6 +52,7 @@ private:
     QLabel* plus_;
     TaskTitleField* field_;
     TaskChips* chips_;
+    QPointer<ScaleFadeTransition> transition_;
 };
 
 }  // namespace brimlet

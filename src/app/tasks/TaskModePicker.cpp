@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "app/panel/PanelStyle.h"
@@ -18,12 +19,28 @@ constexpr qreal between = 2;
 constexpr qreal padX = 9;
 constexpr qreal segmentHeight = 24;
 constexpr qreal countGap = 4;
+// Room kept for a count of up to this many digits, shown or not.
+constexpr int reservedDigits = 2;
 
 QFont titleFont() {
     return PanelStyle::font(11.5, QFont::DemiBold);
 }
 QFont countFont() {
     return PanelStyle::font(9.5, QFont::Bold);
+}
+bool hasCount(TaskPaneMode mode) {
+    return mode != TaskPaneMode::week;
+}
+qreal countWidth(int n) {
+    return QFontMetricsF(countFont()).horizontalAdvance(QString::number(n));
+}
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 }  // namespace
@@ -32,19 +49,50 @@ TaskModePicker::TaskModePicker(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    slide_.setStartValue(0.0);
+    slide_.setEndValue(1.0);
+    slide_.setDuration(Theme::quickSpring.durationMilliseconds());
+    slide_.setEasingCurve(Theme::quickSpring.easingCurve());
+    connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        slideProgress_ = value.toDouble();
+        update();
+    });
+    connect(&slide_, &QVariantAnimation::finished, this, [this] {
+        slideProgress_ = 1;
+        update();
+    });
 }
 
 void TaskModePicker::setMode(TaskPaneMode mode) {
     if (mode_ == mode) return;
+    QRectF from = selectionRect();
     mode_ = mode;
+    slide_.stop();
+    if (isVisible() && Theme::motionEnabled()) {
+        slideFrom_ = from;
+        slideProgress_ = 0;
+        slide_.start();
+    } else {
+        slideProgress_ = 1;
+    }
+    update();
+}
+
+void TaskModePicker::finishAnimation() {
+    if (slide_.state() == QAbstractAnimation::Stopped) return;
+    slide_.setCurrentTime(slide_.duration());
+    slide_.stop();
+    slideProgress_ = 1;
     update();
 }
 
 void TaskModePicker::setCounts(int today, int inbox) {
     if (today == today_ && inbox == inbox_) return;
+    int widthBefore = sizeHint().width();
     today_ = today;
     inbox_ = inbox;
-    updateGeometry();
+    // Only a count past the reserved digits widens its segment.
+    if (sizeHint().width() != widthBefore) updateGeometry();
     update();
 }
 
@@ -62,8 +110,11 @@ int TaskModePicker::count(TaskPaneMode mode) const {
 
 qreal TaskModePicker::segmentWidth(TaskPaneMode mode) const {
     qreal width = 2 * padX + QFontMetricsF(titleFont()).horizontalAdvance(TaskViewKit::qt(TaskPaneModes::title(mode)));
-    if (int n = count(mode); n > 0)
-        width += countGap + QFontMetricsF(countFont()).horizontalAdvance(QString::number(n));
+    if (hasCount(mode)) {
+        QString widest(std::max(reservedDigits, static_cast<int>(QString::number(count(mode)).size())),
+                       QLatin1Char('8'));
+        width += countGap + QFontMetricsF(countFont()).horizontalAdvance(widest);
+    }
     return std::ceil(width);
 }
 
@@ -75,6 +126,15 @@ QRect TaskModePicker::segmentRect(TaskPaneMode mode) const {
         x += w + between;
     }
     return {};
+}
+
+QRectF TaskModePicker::selectionRect() const {
+    QRectF to = segmentRect(mode_);
+    if (slideProgress_ >= 1 || slideFrom_.isNull()) return to;
+    // The spring may overshoot a little: the capsule follows it.
+    double t = slideProgress_;
+    return QRectF(slideFrom_.left() + (to.left() - slideFrom_.left()) * t, to.top(),
+                  slideFrom_.width() + (to.width() - slideFrom_.width()) * t, to.height());
 }
 
 QSize TaskModePicker::sizeHint() const {
@@ -91,23 +151,31 @@ void TaskModePicker::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::cardFill());
     p.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    QRectF selection = selectionRect();
+    p.setBrush(Theme::white(0.16));
+    p.drawRoundedRect(selection, selection.height() / 2, selection.height() / 2);
+
+    QFontMetricsF titleMetrics(titleFont());
     for (TaskPaneMode m : allCases<TaskPaneMode>()) {
         QRectF segment = segmentRect(m);
-        bool selected = m == mode_;
-        if (selected) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Theme::white(0.16));
-            p.drawRoundedRect(segment, segment.height() / 2, segment.height() / 2);
-        }
+        // A title turns white as the capsule comes over it.
+        double covered =
+            std::max(0.0, std::min(segment.right(), selection.right()) - std::max(segment.left(), selection.left())) /
+            segment.width();
         QString title = TaskViewKit::qt(TaskPaneModes::title(m));
+        int n = count(m);
+        qreal titleWidth = titleMetrics.horizontalAdvance(title);
+        qreal labelWidth = titleWidth + (n > 0 ? countGap + countWidth(n) : 0);
+        // Title and count sit together in the middle of their segment.
+        qreal x = segment.center().x() - labelWidth / 2;
         p.setFont(titleFont());
-        p.setPen(selected ? QColor(Qt::white) : Theme::secondary());
-        QRectF text = segment.adjusted(padX, 0, -padX, 0);
-        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, title);
-        if (int n = count(m); n > 0) {
+        p.setPen(mix(Theme::secondary(), Qt::white, covered));
+        p.drawText(QRectF(x, segment.top(), titleWidth + 1, segment.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+        if (n > 0) {
             p.setFont(countFont());
             p.setPen(Theme::secondary());
-            p.drawText(text, Qt::AlignVCenter | Qt::AlignRight, QString::number(n));
+            p.drawText(QRectF(x + titleWidth + countGap, segment.top(), countWidth(n) + 1, segment.height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, QString::number(n));
         }
     }
 }

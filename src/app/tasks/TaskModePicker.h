@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 
@@ -8,7 +9,10 @@
 namespace brimlet {
 
 // The segmented picker of the Tasks tab's modes, with the count of today's
-// open tasks and of the Inbox beside their titles (when above 0).
+// open tasks and of the Inbox beside their titles (when above 0). Each
+// segment keeps its width whatever its count, so the picker and the entry
+// field beside it never shift as tasks come and go; the selection slides to
+// a newly chosen segment on the quick spring.
 class TaskModePicker : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +24,12 @@ public:
     // The count shown beside a mode, 0 when none is.
     int count(TaskPaneMode mode) const;
     QRect segmentRect(TaskPaneMode mode) const;
+    // The selection's capsule where it is drawn now: a segment's rectangle
+    // at rest, between two while it slides.
+    QRectF selectionRect() const;
+    bool isAnimating() const { return slide_.state() == QAbstractAnimation::Running; }
+    QVariantAnimation& selectionAnimation() { return slide_; }
+    void finishAnimation();
 
     std::function<void(TaskPaneMode)> onSelect;
 
@@ -36,6 +46,9 @@ private:
     TaskPaneMode mode_ = TaskPaneMode::today;
     int today_ = 0;
     int inbox_ = 0;
+    QRectF slideFrom_;
+    double slideProgress_ = 1;
+    QVariantAnimation slide_;
 };
 
 }  // namespace brimlet

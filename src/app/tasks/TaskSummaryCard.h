@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class QLabel;
 class QVariantAnimation;
 
 namespace brimlet {
@@ -13,7 +12,9 @@ class TaskStore;
 
 // Today's progress beside the Today list: a ring around done/total, how
 // many are left, how many wait in the Inbox, and "Clear Done" while any
-// task of the list is done.
+// task of the list is done. In a card too short for all of it the ring
+// gives way first, then the Inbox line (the mode picker counts the Inbox
+// too), so nothing ever overlaps.
 class TaskSummaryCard : public QWidget {
     Q_OBJECT
 public:
@@ -35,21 +36,35 @@ public:
     QString inboxText() const;
     bool showsClearDone() const;
     PillButton* clearDoneButton() const { return clear_; }
+    // Where the parts stand now, for tests and pictures: the ring, the status
+    // line and the Inbox line (empty when not shown).
+    QRectF ringRect() const { return ringRect_; }
+    QRectF statusRect() const { return statusRect_; }
+    QRectF inboxRect() const { return inboxRect_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void arrange();
+
     TaskStore& store_;
     Preferences& prefs_;
     int done_ = 0;
     int total_ = 0;
     double shownProgress_ = 0;
     QVariantAnimation* ringAnimation_;
-    QWidget* ring_;
-    QLabel* status_;
-    QWidget* inboxRow_;
-    QLabel* inbox_;
+    QString status_;
+    QString inbox_;
+    bool showsInbox_ = false;
+    bool showsClear_ = false;
+    QRectF ringRect_;
+    QRectF statusRect_;
+    QRectF inboxRect_;
     PillButton* clear_;
 };
 

@@ -67,6 +67,12 @@ void TasksPane::setMode(TaskPaneMode mode) {
     refresh();
 }
 
+void TasksPane::finishAnimations() {
+    picker_->finishAnimation();
+    input_->finishAnimations();
+    summary_->finishAnimation();
+}
+
 void TasksPane::submit() {
     std::optional<Date> defaultDay;
     if (mode_ == TaskPaneMode::today) defaultDay = store_.calendar().startOfDay(store_.clock());

@@ -41,6 +41,10 @@ public:
     TaskSummaryCard* summaryCard() const { return summary_; }
     TaskWeekBoard* weekBoard() const { return board_; }
 
+    // The picker's slide and the entry chips' coming and going, jumped to
+    // their ends (tests and pictures).
+    void finishAnimations();
+
     // The hint under the Today empty state: how many wait in the Inbox.
     static QString inboxHint(size_t inboxCount);
 

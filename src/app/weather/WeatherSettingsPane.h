@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
 #include <vector>
 
+#include "app/settings/SettingsForm.h"
 #include "core/settings/SettingTypes.h"
-#include "core/storage/Signal.h"
 #include "core/text/Calendar.h"
 #include "core/text/DateFormat.h"
 
@@ -18,13 +17,12 @@ class QVBoxLayout;
 
 namespace brimlet {
 
-class Preferences;
 class WeatherService;
 
 // The Weather pane of the settings: the widget on the home tab, the unit,
 // where the forecast comes from (this computer's location or a city found
 // by name), the last update or failure with a refresh, and the credit.
-class WeatherSettingsPane : public QWidget {
+class WeatherSettingsPane : public SettingsForm {
     Q_OBJECT
 public:
     static constexpr std::string_view creditAddress = "https://open-meteo.com/";
@@ -51,18 +49,13 @@ public:
     // The result rows, in the service's order.
     const std::vector<QWidget*>& resultRows() const { return resultRows_; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    void sync();
     void syncResults();
     void runSearch();
+    bool canSearch() const;
 
-    Preferences& prefs_;
     WeatherService& weather_;
     DateFormat time_;
-    std::vector<Subscription> subscriptions_;
     QCheckBox* widgetToggle_ = nullptr;
     QComboBox* unitPicker_ = nullptr;
     QCheckBox* locationToggle_ = nullptr;

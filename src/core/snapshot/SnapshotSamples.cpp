@@ -134,6 +134,16 @@ std::vector<TrayItem> tray(const std::filesystem::path& dataFolder) {
     return items;
 }
 
+std::vector<LauncherItem> launcher(const std::filesystem::path& dataFolder) {
+    std::string folder = (dataFolder / sampleFilesFolder).string();
+    return {
+        {makeUUIDString(), LauncherKind::folder, "Sample Files", folder},
+        {makeUUIDString(), LauncherKind::url, "Wikipedia", "https://www.wikipedia.org/"},
+        {makeUUIDString(), LauncherKind::url, "Docs", "https://docs.example.com/"},
+        {makeUUIDString(), LauncherKind::shortcut, "Morning Routine", "Morning Routine"},
+    };
+}
+
 WeatherReport weather(Date now, const Calendar& calendar) {
     WeatherReport report;
     report.place = "Lisbon";
@@ -166,6 +176,7 @@ void seed(const BrimletDataStore& store, Date now, const Calendar& calendar) {
     (void)store.saveFocusSessions(focusSessions(now, calendar));
     (void)store.saveClipboard(clipboard(now));
     (void)store.saveTray(tray(store.files().directory()));
+    (void)store.saveLauncher(launcher(store.files().directory()));
 }
 
 }  // namespace brimlet::SnapshotSamples

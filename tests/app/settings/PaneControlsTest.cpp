@@ -1,5 +1,4 @@
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <cmath>
 
@@ -178,6 +177,19 @@ TEST_F(PaneControls, FocusCalendarAndAgents) {
            "agents");
 }
 
+TEST_F(PaneControls, Weather) {
+    useAll(
+        SettingsPane::weather,
+        {
+            {U::click, "weatherWidget", 0, "homeWidgets", JSONValue::array({"media", "weather", "calendar", "mirror"})},
+            {U::choose, "weatherUnit", 2, "weatherUnit", "fahrenheit"},
+            {U::choose, "weatherUnit", 1, "weatherUnit", "celsius"},
+            {U::click, "weatherUseLocation", 0, "weatherUseLocation", true},
+            {U::click, "weatherWidget", 0, "homeWidgets", JSONValue::array({"media", "calendar", "mirror"})},
+        },
+        "weather");
+}
+
 TEST_F(PaneControls, ControlsShowValuesChangedElsewhereAndFollowTheirConditions) {
     auto general = pane(SettingsPane::general);
     auto* hover = general->findChild<QCheckBox*>("openOnHover");
@@ -252,25 +264,35 @@ TEST_F(PaneControls, TabsReorderAndTogglesFollowTheListRules) {
     prefs.setEnabledTabs({BrimletTab::home, BrimletTab::tray, BrimletTab::notes});
     auto view = pane(SettingsPane::tabs);
     auto* tabs = qobject_cast<TabsSettings*>(view.get());
+    SettingsReorderList* list = tabs->tabList();
     auto rows = [&] {
         QStringList names;
-        for (int i = 0; i < tabs->tabList()->count(); ++i)
-            names << tabs->tabList()->itemWidget(tabs->tabList()->item(i))->findChild<QCheckBox*>()->objectName();
+        for (int i = 0; i < list->count(); ++i)
+            names << list->itemWidget(list->item(i))->findChild<QCheckBox*>()->objectName();
         return names;
     };
+    auto handle = [&](int row) { return list->itemWidget(list->item(row))->findChild<QLabel*>("handle"); };
     EXPECT_EQ(rows().mid(0, 4), (QStringList{"tab.home", "tab.tray", "tab.notes", "tab.calendar"}));
     EXPECT_FALSE(view->findChild<QCheckBox*>("tab.home")->isEnabled());
     std::string before = fileText();
-    tabs->moveTabs({4}, 0);  // a disabled tab dragged to the top
+    // A disabled tab dragged to the top changes nothing and springs back.
+    dragRow(list, handle(4), 0);
     EXPECT_EQ(fileText(), before);
     EXPECT_EQ(rows().mid(0, 4), (QStringList{"tab.home", "tab.tray", "tab.notes", "tab.calendar"}));
-    tabs->moveTabs({0}, 3);
+    // The first tab dragged below the last enabled one.
+    dragRow(list, handle(0), 3);
     EXPECT_EQ(stored("enabledTabs"), JSONValue::array({"tray", "notes", "home"}));
-    // The list's own drag lands in the same rule.
-    tabs->tabList()->model()->moveRows({}, 2, 1, {}, 0);
-    QCoreApplication::processEvents();
+    EXPECT_EQ(rows().mid(0, 4), (QStringList{"tab.tray", "tab.notes", "tab.home", "tab.calendar"}));
+    dragRow(list, handle(2), 0);
     EXPECT_EQ(stored("enabledTabs"), JSONValue::array({"home", "tray", "notes"}));
-    EXPECT_EQ(rows().mid(0, 3), (QStringList{"tab.home", "tab.tray", "tab.notes"}));
+    // An enabled tab dragged among the disabled rows becomes the last enabled tab.
+    dragRow(list, handle(0), 8);
+    EXPECT_EQ(stored("enabledTabs"), JSONValue::array({"tray", "notes", "home"}));
+    // Let go where it was: nothing is written.
+    before = fileText();
+    dragRow(list, handle(1), 2);
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(rows().mid(0, 3), (QStringList{"tab.tray", "tab.notes", "tab.home"}));
 }
 
 TEST_F(PaneControls, PreviewPeekShowsTheSamplePeek) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/settings/SettingsPanes.h"
+#include "app/settings/SettingsReorderList.h"
 #include "app/settings/SettingsSelection.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/HotKeyCenter.h"
@@ -76,6 +77,29 @@ inline void choose(QComboBox* box, int index) {
     ASSERT_TRUE(box);
     box->setCurrentIndex(index);
     Q_EMIT box->activated(index);
+    QCoreApplication::processEvents();
+}
+
+// Drags a row of the list by `grip` (a widget of that row) with the mouse,
+// in steps as a hand moves, and lets it go in front of the row at `offset`
+// (the row count for below the last row).
+inline void dragRow(SettingsReorderList* list, QWidget* grip, int offset) {
+    ASSERT_TRUE(list && grip);
+    QWidget* viewport = list->viewport();
+    QPoint start = grip->mapTo(viewport, grip->rect().center());
+    QPoint end;
+    if (offset < list->count())
+        end = {start.x(), list->visualItemRect(list->item(offset)).top() + 3};
+    else
+        end = {start.x(), list->visualItemRect(list->item(list->count() - 1)).bottom() - 3};
+    // The widget under the pointer takes the press and, grabbing the mouse, every move after it.
+    auto local = [&](QPoint p) { return grip->mapFrom(viewport, p); };
+    QTest::mousePress(grip, Qt::LeftButton, {}, local(start));
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(grip, local(start + (end - start) * step / 4));
+    EXPECT_EQ(list->dropOffset(), offset) << "the line shows where the row lands";
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, local(end));
+    EXPECT_EQ(list->dropOffset(), -1);
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
 

@@ -3,16 +3,25 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "app/agents/AgentsPane.h"
 #include "app/focus/FocusController.h"
+#include "app/panel/BrimletManager.h"
+#include "app/panel/BrimletPanel.h"
+#include "app/panel/BrimletRootView.h"
+#include "app/panel/BrimletTabContent.h"
+#include "app/panel/BrimletWindowController.h"
 #include "app/panel/LiveActivityCenter.h"
+#include "app/settings/SettingsSelection.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/settings/SettingsWindowController.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/HotKeyCenter.h"
 #include "app/shell/StatusItemController.h"
 #include "app/tasks/TaskStore.h"
 #include "core/agents/AgentBridgeStore.h"
-#include "core/items/Bookmark.h"
 #include "core/focus/FocusStatus.h"
+#include "core/items/Bookmark.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletIPC.h"
 #include "fakes/MemoryDefaultsStore.h"
@@ -142,6 +151,29 @@ TEST_F(DelegateFixture, StatusIconFollowsThePreferenceOnALaterTurn) {
     EXPECT_TRUE(delegate.statusItem()->isVisible());
     QCoreApplication::processEvents();
     EXPECT_FALSE(delegate.statusItem()->isVisible());
+}
+
+TEST_F(DelegateFixture, SetUpOnAnAgentsTabBuiltAtStartOpensTheCodingAgentsPane) {
+    prefs.setHasLaunchedBefore(true);
+    prefs.enableTab(BrimletTab::agents);
+    prefs.setRememberLastTab(true);
+    prefs.setLastTab(BrimletTab::agents);
+    launch();
+    ASSERT_TRUE(delegate.brimletManager());
+    BrimletWindowController& panel = *delegate.brimletManager()->controllers().front();
+    // The pane of the panel's first tab was built with the panel, before the manager wired it.
+    AgentsPane* agents = nullptr;
+    for (auto* content : panel.panel().findChildren<BrimletTabContent*>())
+        if (auto* pane = qobject_cast<AgentsPane*>(content->pane())) agents = pane;
+    ASSERT_TRUE(agents);
+    panel.vm().open(BrimletTab::agents);
+    agents->pressSetUp();
+    QCoreApplication::processEvents();
+    EXPECT_NE(agents->mode(), AgentsPane::Mode::setUp) << "not the snippet in the tab";
+    ASSERT_TRUE(delegate.settingsWindow().window());
+    EXPECT_TRUE(delegate.settingsWindow().window()->isVisible());
+    EXPECT_EQ(delegate.settingsWindow().selection().pane(), SettingsPane::agents);
+    EXPECT_FALSE(panel.vm().isOpen());
 }
 
 TEST_F(DelegateFixture, FirstLaunchIsMarkedAtOnceAndOnlyOnce) {

@@ -8,6 +8,7 @@
 #include "app/panel/PanelStyle.h"
 #include "app/shell/BrimletIconButton.h"
 #include "app/shell/PillButton.h"
+#include "app/shell/ScaleFadeTransition.h"
 #include "app/shell/Theme.h"
 #include "app/tasks/TaskCard.h"
 #include "app/tasks/TaskCheckBox.h"
@@ -134,6 +135,7 @@ TEST_F(ChipsFixture, TheEntryFieldPreviewsWhatTheTextWillGet) {
     };
     QTest::keyClicks(field.field(), QStringLiteral("call mom tomorrow at 5pm every week"));
     EXPECT_EQ(shown(), (QStringList{"bell.fill Tomorrow 5:00 PM", "repeat week"}));
+    field.finishAnimations();
     save(field, QStringLiteral("entry-chips.png"));
 
     field.setText(QStringLiteral("pay rent every month by friday"));
@@ -141,6 +143,7 @@ TEST_F(ChipsFixture, TheEntryFieldPreviewsWhatTheTextWillGet) {
     EXPECT_TRUE(rent.contains(QStringLiteral("repeat month"))) << rent.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(std::any_of(rent.begin(), rent.end(), [](const QString& s) { return s.startsWith("flag.fill Fri"); }))
         << rent.join(QLatin1Char(',')).toStdString();
+    field.finishAnimations();
     save(field, QStringLiteral("entry-chips-rent.png"));
 
     field.setText(QStringLiteral("buy milk"));
@@ -148,7 +151,82 @@ TEST_F(ChipsFixture, TheEntryFieldPreviewsWhatTheTextWillGet) {
     field.setText(QStringLiteral("  \t "));
     EXPECT_FALSE(field.preview());
     field.setText(QString());
+    field.finishAnimations();
     save(field, QStringLiteral("entry-empty.png"));
+}
+
+// The columns of the field's picture that hold the chips' ink.
+std::pair<int, int> inkColumns(QWidget& field, int fromX) {
+    QImage image(field.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    field.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.end();
+    int left = -1, right = -1;
+    for (int x = fromX; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) > 70) {
+                if (left < 0) left = x;
+                right = x;
+            }
+    return {left, right};
+}
+
+TEST_F(ChipsFixture, TheEntryChipsComeAndGoWithAScaleFromTheTrailingEdgeAndAFade) {
+    TaskInputField field(*store, prefs);
+    field.resize(460, 30);
+    field.show();
+    QTest::keyClicks(field.field(), QStringLiteral("call mom"));
+    EXPECT_FALSE(field.chipsTransition()) << "no dates, no chips";
+    QTest::keyClicks(field.field(), QStringLiteral(" tomorrow"));
+    ScaleFadeTransition* entering = field.chipsTransition();
+    ASSERT_TRUE(entering);
+    EXPECT_EQ(entering->direction(), ScaleFadeTransition::Direction::enter);
+    EXPECT_EQ(entering->animation().duration(), Theme::quickSpring.durationMilliseconds());
+    entering->animation().pause();
+    entering->animation().setCurrentTime(30);
+    EXPECT_GT(entering->opacity(), 0);
+    EXPECT_LT(entering->opacity(), 1);
+    EXPECT_GT(entering->scale(), 0.9);
+    EXPECT_LT(entering->scale(), 1);
+    save(field, QStringLiteral("entry-chips-entering.png"));
+
+    // Other chips while shown: no picture of the old ones stays over them.
+    QTest::keyClicks(field.field(), QStringLiteral(" at 5pm"));
+    EXPECT_FALSE(field.chipsTransition());
+    EXPECT_EQ(field.previewChips()->chips().front().symbol, "bell.fill");
+    int chipsX = field.previewChips()->x();
+    auto [restLeft, restRight] = inkColumns(field, chipsX - 4);
+    ASSERT_GE(restLeft, chipsX - 4);
+
+    // Going: the chips leave the layout at once; their picture shrinks
+    // towards the trailing edge, which stays where it was.
+    field.setText(QStringLiteral("call mom"));
+    EXPECT_TRUE(field.previewChips()->isHidden());
+    ScaleFadeTransition* leaving = field.chipsTransition();
+    ASSERT_TRUE(leaving);
+    EXPECT_EQ(leaving->direction(), ScaleFadeTransition::Direction::leave);
+    leaving->animation().pause();
+    leaving->animation().setCurrentTime(60);
+    EXPECT_LT(leaving->scale(), 1);
+    auto [midLeft, midRight] = inkColumns(field, chipsX - 4);
+    EXPECT_GT(midLeft, restLeft + 1) << "the leading edge moves in";
+    EXPECT_NEAR(midRight, restRight, 1) << "the trailing edge stays";
+    save(field, QStringLiteral("entry-chips-leaving.png"));
+    leaving->animation().setCurrentTime(leaving->animation().duration());
+    EXPECT_FALSE(field.chipsTransition());
+    EXPECT_TRUE(std::none_of(field.children().begin(), field.children().end(), [](QObject* child) {
+        auto* overlay = qobject_cast<ScaleFadeTransition*>(child);
+        return overlay && overlay->isVisible();
+    })) << "the overlay goes when settled";
+
+    // Without motion (the snapshot renderer) they come and go at once.
+    Theme::setMotionEnabled(false);
+    field.setText(QStringLiteral("call mom friday"));
+    EXPECT_FALSE(field.chipsTransition());
+    EXPECT_FALSE(field.previewChips()->isHidden());
+    EXPECT_FALSE(field.previewChips()->graphicsEffect()) << "shown as it is";
+    Theme::setMotionEnabled(true);
 }
 
 using PaneFixture = TaskViewsFixture;
@@ -256,15 +334,104 @@ TEST_F(PaneFixture, EveryModeRendered) {
 
     pane.setMode(TaskPaneMode::week);
     QApplication::processEvents();
+    pane.finishAnimations();
     save(pane, QStringLiteral("week.png"));
     pane.setMode(TaskPaneMode::inbox);
     QApplication::processEvents();
+    pane.finishAnimations();
     save(pane, QStringLiteral("inbox.png"));
     store->clearCompleted();
     for (auto t : std::vector<TaskItem>(store->tasks())) store->remove(t);
     save(pane, QStringLiteral("inbox-empty.png"));
     pane.setMode(TaskPaneMode::week);
+    pane.finishAnimations();
     save(pane, QStringLiteral("week-empty.png"));
+    pane.setMode(TaskPaneMode::today);
+    pane.finishAnimations();
+    save(pane, QStringLiteral("today-empty.png"));
+}
+
+TEST_F(PaneFixture, PickerSegmentsKeepTheirWidthAsCountsChange) {
+    TaskModePicker picker;
+    picker.show();
+    auto widths = [&] {
+        std::vector<int> out;
+        for (TaskPaneMode m : allCases<TaskPaneMode>()) out.push_back(picker.segmentRect(m).width());
+        return out;
+    };
+    const std::vector<int> empty = widths();
+    const QSize size = picker.sizeHint();
+    for (auto [today, inbox] : {std::pair{1, 0}, std::pair{0, 7}, std::pair{9, 3}, std::pair{42, 99}}) {
+        picker.setCounts(today, inbox);
+        EXPECT_EQ(widths(), empty) << today << "/" << inbox;
+        EXPECT_EQ(picker.sizeHint(), size) << today << "/" << inbox;
+        EXPECT_EQ(picker.count(TaskPaneMode::today), today);
+        EXPECT_EQ(picker.count(TaskPaneMode::week), 0) << "the week shows no count";
+    }
+    // Only a count past two digits needs a wider segment, and only its own.
+    picker.setCounts(120, 5);
+    EXPECT_GT(widths()[0], empty[0]);
+    EXPECT_EQ(widths()[1], empty[1]);
+    EXPECT_EQ(widths()[2], empty[2]);
+
+    // The pane's picker beside the field: the field's edge stays put as tasks come.
+    TasksPane pane(*store, focus.get(), prefs, *defaults);
+    pane.resize(628, 190);
+    pane.show();
+    QApplication::processEvents();
+    int fieldLeft = pane.inputField()->x();
+    for (int i = 0; i < 12; ++i) add("inbox " + std::to_string(i));
+    today("today");
+    QApplication::processEvents();
+    EXPECT_EQ(pane.picker()->count(TaskPaneMode::inbox), 12);
+    EXPECT_EQ(pane.inputField()->x(), fieldLeft);
+    save(pane, QStringLiteral("picker-counts.png"));
+}
+
+TEST_F(PaneFixture, ThePickersSelectionSlidesOnTheQuickSpring) {
+    TasksPane pane(*store, focus.get(), prefs, *defaults);
+    pane.resize(628, 190);
+    pane.show();
+    add("someday");
+    TaskModePicker& picker = *pane.picker();
+    const QRectF today = picker.segmentRect(TaskPaneMode::today);
+    const QRectF inbox = picker.segmentRect(TaskPaneMode::inbox);
+    EXPECT_EQ(picker.selectionRect(), today);
+    EXPECT_FALSE(picker.isAnimating());
+
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, inbox.center().toPoint());
+    EXPECT_EQ(pane.mode(), TaskPaneMode::inbox);
+    EXPECT_EQ(TaskPaneModes::stored(*defaults), TaskPaneMode::inbox) << "written at once, not when it settles";
+    ASSERT_TRUE(picker.isAnimating());
+    QVariantAnimation& slide = picker.selectionAnimation();
+    EXPECT_EQ(slide.duration(), Theme::quickSpring.durationMilliseconds());
+    slide.pause();
+    slide.setCurrentTime(40);
+    QRectF mid = picker.selectionRect();
+    EXPECT_GT(mid.left(), today.left());
+    EXPECT_LT(mid.left(), inbox.left());
+    save(pane, QStringLiteral("picker-sliding.png"));
+    slide.setCurrentTime(slide.duration());
+    EXPECT_FALSE(picker.isAnimating());
+    EXPECT_EQ(picker.selectionRect(), inbox);
+
+    // A new choice mid-way starts from where the capsule is drawn.
+    picker.setMode(TaskPaneMode::today);
+    picker.selectionAnimation().pause();
+    picker.selectionAnimation().setCurrentTime(40);
+    QRectF back = picker.selectionRect();
+    picker.setMode(TaskPaneMode::week);
+    EXPECT_EQ(picker.selectionRect(), back) << "no jump";
+    pane.finishAnimations();
+    EXPECT_EQ(picker.selectionRect(), QRectF(picker.segmentRect(TaskPaneMode::week)));
+    save(pane, QStringLiteral("picker-week.png"));
+
+    // A pane built hidden, or drawn without motion, shows the choice at once.
+    Theme::setMotionEnabled(false);
+    picker.setMode(TaskPaneMode::inbox);
+    EXPECT_FALSE(picker.isAnimating());
+    EXPECT_EQ(picker.selectionRect(), inbox);
+    Theme::setMotionEnabled(true);
 }
 
 using RowFixture = TaskViewsFixture;
@@ -522,6 +689,52 @@ TEST_F(BoardFixture, EightColumnsTheirTasksAndTheirPlaceholders) {
     EXPECT_TRUE(columns[3]->cards().front()->chips()->chips().empty());
 }
 
+TEST_F(BoardFixture, CardsGrowWithTheirTitlesUpToTwoLinesAndNeverOverlap) {
+    add("Review the quarterly roadmap with the whole product team before the planning meeting",
+        [](TaskItem& t) { t.day = at(16, 0); });
+    add("Reply to Mira about the launch date", [](TaskItem& t) {
+        t.day = at(16, 0);
+        t.remindAt = at(16, 11, 45);
+    });
+    add("Tea", [](TaskItem& t) { t.day = at(16, 0); });
+    add("Book flights", [](TaskItem& t) {
+        t.day = at(16, 0);
+        t.remindAt = at(16, 15);
+        t.deadline = at(18, 17, 30);
+        t.repeatRule = TaskRepeat::weekly;
+    });
+    add("Water the plants on the balcony", [](TaskItem& t) { t.day = at(17, 0); });
+    TaskWeekBoard board(*store, focus.get(), prefs);
+    // Too short for today's cards: the column scrolls, the cards stay whole.
+    board.resize(628, 170);
+    board.show();
+    QApplication::processEvents();
+    auto cards = board.columns()[1]->cards();
+    ASSERT_EQ(cards.size(), 4u);
+    std::map<std::string, TaskCard*> byTitle;
+    for (auto* card : cards) byTitle[card->task().title] = card;
+
+    TaskCard* review =
+        byTitle.at("Review the quarterly roadmap with the whole product team before the planning meeting");
+    QStringList longest = review->titleLines();
+    ASSERT_EQ(longest.size(), 2) << longest.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(longest[1].endsWith(QChar(0x2026))) << "the second line elided";
+    EXPECT_EQ(byTitle.at("Tea")->titleLines(), QStringList{"Tea"});
+    EXPECT_LT(byTitle.at("Tea")->height(), review->height()) << "a card is as tall as its title";
+    for (size_t i = 0; i < cards.size(); ++i) {
+        TaskCard* card = cards[i];
+        EXPECT_GE(card->height(), card->heightForWidth(card->width())) << card->task().title << " is squeezed";
+        for (QWidget* part : {static_cast<QWidget*>(card->chips()), static_cast<QWidget*>(card->checkBox())})
+            if (part->isVisible()) {
+                EXPECT_TRUE(card->rect().contains(part->geometry())) << card->task().title << " spills out";
+            }
+        if (i + 1 < cards.size()) {
+            EXPECT_LT(card->geometry().bottom(), cards[i + 1]->geometry().top()) << card->task().title << " overlaps";
+        }
+    }
+    save(board, QStringLiteral("week-cards.png"));
+}
+
 TEST_F(BoardFixture, ADropPlansTheTaskItNamesAndNothingElseIsTaken) {
     TaskItem task = add("drag me", [](TaskItem& t) {
         t.day = at(17, 0);
@@ -620,6 +833,36 @@ TEST_F(SummaryFixture, TheCardCountsTodayAndOffersToClearDoneTasks) {
     card.refresh();
     EXPECT_EQ(card.total(), 0);
     EXPECT_TRUE(card.showsClearDone());
+}
+
+TEST_F(SummaryFixture, AShortCardGivesWayWithoutOverlapping) {
+    for (int i = 0; i < 4; ++i) today("open " + std::to_string(i));
+    store->toggle(today("done"));
+    add("inbox a");
+    add("inbox b");
+    TaskSummaryCard card(*store, prefs);
+    card.show();
+    // Heights of the Today page from the large panel down to the compact one.
+    for (int height : {200, 150, 124, 112}) {
+        card.resize(TaskSummaryCard::cardWidth, height);
+        QApplication::processEvents();
+        std::vector<QRectF> parts = {card.ringRect(), card.statusRect(), QRectF(card.clearDoneButton()->geometry())};
+        if (!card.inboxText().isEmpty()) parts.push_back(card.inboxRect());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_TRUE(QRectF(card.rect()).contains(parts[i])) << height << ": part " << i << " leaves the card";
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(parts[i].intersects(parts[j])) << height << ": parts " << i << " and " << j << " overlap";
+        }
+        EXPECT_EQ(card.statusText(), QStringLiteral("4 left today"));
+        EXPECT_TRUE(card.showsClearDone());
+        save(card, QStringLiteral("summary-%1pt.png").arg(height));
+    }
+    card.resize(TaskSummaryCard::cardWidth, 200);
+    EXPECT_EQ(card.ringRect().width(), 64) << "room enough: the whole ring";
+    EXPECT_EQ(card.inboxText(), QStringLiteral("2 in Inbox"));
+    card.resize(TaskSummaryCard::cardWidth, 112);
+    EXPECT_TRUE(card.inboxText().isEmpty()) << "the Inbox line goes before anything overlaps";
+    EXPECT_LT(card.ringRect().width(), 64);
 }
 
 TEST_F(SummaryFixture, TheWidgetListsFourOfTodaysOpenTasks) {

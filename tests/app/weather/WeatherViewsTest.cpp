@@ -8,11 +8,19 @@
 #include <QPushButton>
 
 #include "WeatherFixture.h"
+#include "app/settings/SettingsStyle.h"
 #include "app/weather/WeatherSettingsPane.h"
 #include "app/weather/WeatherWidget.h"
 
 namespace brimlet::test {
 namespace {
+
+// The window's look on a pane drawn alone.
+void styleAlone(WeatherSettingsPane& pane) {
+    pane.setObjectName(QStringLiteral("weatherPane"));
+    pane.setAttribute(Qt::WA_StyledBackground, true);
+    pane.setStyleSheet(SettingsStyle::styleSheet() + QStringLiteral("#weatherPane { background: #1e1e20; }"));
+}
 
 QString outputPath(const QString& name) {
     QDir dir(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/weather"));
@@ -206,6 +214,7 @@ TEST_F(WeatherViews, RenderThePaneWithResultsTheRefusalAndAnError) {
     weather->start();  // refused location, so the chosen city, which fails with 503
     ASSERT_TRUE(waitForForecasts(1));
     WeatherSettingsPane pane(prefs, *weather, nullptr, english);
+    styleAlone(pane);
     pane.queryField()->setText(QStringLiteral("Lisbon"));
     QTest::keyClick(pane.queryField(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.resultRows().size() == 3; }, 10000));
@@ -220,6 +229,7 @@ TEST_F(WeatherViews, RenderThePaneWithResultsTheRefusalAndAnError) {
 
     // In German: the update time in the locale's form; the coordinates keep their points.
     WeatherSettingsPane inGerman(prefs, *weather, nullptr, german);
+    styleAlone(inGerman);
     inGerman.resize(540, 600);
     inGerman.show();
     QTest::qWait(20);

@@ -93,4 +93,9 @@ TEST(SnapshotSamples, SeedingWritesEveryFileAndTheTraysSampleFiles) {
     }
     EXPECT_EQ(tray[3].kind, TrayItemKind::url);
     EXPECT_EQ(tray[4].text, "Remember to send the slides");
+    auto pinned = store.loadLauncher();
+    ASSERT_TRUE(pinned);
+    ASSERT_EQ(pinned->size(), 4u);
+    EXPECT_EQ((*pinned)[0].target, (folder / "SampleFiles").string()) << "a folder that exists";
+    EXPECT_EQ((*pinned)[3].kind, LauncherKind::shortcut);
 }
