@@ -63,11 +63,6 @@ std::string widenHugeIntegers(std::string_view text) {
             }
             out.append(text.substr(start, i - start));
             if (plainInteger && tooBig) out.append(".0");
-            // A fraction and an exponent belong to this number: their digits
-            // are never taken for an integer of their own.
-            while (i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E' || text[i] == '+' ||
-                                       text[i] == '-' || (text[i] >= '0' && text[i] <= '9')))
-                out.push_back(text[i++]);
             continue;
         }
         out.push_back(c);
