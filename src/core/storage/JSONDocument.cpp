@@ -41,19 +41,28 @@ std::string widenHugeIntegers(std::string_view text) {
             size_t start = i;
             if (c == '-') ++i;
             size_t digits = i;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-            out.append(text.substr(start, i - start));
+            auto skipDigits = [&] {
+                while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+            };
+            skipDigits();
             bool plainInteger = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
             // Only the integers that 64 bits cannot hold: the others keep their digits.
             std::string_view magnitude = text.substr(digits, i - digits);
             std::string_view limit = c == '-' ? "9223372036854775808" : "18446744073709551615";
             bool tooBig = magnitude.size() > limit.size() || (magnitude.size() == limit.size() && magnitude > limit);
+            // The fraction and exponent belong to this number: their digits
+            // must not be read as an integer of their own.
+            if (i < text.size() && text[i] == '.') {
+                ++i;
+                skipDigits();
+            }
+            if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+                ++i;
+                if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+                skipDigits();
+            }
+            out.append(text.substr(start, i - start));
             if (plainInteger && tooBig) out.append(".0");
-            // A fraction and an exponent belong to this number: their digits
-            // are never taken for an integer of their own.
-            while (i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E' || text[i] == '+' ||
-                                       text[i] == '-' || (text[i] >= '0' && text[i] <= '9')))
-                out.push_back(text[i++]);
             continue;
         }
         out.push_back(c);

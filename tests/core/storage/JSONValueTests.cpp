@@ -32,6 +32,14 @@ TEST(JSONValue, ParsesEveryKindIncludingBareScalars) {
     EXPECT_DOUBLE_EQ(*numbers[5].asNumber(), -9.3e18);
     ASSERT_TRUE(numbers[6].integerText());
     EXPECT_EQ(*numbers[6].integerText(), "18446744073709551615");
+    // Beside such an integer, long runs of digits in a fraction or an
+    // exponent are parts of their own numbers, not integers to widen.
+    auto mixed = JSONValue::parse("[6345656789002345678978900234567890, 3.890234565675656789002367810, "
+                                  "1e0000000000000000000000000002, 2.5E-000000000000000000000001]");
+    ASSERT_TRUE(mixed);
+    EXPECT_DOUBLE_EQ(*(*mixed->asArray())[1].asNumber(), 3.890234565675656789002367810);
+    EXPECT_DOUBLE_EQ(*(*mixed->asArray())[2].asNumber(), 100.0);
+    EXPECT_DOUBLE_EQ(*(*mixed->asArray())[3].asNumber(), 0.25);
 }
 
 TEST(JSONValue, IntegersADoubleCannotHoldKeepTheirDigits) {
