@@ -3,10 +3,14 @@
 // and a look straight into the parsed document (as records decode) sees the
 // same value as the tree built from it, as does reading an array piece by
 // piece.
+#include <algorithm>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "FuzzSupport.h"
 #include "core/storage/JSONDocument.h"
+#include "core/storage/JSONOutput.h"
 #include "core/storage/JSONValue.h"
 #include "core/storage/JSONView.h"
 #include "core/storage/JSONWriter.h"
@@ -64,7 +68,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::fuzzCheck(counted == array->size(), "the pieces count the array's elements");
         fuzz::fuzzCheck(elements == *array, "the pieces give the array's elements in order");
     }
+    // Read from a file a part at a time (in reads of a few bytes here, cut
+    // where the input says), an array gives the same elements, whether or not
+    // it is in the layout this program writes; the text as our writer lays
+    // it out, too. A text longer than the limit is refused.
+    std::string_view input = fuzz::bytes(data, size);
+    auto pretty = value ? JSONWriter::write(*value, {.pretty = true}) : std::nullopt;
+    for (std::string_view text : {input, pretty ? std::string_view(*pretty) : std::string_view()}) {
+        if (text.data() == nullptr) continue;
+        for (size_t perPiece : {1, 3}) {
+            size_t at = 0;
+            auto read = [&](char* into, size_t n) -> ssize_t {
+                size_t step = 1 + (at < size ? data[at] % 7 : 0);
+                size_t got = std::min({n, step, text.size() - at});
+                std::copy_n(text.data() + at, got, into);
+                at += got;
+                return static_cast<ssize_t>(got);
+            };
+            std::vector<JSONValue> elements;
+            bool taken = JSONDocument::forEachElement(read, text.size(), text.size(), [](size_t) {},
+                                                      [&](JSONView element) {
+                                                          elements.push_back(element.value());
+                                                          return true;
+                                                      },
+                                                      perPiece);
+            auto whole = JSONValue::parse(text);
+            const JSONValue::Array* expected = whole ? whole->asArray() : nullptr;
+            fuzz::fuzzCheck(taken == (expected != nullptr), "a text read in parts is taken exactly when it is an array");
+            if (expected) fuzz::fuzzCheck(elements == *expected, "a text read in parts gives the array's elements");
+        }
+        if (!text.empty()) {
+            size_t at = 0;
+            auto read = [&](char* into, size_t n) -> ssize_t {
+                size_t got = std::min(n, text.size() - at);
+                std::copy_n(text.data() + at, got, into);
+                at += got;
+                return static_cast<ssize_t>(got);
+            };
+            bool over = JSONDocument::forEachElement(read, text.size(), text.size() - 1, nullptr,
+                                                     [](JSONView) { return true; });
+            fuzz::fuzzCheck(!over, "a text longer than the limit is refused");
+        }
+    }
+
     if (!value) return 0;
+    // Written to stand inside a string: the text, escaped once more.
+    for (bool prettyText : {false, true}) {
+        JSONOutput plain({.pretty = prettyText}), inside({.pretty = prettyText}, true);
+        plain.tree(*value);
+        inside.tree(*value);
+        if (!plain.ok()) continue;
+        std::string escaped;
+        JSONWriter::appendStringContent(escaped, plain.take(), false);
+        fuzz::fuzzCheck(inside.take() == escaped, "a text written inside a string is the text escaped");
+    }
     sameThroughView(document->root(), *value);
     fuzz::fuzzCheck(document->root().value() == *value, "a document's tree copy equals the parsed tree");
     for (bool pretty : {false, true})

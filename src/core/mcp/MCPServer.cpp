@@ -70,10 +70,12 @@ const Calendar& MCPServer::calendar() const {
     return *calendar_;
 }
 
-void MCPServer::run(const ReadLine& readLine, const Write& write) {
+void MCPServer::run(const ReadLine& readLine, const Write& write, const Write& writePart) {
+    writePart_ = writePart ? &writePart : nullptr;
     while (auto line = readLine()) {
         if (auto reply = handleLine(*line)) write(*reply);
     }
+    writePart_ = nullptr;
 }
 
 std::optional<std::string> MCPServer::handleLine(std::string_view line) {
@@ -104,12 +106,26 @@ std::optional<std::string> MCPServer::toolCallReply(const JSONValue& message) {
     std::optional<std::string> name = nameMember ? nameMember->stringValue() : std::nullopt;
     if (!name || !toolNames().contains(*name)) return std::nullopt;  // the general path answers the error
     const JSONValue* arguments = (*params)["arguments"];
-    ToolOutcome outcome = callTool(*name, arguments ? *arguments : JSONValue(JSONValue::Object{}));
     // What the tree of result() writes, in key order, with the text escaped once.
-    std::string reply = "{\"id\":" + id->jsonString() + ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":";
-    // Quotes and line breaks of a listing grow by their backslashes.
-    reply.reserve(reply.size() + outcome.text.size() + outcome.text.size() / 4 + 64);
-    JSONWriter::appendString(reply, outcome.text, false);
+    replyHead_ = "{\"id\":" + id->jsonString() + ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"";
+    escapedListing_ = true;
+    ToolOutcome outcome = callTool(*name, arguments ? *arguments : JSONValue(JSONValue::Object{}));
+    escapedListing_ = false;
+    const std::string& head = replyHead_;
+    std::string reply;
+    if (outcome.streamed) {
+        reply = std::move(outcome.text);
+    } else if (outcome.escaped) {
+        // The listing's own buffer, moved along: a long one is not copied.
+        reply = std::move(outcome.text);
+        reply.insert(0, head);
+    } else {
+        // Quotes and line breaks of a listing grow by their backslashes.
+        reply.reserve(head.size() + outcome.text.size() + outcome.text.size() / 4 + 64);
+        reply = head;
+        JSONWriter::appendStringContent(reply, outcome.text, false);
+    }
+    reply.push_back('"');
     reply += ",\"type\":\"text\"}],\"isError\":";
     reply += outcome.isError ? "true}}" : "false}}";
     return reply;
@@ -207,6 +223,15 @@ std::optional<std::string> MCPServer::readStandardInputLine() {
     if (!line) return std::nullopt;
     if (line->tooLong) return std::string(overlongLine);
     return std::move(line->text);
+}
+
+void MCPServer::writeStandardOutput(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the client has gone; the loop ends with its input
+        text.remove_prefix(static_cast<size_t>(n));
+    }
 }
 
 void MCPServer::writeStandardOutputLine(std::string_view text) {

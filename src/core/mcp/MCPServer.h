@@ -33,6 +33,10 @@ public:
     struct ToolOutcome {
         std::string text;
         bool isError = false;
+        // The text is already escaped as the contents of a JSON string.
+        bool escaped = false;
+        // The reply's start and the text before this one's were written already.
+        bool streamed = false;
 
         static ToolOutcome success(std::string text) { return {std::move(text), false}; }
         static ToolOutcome failure(std::string text) { return {std::move(text), true}; }
@@ -81,7 +85,10 @@ public:
               Clock now = Date::now, std::optional<Calendar> calendar = std::nullopt);
 
     // Handles each line and writes each reply until readLine gives nothing.
-    void run(const ReadLine& readLine = readStandardInputLine, const Write& write = writeStandardOutputLine);
+    // `writePart`, when given, writes part of a line (no line break): a long
+    // listing's reply then goes out as it is made, ended by `write`.
+    void run(const ReadLine& readLine = readStandardInputLine, const Write& write = writeStandardOutputLine,
+             const Write& writePart = writeStandardOutput);
     // One input line to its reply text, if any.
     std::optional<std::string> handleLine(std::string_view line);
     // One message to its reply, if any.
@@ -127,6 +134,7 @@ public:
     // the text plus a line feed to standard output.
     static std::optional<std::string> readStandardInputLine();
     static void writeStandardOutputLine(std::string_view text);
+    static void writeStandardOutput(std::string_view text);
 
 private:
     std::optional<JSONValue> dispatch(const std::string& method, const JSONValue& id, const JSONValue& params);
@@ -165,6 +173,13 @@ private:
     AwaitAcknowledgement awaitAcknowledgement_;
     Clock now_;
     mutable std::optional<Calendar> calendar_;
+    // Set while a reply is written without a tree: a long listing then comes
+    // escaped, ready for the reply's text.
+    bool escapedListing_ = false;
+    // While a reply is written without a tree under run(): where a long
+    // listing may go ahead in parts, after the reply's start.
+    const Write* writePart_ = nullptr;
+    std::string replyHead_;
 };
 
 }  // namespace brimlet

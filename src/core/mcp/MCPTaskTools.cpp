@@ -104,8 +104,8 @@ void MCPServer::describe(JSONOutput& out, const TaskItem& task, Date now, const 
         dayOwned = dayString(*day, calendar);
         dayText = *dayOwned;
     }
-    JSONOutput::Object members(out);
-    // In key order, as they are written: the writer then moves nothing.
+    JSONOutput::OrderedObject members(out);
+    // In key order, as they are written.
     members.set("completed_at", isoText(task.completedAt))
         .set("created_at", BrimletDateCoding::text(task.createdAt))
         .set("day", dayText)
@@ -216,19 +216,33 @@ MCPServer::ToolOutcome MCPServer::listTasks(const JSONValue& arguments) {
     if (chosen.empty()) return ToolOutcome::success(includeCompleted ? "No tasks." : "No open tasks.");
 
     // Written straight into one buffer: a list of years of tasks builds no tree.
-    JSONOutput out({.pretty = true});
-    out.reserve(chosen.size() * 320);
+    // Under run(), a long listing goes out in parts as it is made, after the
+    // reply's start: one part's memory serves them all.
+    constexpr size_t kPart = 256 * 1024;
+    const bool parts = escapedListing_ && writePart_;
+    JSONOutput out({.pretty = true}, escapedListing_);
+    out.reserve(parts ? std::min(chosen.size() * 360, kPart + 4096) : chosen.size() * (escapedListing_ ? 360 : 320));
+    bool streamed = false;
     DayTexts days;
     out.beginArray();
     for (size_t i = 0; i < chosen.size(); ++i) {
         out.element(i == 0);
         describe(out, chosen[i], now, calendar(), &days);
+        if (parts && out.size() >= kPart) {
+            if (!streamed) (*writePart_)(replyHead_);
+            streamed = true;
+            (*writePart_)(out.text());
+            out.clear();
+        }
     }
     out.endArray(false);
     // The records are no longer needed while the reply is made from the text.
     std::vector<TaskItem>().swap(chosen);
     std::vector<TaskItem>().swap(tasks);
-    return ToolOutcome::success(out.take());
+    ToolOutcome outcome = ToolOutcome::success(out.take());
+    outcome.escaped = escapedListing_;
+    outcome.streamed = streamed;
+    return outcome;
 }
 
 MCPServer::ToolOutcome MCPServer::addTask(const JSONValue& arguments) {

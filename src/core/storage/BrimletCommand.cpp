@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/items/StableHash.h"
 #include "core/storage/JSONCoding.h"
@@ -63,6 +66,31 @@ std::string makeUUIDString() {
 std::optional<std::string> canonicalUUIDString(std::string_view text) {
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return std::nullopt;
+#ifdef __SSE2__
+    // Bytes 0-15, 16-31 and 20-35: each a hex digit, or a dash where one
+    // belongs (signed compares: bytes of 0x80 and above fail every range).
+    auto between = [](__m128i b, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(b, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    std::string out(text);
+    bool valid = true;
+    for (size_t at : {size_t{0}, size_t{16}, size_t{20}}) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        __m128i lower = between(b, 'a', 'f');
+        __m128i hex = _mm_or_si128(_mm_or_si128(between(b, '0', '9'), between(b, 'A', 'F')), lower);
+        auto dashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('-'))));
+        auto digits = static_cast<unsigned>(_mm_movemask_epi8(hex));
+        // The dashes of bytes 8, 13, 18 and 23, as they fall in each sixteen.
+        unsigned expected = at == 0 ? (1u << 8 | 1u << 13) : at == 16 ? (1u << 2 | 1u << 7) : (1u << 3);
+        valid &= dashes == expected && (digits | dashes) == 0xFFFF;
+        // Upper case: a lower-case hex digit less 0x20.
+        b = _mm_sub_epi8(b, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + at), b);
+    }
+    if (!valid) return std::nullopt;
+    return out;
+#else
     // 1: an upper-case hex digit or a decimal one, 2: a lower-case hex digit, 3: a dash, 0: anything else.
     static constexpr auto kKind = [] {
         std::array<unsigned char, 256> table{};
@@ -87,6 +115,7 @@ std::optional<std::string> canonicalUUIDString(std::string_view text) {
         for (char& c : out)
             if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     return out;
+#endif
 }
 
 template <>

@@ -1,10 +1,14 @@
 #include "core/storage/BrimletDateCoding.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace brimlet::BrimletDateCoding {
 
@@ -54,9 +58,10 @@ bool expect(std::string_view text, size_t& pos, char c) {
 }
 
 bool validFields(int year, int month, int day, int hour, int minute, int second) {
-    if (month < 1 || month > 12 || day < 1) return false;
-    if (static_cast<unsigned>(day) > CivilDate::daysInMonth(year, static_cast<unsigned>(month))) return false;
-    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+    if (month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59)
+        return false;
+    return day <= 28 || static_cast<unsigned>(day) <= CivilDate::daysInMonth(year, static_cast<unsigned>(month));
 }
 
 int64_t utcSeconds(int year, int month, int day, int hour, int minute, int second) {
@@ -87,17 +92,28 @@ Text text(Date date) {
         // The common case, written in place: yyyy-MM-ddTHH:mm:ss.SSSZ.
         static constexpr char pattern[] = "0000-00-00T00:00:00.000Z";
         std::memcpy(out.bytes, pattern, sizeof pattern - 1);
-        auto put = [&](size_t at, int64_t value, int width) {
-            for (int k = width - 1; k >= 0; --k, value /= 10)
-                out.bytes[at + static_cast<size_t>(k)] = char('0' + value % 10);
+        // Two digits at a time from a table of "00" to "99".
+        static constexpr auto kPairs = [] {
+            std::array<char, 200> pairs{};
+            for (int i = 0; i < 100; ++i) {
+                pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+                pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+            }
+            return pairs;
+        }();
+        auto pair = [&](size_t at, int64_t value) {
+            std::memcpy(out.bytes + at, kPairs.data() + 2 * value, 2);
         };
-        put(0, year, 4);
-        put(5, month, 2);
-        put(8, day, 2);
-        put(11, secondOfDay / 3600, 2);
-        put(14, secondOfDay / 60 % 60, 2);
-        put(17, secondOfDay % 60, 2);
-        put(20, millis, 3);
+        auto secondsToday = static_cast<int>(secondOfDay);
+        pair(0, year / 100);
+        pair(2, year % 100);
+        pair(5, month);
+        pair(8, day);
+        pair(11, secondsToday / 3600);
+        pair(14, secondsToday / 60 % 60);
+        pair(17, secondsToday % 60);
+        out.bytes[20] = static_cast<char>('0' + millis / 100);
+        pair(21, millis % 100);
         out.size = sizeof pattern - 1;
         return out;
     }
@@ -127,24 +143,41 @@ std::string string(Date date) {
 }
 
 std::optional<Date> writtenForm(std::string_view text) {
-    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':' || text[19] != '.' || text[23] != 'Z')
+    if (text.size() != 24) return std::nullopt;
+    unsigned char d[24];
+#ifdef __SSE2__
+    // Every byte less its pattern byte: a digit gives 0-9, a separator must give 0
+    // (a byte below its pattern wraps above either limit).
+    static constexpr char kPattern[24] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', 'T', '0',
+                                          '0', ':', '0', '0', ':', '0', '0', '.', '0', '0', '0', 'Z'};
+    static constexpr unsigned char kLimit[24] = {9, 9, 9, 9, 0, 9, 9, 0, 9, 9, 0, 9,
+                                                 9, 0, 9, 9, 0, 9, 9, 0, 9, 9, 9, 0};
+    auto check = [&](size_t at) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        __m128i value = _mm_sub_epi8(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPattern + at)));
+        __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLimit + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), value);
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(value, limit), value)) == 0xFFFF;
+    };
+    // Bytes 0-15, then 8-23.
+    if (!check(0) || !check(8)) return std::nullopt;
+#else
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+        text[19] != '.' || text[23] != 'Z')
         return std::nullopt;
-    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-    auto digit = [&](size_t at) { return static_cast<unsigned>(t[at]) - '0'; };
-    unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3), mo0 = digit(5), mo1 = digit(6), d0 = digit(8),
-             d1 = digit(9), h0 = digit(11), h1 = digit(12), mi0 = digit(14), mi1 = digit(15), s0 = digit(17),
-             s1 = digit(18), f0 = digit(20), f1 = digit(21), f2 = digit(22);
-    bool bad = (y0 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (mo0 > 9) | (mo1 > 9) | (d0 > 9) | (d1 > 9) | (h0 > 9) |
-               (h1 > 9) | (mi0 > 9) | (mi1 > 9) | (s0 > 9) | (s1 > 9) | (f0 > 9) | (f1 > 9) | (f2 > 9);
-    if (bad) return std::nullopt;
-    int year = static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
-    int month = static_cast<int>(mo0 * 10 + mo1);
-    int day = static_cast<int>(d0 * 10 + d1);
-    int hour = static_cast<int>(h0 * 10 + h1);
-    int minute = static_cast<int>(mi0 * 10 + mi1);
-    int second = static_cast<int>(s0 * 10 + s1);
-    int64_t millis = f0 * 100 + f1 * 10 + f2;
+    for (size_t i = 0; i < 24; ++i) {
+        d[i] = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) - '0');
+        if (i != 4 && i != 7 && i != 10 && i != 13 && i != 16 && i != 19 && i != 23 && d[i] > 9)
+            return std::nullopt;
+    }
+#endif
+    int year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
+    int month = d[5] * 10 + d[6];
+    int day = d[8] * 10 + d[9];
+    int hour = d[11] * 10 + d[12];
+    int minute = d[14] * 10 + d[15];
+    int second = d[17] * 10 + d[18];
+    int64_t millis = d[20] * 100 + d[21] * 10 + d[22];
     if (!validFields(year, month, day, hour, minute, second)) return std::nullopt;
     int64_t seconds = utcSeconds(year, month, day, hour, minute, second);
     return Date(Date::TimePoint(Date::Duration(seconds * kMicrosPerSecond + millis * 1000)));

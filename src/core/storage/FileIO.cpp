@@ -59,6 +59,29 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
     return stampFrom(info);
 }
 
+std::optional<FileReader> FileReader::open(const std::filesystem::path& path, FileStamp* stamp) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (stamp) *stamp = stampFrom(info);
+    return FileReader(fd, static_cast<uint64_t>(info.st_size));
+}
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+ssize_t FileReader::read(char* bytes, size_t n) {
+    for (;;) {
+        ssize_t got = ::read(fd_, bytes, n);
+        if (got >= 0 || errno != EINTR) return got < 0 ? -1 : got;
+    }
+}
+
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes, FileStamp* stamp) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
@@ -76,14 +99,26 @@ std::optional<std::string> readFile(const std::filesystem::path& path, size_t ma
     for (;;) {
         // One byte past the bound tells a file that is too large from one that fits.
         size_t room = maxBytes + 1 - out.size();
-        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
+        size_t spare = out.capacity() - out.size();
+        spare = spare > kParserPadding ? spare - kParserPadding : 0;
+        ssize_t n = 0;
+        if (spare >= sizeof buffer) {
+            // Straight into the room reserved: the bytes are not copied again.
+            size_t base = out.size(), want = std::min(spare, room);
+            out.resize_and_overwrite(base + want, [&](char* data, size_t) {
+                n = ::read(fd, data + base, want);
+                return base + (n > 0 ? static_cast<size_t>(n) : 0);
+            });
+        } else {
+            n = ::read(fd, buffer, std::min(sizeof buffer, room));
+            if (n > 0) out.append(buffer, static_cast<size_t>(n));
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
         if (out.size() > maxBytes) {
             ::close(fd);
             return std::nullopt;

@@ -27,6 +27,26 @@ struct FileStamp {
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes = 64 * 1024 * 1024,
                                     FileStamp* stamp = nullptr);
 
+// A regular file open for reading, closed when this goes.
+class FileReader {
+public:
+    // Nothing when the path is not a regular file or cannot be opened.
+    // `stamp`, when given, receives the version opened.
+    static std::optional<FileReader> open(const std::filesystem::path& path, FileStamp* stamp = nullptr);
+    FileReader(FileReader&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+    FileReader& operator=(FileReader&&) = delete;
+    ~FileReader();
+    // Up to n bytes; 0 at the end, -1 on a failure.
+    ssize_t read(char* bytes, size_t n);
+    // The size when opened.
+    uint64_t size() const { return size_; }
+
+private:
+    FileReader(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    int fd_;
+    uint64_t size_;
+};
+
 // Nothing unless the path is a regular file.
 std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 

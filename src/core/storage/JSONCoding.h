@@ -152,22 +152,24 @@ struct JSONCoding<std::string_view> {
 
 template <>
 struct JSONCoding<BrimletDateCoding::Text> {
-    static void write(JSONOutput& out, const BrimletDateCoding::Text& v) { out.string(v.view()); }
+    static void write(JSONOutput& out, const BrimletDateCoding::Text& v) { out.plainString(v.view()); }
 };
 
 template <>
 struct JSONCoding<Date> {
     static JSONValue encode(Date v) { return BrimletDateCoding::string(v); }
-    static void write(JSONOutput& out, Date v) { out.string(BrimletDateCoding::text(v).view()); }
+    static void write(JSONOutput& out, Date v) { out.plainString(BrimletDateCoding::text(v).view()); }
     static std::expected<Date, std::string> decode(JSONView v) {
+        // Written dates are texts; numbers are seconds since 1970.
+        if (auto s = v.string()) {
+            if (auto date = BrimletDateCoding::date(*s)) return *date;
+            return std::unexpected("Invalid date: " + std::string(*s));
+        }
         if (auto d = v.number()) {
             if (auto date = Date::fromSecondsSince1970Checked(*d)) return *date;
             return std::unexpected("Invalid date: " + *JSONValue(*d).stringValue());
         }
-        auto s = v.string();
-        if (!s) return detail::typeMismatch("a date");
-        if (auto date = BrimletDateCoding::date(*s)) return *date;
-        return std::unexpected("Invalid date: " + std::string(*s));
+        return detail::typeMismatch("a date");
     }
 };
 
@@ -267,9 +269,16 @@ struct JSONRecordCoding {
         return writer.build();
     }
     static void write(JSONOutput& out, const R& record) {
-        JSONOutput::Object object(out);
-        JSONCoding<R>::members(object, record);
-        object.finish();
+        // A record whose members are set in key order is written as set.
+        if constexpr (requires { JSONCoding<R>::membersInKeyOrder; }) {
+            JSONOutput::OrderedObject object(out);
+            JSONCoding<R>::members(object, record);
+            object.finish();
+        } else {
+            JSONOutput::Object object(out);
+            JSONCoding<R>::members(object, record);
+            object.finish();
+        }
     }
 };
 

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <optional>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace brimlet {
 
@@ -84,13 +87,17 @@ struct ArrayPieces {
     size_t elements = 0;
 };
 
-std::optional<ArrayPieces> arrayPieces(std::string_view text, size_t perPiece) {
+// `resumed`: the text goes on an array after one of its separating commas
+// (elements came before it), rather than beginning one.
+std::optional<ArrayPieces> arrayPieces(std::string_view text, size_t perPiece, bool resumed = false) {
     const char* data = text.data();
     const size_t n = text.size();
     size_t i = 0;
-    while (i < n && isJSONWhitespace(data[i])) ++i;
-    if (i == n || data[i] != '[') return std::nullopt;
-    ++i;
+    if (!resumed) {
+        while (i < n && isJSONWhitespace(data[i])) ++i;
+        if (i == n || data[i] != '[') return std::nullopt;
+        ++i;
+    }
     ArrayPieces out;
     size_t pieceStart = i, inPiece = 0;
     bool blank = true;  // nothing but white space since the last separating comma
@@ -115,7 +122,16 @@ std::optional<ArrayPieces> arrayPieces(std::string_view text, size_t perPiece) {
             // On to the closing quote: the first one after an even run of backslashes.
             size_t from = i + 1;
             for (;;) {
-                const void* quote = std::memchr(data + from, '"', n - from);
+                const void* quote = nullptr;
+#ifdef __SSE2__
+                // Most texts here are short: a look at the next sixteen bytes first.
+                if (from + 16 <= n) {
+                    auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)), _mm_set1_epi8('"'))));
+                    if (quotes) quote = data + from + __builtin_ctz(quotes);
+                }
+#endif
+                if (!quote) quote = std::memchr(data + from, '"', n - from);
                 if (!quote) return std::nullopt;
                 size_t at = static_cast<size_t>(static_cast<const char*>(quote) - data);
                 size_t slashes = 0;
@@ -132,7 +148,7 @@ std::optional<ArrayPieces> arrayPieces(std::string_view text, size_t perPiece) {
         } else if (c == ']' || c == '}') {
             if (--depth == 0) {
                 if (c != ']') return std::nullopt;
-                if (blank && (inPiece > 0 || !out.ranges.empty())) return std::nullopt;  // "[1,]"
+                if (blank && (inPiece > 0 || !out.ranges.empty() || resumed)) return std::nullopt;  // "[1,]"
                 if (!blank) {
                     ++inPiece;
                     out.ranges.emplace_back(pieceStart, i);
@@ -158,6 +174,31 @@ std::optional<ArrayPieces> arrayPieces(std::string_view text, size_t perPiece) {
         ++i;
     }
     return std::nullopt;
+}
+
+// In the layout this program writes, a list's elements are objects at an
+// indent of two spaces: each after the first begins ",\n  {". The position of
+// the first such comma in [from, to) (the caller leaves four bytes after `to`),
+// or npos. A comma found here is only a candidate: a piece cut at one is
+// parsed, which shows whether it was a separator.
+size_t findWrittenSeparator(const char* data, size_t from, size_t to) {
+    size_t i = from;
+#ifdef __SSE2__
+    for (; i + 16 <= to; i += 16) {
+        auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k)); };
+        __m128i hits = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(at(0), _mm_set1_epi8(',')), _mm_cmpeq_epi8(at(1), _mm_set1_epi8('\n'))),
+            _mm_and_si128(_mm_cmpeq_epi8(at(2), _mm_set1_epi8(' ')), _mm_cmpeq_epi8(at(4), _mm_set1_epi8('{'))));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask; mask &= mask - 1) {
+            size_t comma = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (data[comma + 3] == ' ') return comma;
+        }
+    }
+#endif
+    for (; i < to; ++i)
+        if (data[i] == ',' && data[i + 1] == '\n' && data[i + 2] == ' ' && data[i + 3] == ' ' && data[i + 4] == '{')
+            return i;
+    return std::string_view::npos;
 }
 
 bool hasPadding(const std::string& text) {
@@ -238,6 +279,142 @@ bool JSONDocument::forEachElement(std::string_view text, const std::function<voi
         if (!root.isArray() || !visit(root)) return false;
     }
     return true;
+}
+
+bool JSONDocument::forEachElement(const Read& read, size_t sizeHint, size_t maxBytes,
+                                  const std::function<void(size_t)>& reserve,
+                                  const std::function<bool(JSONView)>& each, size_t elementsPerPiece) {
+    const size_t perPiece = std::max<size_t>(elementsPerPiece, 1);
+    constexpr size_t kChunk = 256 * 1024;
+    std::string window;  // the text from the start of the piece being gathered
+    size_t total = 0;
+    bool ended = false, failed = false;
+    // Appends up to `bytes` more of the text; false at its end or on a failure.
+    auto fill = [&](size_t bytes) {
+        if (ended) return false;
+        size_t base = window.size();
+        ssize_t n = 0;
+        window.resize_and_overwrite(base + bytes, [&](char* data, size_t) {
+            n = read(data + base, bytes);
+            return base + (n > 0 ? static_cast<size_t>(n) : 0);
+        });
+        if (n <= 0) {
+            ended = true;
+            failed = n < 0;
+            return false;
+        }
+        total += static_cast<size_t>(n);
+        if (total > maxBytes) {
+            ended = failed = true;
+            return false;
+        }
+        return true;
+    };
+    auto readRest = [&] {
+        while (fill(kChunk)) {
+        }
+        return !failed;
+    };
+    auto whole = [&] {
+        if (!readRest()) return false;
+        return forEachElement(std::string_view(window), reserve, each, perPiece);
+    };
+
+    // Room for a part and what is left of the piece before it.
+    window.reserve(std::min(sizeHint + 1, 2 * kChunk) + simdjson::SIMDJSON_PADDING);
+    fill(std::min(std::max(sizeHint, size_t{1}), kChunk));
+    // Only a text in the written layout is read a window at a time; any other
+    // is read whole, and the reading of a whole text decides.
+    size_t start = 0;
+    while (start < window.size() && isJSONWhitespace(window[start])) ++start;
+    static constexpr std::string_view kOpening = "[\n  {";
+    if (window.compare(start, kOpening.size(), kOpening) != 0) return whole();
+
+    Parsed piece;
+    size_t pieceStart = start + 1, scanned = pieceStart, inPiece = 0;
+    size_t visited = 0;  // pieces
+    // Parses window[begin, end) as the elements of a piece; false when it is
+    // not a run of one or more whole elements.
+    auto parsePiece = [&](size_t begin, size_t end) {
+        piece.text.clear();
+        piece.text.reserve(end - begin + 2 + simdjson::SIMDJSON_PADDING);
+        piece.text.push_back('[');
+        piece.text.append(window, begin, end - begin);
+        piece.text.push_back(']');
+        if (!piece.parseWidening()) return false;
+        simdjson::dom::array array;
+        return !piece.root.get(array) && array.size() > 0;
+    };
+    auto visitPiece = [&] {
+        JSONView root = JSONView::ofElement(&piece.root, sizeof piece.root);
+        for (JSONView element : root.elements())
+            if (!each(element)) return false;
+        return true;
+    };
+    // Not what it seemed (a comma inside a value, say): the reading of a
+    // whole text goes on from the piece that failed, and decides.
+    auto resume = [&] {
+        if (!readRest()) return false;
+        if (visited == 0) return forEachElement(std::string_view(window), reserve, each, perPiece);
+        auto pieces = arrayPieces(std::string_view(window).substr(pieceStart), perPiece, true);
+        if (!pieces) return false;
+        for (auto [begin, end] : pieces->ranges)
+            if (!parsePiece(pieceStart + begin, pieceStart + end) || !visitPiece()) return false;
+        return true;
+    };
+
+    for (;;) {
+        size_t limit = window.size() >= 5 ? window.size() - 4 : 0;
+        size_t separator = std::string_view::npos;
+        while (scanned < limit) {
+            size_t comma = findWrittenSeparator(window.data(), scanned, limit);
+            if (comma == std::string_view::npos) {
+                scanned = limit;
+                break;
+            }
+            scanned = comma + 1;
+            if (++inPiece == perPiece) {
+                separator = comma;
+                break;
+            }
+        }
+        size_t end = separator;
+        if (end == std::string_view::npos) {
+            if (!ended) {
+                // On with the next part; what the pieces before took is let go
+                // (the first piece keeps the text from its start, for resume).
+                if (visited > 0) {
+                    window.erase(0, pieceStart);
+                    scanned -= pieceStart;
+                    pieceStart = 0;
+                }
+                fill(kChunk);
+                if (failed) return false;
+                continue;
+            }
+            if (failed) return false;
+            // The end: the last piece runs to the closing bracket.
+            end = window.size();
+            while (end > pieceStart && isJSONWhitespace(window[end - 1])) --end;
+            if (end == pieceStart || window[end - 1] != ']') return resume();
+            --end;
+        }
+        if (!parsePiece(pieceStart, end)) return resume();
+        if (visited == 0 && reserve) {
+            // The first piece tells about how long an element is: room for
+            // the whole text's elements at that length, and a tenth more.
+            size_t count = JSONView::ofElement(&piece.root, sizeof piece.root).elements().size();
+            double perElement = static_cast<double>(end - pieceStart) / static_cast<double>(count);
+            double estimate = static_cast<double>(std::max(sizeHint, total)) / perElement * 1.1 + 1;
+            // Never more than an element for every 64 bytes: a short first piece misleads.
+            reserve(static_cast<size_t>(std::min(estimate, static_cast<double>(std::max(sizeHint, total) / 64 + 1))));
+        }
+        if (!visitPiece()) return false;
+        ++visited;
+        if (separator == std::string_view::npos) return true;
+        pieceStart = scanned = separator + 1;
+        inPiece = 0;
+    }
 }
 
 JSONView JSONDocument::root() const {

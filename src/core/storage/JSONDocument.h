@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +38,16 @@ public:
     // records a piece keep the parser's buffers small and warm.
     static bool forEachElement(std::string_view text, const std::function<void(size_t)>& count,
                                const std::function<bool(JSONView)>& each, size_t elementsPerPiece = 256);
+
+    // Fills up to n bytes and gives how many; 0 at the end, -1 on a failure.
+    using Read = std::function<ssize_t(char* bytes, size_t n)>;
+    // The same for a text given by `read`, about `sizeHint` bytes long, held
+    // a part at a time when it is in the layout this program writes (and
+    // whole otherwise): false also when the text runs past `maxBytes` or a
+    // read fails. `reserve` gets an estimate of the number of elements.
+    static bool forEachElement(const Read& read, size_t sizeHint, size_t maxBytes,
+                               const std::function<void(size_t)>& reserve, const std::function<bool(JSONView)>& each,
+                               size_t elementsPerPiece = 256);
 
 private:
     struct Parsed;

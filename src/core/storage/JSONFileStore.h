@@ -73,11 +73,12 @@ public:
             if constexpr (isJSONList<T>) {
                 // A list decodes element by element from pieces of the text,
                 // never holding the whole file parsed beside its records.
-                auto bytes = FileIO::readFile(url(name), readLimit, &stamp);
-                if (!bytes || bytes->empty()) return std::nullopt;
+                auto file = FileIO::FileReader::open(url(name), &stamp);
+                if (!file) return std::nullopt;
                 T list;
                 bool decoded = JSONDocument::forEachElement(
-                    *bytes, [&](size_t count) { list.reserve(count); },
+                    [&](char* bytes, size_t n) { return file->read(bytes, n); }, file->size(), readLimit,
+                    [&](size_t count) { list.reserve(count); },
                     [&](JSONView element) {
                         auto record = fromJSON<typename T::value_type>(element);
                         if (!record) return false;

@@ -1,5 +1,6 @@
 #include "core/storage/JSONOutput.h"
 
+#include <cstring>
 #include <utility>
 
 namespace brimlet {
@@ -14,8 +15,44 @@ void JSONOutput::number(double value) {
     out_.append(*text);
 }
 
+void JSONOutput::string(std::string_view text) {
+    if (!insideString_) {
+        JSONWriter::appendString(out_, text, options_.escapeSlashes);
+        return;
+    }
+    if (JSONWriter::standsAsItIs(text, options_.escapeSlashes)) {
+        out_.append("\\\"").append(text).append("\\\"");
+        return;
+    }
+    scratch_.clear();
+    JSONWriter::appendString(scratch_, text, options_.escapeSlashes);
+    JSONWriter::appendStringContent(out_, scratch_, false);
+}
+
 void JSONOutput::tree(const JSONValue& value) {
-    if (!JSONWriter::append(out_, value, options_, depth_)) ok_ = false;
+    if (!insideString_) {
+        if (!JSONWriter::append(out_, value, options_, depth_)) ok_ = false;
+        return;
+    }
+    scratch_.clear();
+    if (!JSONWriter::append(scratch_, value, options_, depth_)) ok_ = false;
+    JSONWriter::appendStringContent(out_, scratch_, false);
+}
+
+void JSONOutput::newline(int depth) {
+    if (!options_.pretty) return;
+    // A line break and the indent in one append; deeper levels add spaces.
+    static constexpr std::string_view kIndent = "\n                                ";
+    static constexpr std::string_view kEscapedIndent = "\\n                                ";
+    std::string_view indent = insideString_ ? kEscapedIndent : kIndent;
+    size_t breakSize = insideString_ ? 2 : 1;
+    size_t spaces = static_cast<size_t>(depth) * 2;
+    if (spaces + breakSize <= indent.size()) {
+        out_.append(indent.data(), spaces + breakSize);
+        return;
+    }
+    out_.append(indent.data(), breakSize);
+    out_.append(spaces, ' ');
 }
 
 void JSONOutput::beginArray() {
@@ -25,12 +62,12 @@ void JSONOutput::beginArray() {
 
 void JSONOutput::element(bool first) {
     if (!first) out_.push_back(',');
-    JSONWriter::appendNewline(out_, options_, depth_);
+    newline(depth_);
 }
 
 void JSONOutput::endArray(bool empty) {
     --depth_;
-    if (!empty) JSONWriter::appendNewline(out_, options_, depth_);
+    if (!empty) newline(depth_);
     out_.push_back(']');
 }
 
@@ -43,9 +80,9 @@ JSONOutput::Object::Object(JSONOutput& out) : out_(out), start_(out.out_.size())
 size_t JSONOutput::Object::beginMember(std::string_view key) {
     std::string& text = out_.out_;
     if (out_.members_.size() > firstMember_) text.push_back(',');
-    JSONWriter::appendNewline(text, out_.options_, out_.depth_);
+    out_.newline(out_.depth_);
     size_t begin = text.size();
-    JSONWriter::appendString(text, key, out_.options_.escapeSlashes);
+    out_.string(key);
     text.append(out_.options_.pretty ? " : " : ":");
     return begin;
 }
@@ -54,6 +91,46 @@ void JSONOutput::Object::endMember(std::string_view key, size_t begin) {
     auto& members = out_.members_;
     if (members.size() > firstMember_ && !(members.back().key < key)) inOrder_ = false;
     members.push_back({key, begin - start_, out_.out_.size() - start_});
+}
+
+void JSONOutput::OrderedObject::beginMember(std::string_view key) {
+    bool first = empty_;
+    empty_ = false;
+    const bool pretty = out_.options_.pretty, inside = out_.insideString_;
+    const size_t spaces = pretty ? static_cast<size_t>(out_.depth_) * 2 : 0;
+    // The comma, line break, indent, quoted key and colon in one append.
+    char text[160];
+    if (key.size() + spaces <= 128) {
+        char* o = text;
+        if (!first) *o++ = ',';
+        if (pretty) {
+            if (inside) *o++ = '\\';
+            *o++ = inside ? 'n' : '\n';
+            std::memset(o, ' ', spaces);
+            o += spaces;
+        }
+        if (inside) *o++ = '\\';
+        *o++ = '"';
+        std::memcpy(o, key.data(), key.size());
+        o += key.size();
+        if (inside) *o++ = '\\';
+        *o++ = '"';
+        if (pretty) *o++ = ' ';
+        *o++ = ':';
+        if (pretty) *o++ = ' ';
+        out_.out_.append(text, static_cast<size_t>(o - text));
+        return;
+    }
+    if (!first) out_.out_.push_back(',');
+    out_.newline(out_.depth_);
+    out_.plainString(key);
+    out_.out_.append(pretty ? " : " : ":");
+}
+
+void JSONOutput::OrderedObject::finish() {
+    --out_.depth_;
+    if (!empty_) out_.newline(out_.depth_);
+    out_.out_.push_back('}');
 }
 
 void JSONOutput::Object::finish() {
@@ -75,11 +152,11 @@ void JSONOutput::Object::finish() {
             if (m + 1 < all.end() && (m + 1)->key == m->key) continue;  // a later value wins
             if (!firstWritten) text.push_back(',');
             firstWritten = false;
-            JSONWriter::appendNewline(text, out_.options_, out_.depth_ + 1);
+            out_.newline(out_.depth_ + 1);
             text.append(written, m->begin, m->end - m->begin);
         }
     }
-    if (count > 0) JSONWriter::appendNewline(text, out_.options_, out_.depth_);
+    if (count > 0) out_.newline(out_.depth_);
     text.push_back('}');
     all.erase(first, all.end());
 }

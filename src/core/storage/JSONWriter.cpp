@@ -119,9 +119,60 @@ std::optional<std::string> numberText(double value) {
     return std::string(buffer, result.ptr);
 }
 
+namespace {
+
+// Whether no byte of the text needs a look: no control, quote, backslash,
+// byte of a multi-byte sequence or (when escaped) slash.
+bool plainText(std::string_view text, bool escapeSlashes) {
+    const char* p = text.data();
+    size_t n = text.size();
+#ifdef __SSE2__
+    auto flagged = [escapeSlashes](__m128i bytes) {
+        // Signed: bytes of 0x80 and above count as below 0x20.
+        __m128i f = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+        if (escapeSlashes) f = _mm_or_si128(f, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+        return static_cast<unsigned>(_mm_movemask_epi8(f));
+    };
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16)
+            if (flagged(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return false;
+        // The last bytes, read as the final sixteen of the text.
+        return i == n || !flagged(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+    }
+    if (n == 0) return true;
+    alignas(16) char padded[16] = {};
+    std::memcpy(padded, p, n);
+    return (flagged(_mm_load_si128(reinterpret_cast<const __m128i*>(padded))) & ((1u << n) - 1)) == 0;
+#else
+    const std::array<bool, 256>& ends = escapeSlashes ? kEndsRunEscapingSlashes : kEndsRun;
+    for (size_t i = 0; i < n; ++i)
+        if (ends[static_cast<unsigned char>(p[i])]) return false;
+    return true;
+#endif
+}
+
+}  // namespace
+
+bool standsAsItIs(std::string_view text, bool escapeSlashes) {
+    return plainText(text, escapeSlashes);
+}
+
 void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
+    appendStringContent(out, text, escapeSlashes);
+    out.push_back('"');
+}
+
+void appendStringContent(std::string& out, std::string_view text, bool escapeSlashes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    // Most texts of the data files (keys, dates, ids, short titles) go as they stand.
+    if (text.size() <= 256 && plainText(text, escapeSlashes)) {
+        out.append(text);
+        return;
+    }
     const std::array<bool, 256>& ends = escapeSlashes ? kEndsRunEscapingSlashes : kEndsRun;
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -211,7 +262,6 @@ void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
             return static_cast<size_t>(o - buffer);
         });
     }
-    out.push_back('"');
 }
 
 std::optional<std::string> write(const JSONValue& value, Options options) {

@@ -30,6 +30,11 @@ void appendNewline(std::string& out, Options options, int depth);
 
 // Appends the JSON string literal for the text (invalid UTF-8 becomes U+FFFD).
 void appendString(std::string& out, std::string_view text, bool escapeSlashes);
+// Whether the text needs no escape: its string literal is the text in quotes.
+bool standsAsItIs(std::string_view text, bool escapeSlashes);
+
+// The same without the quotes: what stands between them.
+void appendStringContent(std::string& out, std::string_view text, bool escapeSlashes);
 
 // Shortest text that reads back as the same double; whole numbers below 2^53
 // as integers. Nothing for NaN and infinities.

@@ -1,8 +1,11 @@
 #include "core/tasks/TaskItem.h"
 
+#include <array>
+
 #include "core/storage/BrimletCommand.h"
 
 #include "core/storage/BrimletDataStore.h"
+#include "core/storage/BrimletDateCoding.h"
 #include "core/text/Text.h"
 
 namespace brimlet {
@@ -36,7 +39,91 @@ std::optional<std::string> TaskItem::canonicalID(std::string_view text) {
     return canonicalUUIDString(text);
 }
 
+namespace {
+
+// A record as this program writes it (every member of its own type, each key
+// once, no more than sixteen members) read in one walk; nothing for anything
+// else, which the general reading below then decides, with its messages.
+std::optional<TaskItem> decodeWritten(JSONView value) {
+    if (!value.inDocument()) return std::nullopt;
+    std::array<std::pair<std::string_view, JSONView>, 16> members;
+    size_t count = value.members(members.data(), members.size());
+    if (count == 0 || count > members.size()) return std::nullopt;
+    TaskItem t;
+    enum : unsigned { id = 1, title = 2, isDone = 4, createdAt = 8 };
+    unsigned seen = 0;
+    auto once = [&](unsigned bit) {
+        if (seen & bit) return false;
+        seen |= bit;
+        return true;
+    };
+    auto date = [](JSONView v, std::optional<Date>& into) {
+        if (v.isNull()) return true;
+        auto text = v.string();
+        if (!text) return false;
+        into = BrimletDateCoding::date(*text);
+        return into.has_value();
+    };
+    for (size_t i = 0; i < count; ++i) {
+        auto [key, v] = members[i];
+        bool ok = true;
+        if (key == "id") {
+            auto text = v.string();
+            auto canonical = text ? canonicalUUIDString(*text) : std::nullopt;
+            ok = once(id) && canonical;
+            if (ok) t.id = std::move(*canonical);
+        } else if (key == "title") {
+            auto text = v.string();
+            ok = once(title) && text;
+            if (ok) t.title.assign(*text);
+        } else if (key == "isDone") {
+            auto flag = v.boolean();
+            ok = once(isDone) && flag;
+            if (ok) t.isDone = *flag;
+        } else if (key == "createdAt") {
+            std::optional<Date> created;
+            ok = once(createdAt) && !v.isNull() && date(v, created);
+            if (ok) t.createdAt = *created;
+        } else if (key == "completedAt") {
+            ok = once(16) && date(v, t.completedAt);
+        } else if (key == "remindAt") {
+            ok = once(32) && date(v, t.remindAt);
+        } else if (key == "day") {
+            ok = once(64) && date(v, t.day);
+        } else if (key == "deadline") {
+            ok = once(128) && date(v, t.deadline);
+        } else if (key == "modifiedAt") {
+            ok = once(256) && date(v, t.modifiedAt);
+        } else if (key == "repeatRule") {
+            ok = once(512);
+            if (ok && !v.isNull()) {
+                auto text = v.string();
+                t.repeatRule = text ? enumFromRaw<TaskRepeat>(*text) : std::nullopt;
+                ok = t.repeatRule.has_value();
+            }
+        } else if (key == "reminderID") {
+            ok = once(1024);
+            if (ok && !v.isNull()) {
+                auto text = v.string();
+                ok = text.has_value();
+                if (ok) t.reminderID.emplace(*text);
+            }
+        } else {
+            // Keys of other versions are ignored, unless repeated: the general
+            // reading then decides which one counts.
+            for (size_t j = 0; j < i; ++j)
+                if (members[j].first == key) return std::nullopt;
+        }
+        if (!ok) return std::nullopt;
+    }
+    if ((seen & (id | title | isDone | createdAt)) != (id | title | isDone | createdAt)) return std::nullopt;
+    return t;
+}
+
+}  // namespace
+
 std::expected<TaskItem, std::string> JSONCoding<TaskItem>::decode(JSONView value) {
+    if (auto written = decodeWritten(value)) return std::move(*written);
     JSONObjectReader r(value);
     TaskItem t;
     std::string_view id = r.required<std::string_view>("id");

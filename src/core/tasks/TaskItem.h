@@ -55,6 +55,7 @@ struct TaskItem {
 
 template <>
 struct JSONCoding<TaskItem> : JSONRecordCoding<TaskItem> {
+    static constexpr bool membersInKeyOrder = true;
     template <class Members>
     static void members(Members& m, const TaskItem& t) {
         // In key order, as they are written: the writer then moves nothing.

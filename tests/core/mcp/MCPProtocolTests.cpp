@@ -2,6 +2,9 @@
 
 #include "MCPTestSupport.h"
 #include "core/mcp/MCPServer.h"
+#include "core/storage/BrimletCommand.h"
+#include "core/storage/BrimletDataStore.h"
+#include "core/tasks/TaskItem.h"
 
 namespace brimlet::test {
 namespace {
@@ -223,6 +226,43 @@ TEST_F(MCPProtocol, OutputKeepsSlashesAndSortsKeys) {
     ASSERT_EQ(tricky.lines.size(), 3u);
     EXPECT_EQ("[" + tricky.lines[1] + "]", tricky.lines[2]);
     EXPECT_EQ(toolText(tricky.replies[1]), "see a/b/c\na \"q\"\n\tb \x01 \u00e9 / \\");  // appended
+    // A listing, written escaped for the lone reply, reads as the batch's.
+    auto listing = runMCP(dir.path(), {
+                                          line(toolCall(4, "add_task", JSONValue::object({{"title", "a \"q\" \\ / \u00e9"}}))),
+                                          line(toolCall(5, "add_task", JSONValue::object({{"title", "b"}}))),
+                                          line(toolCall(6, "list_tasks")),
+                                          line(JSONValue::array({toolCall(6, "list_tasks")})),
+                                      });
+    ASSERT_EQ(listing.lines.size(), 4u);
+    EXPECT_EQ("[" + listing.lines[2] + "]", listing.lines[3]);
+    EXPECT_NE(toolText(listing.replies[2]).find("\"title\" : \"a \\\"q\\\" \\\\ / \u00e9\""), std::string::npos)
+        << toolText(listing.replies[2]);
+}
+
+TEST_F(MCPProtocol, ALongListingGoesOutInPartsAsOneReply) {
+    // About 500 KB of listing: the lone reply is written in parts as it is made.
+    std::vector<TaskItem> tasks;
+    Date at = Date::fromSecondsSince1970(1765000000);
+    for (int i = 0; i < 3000; ++i) {
+        TaskItem task(makeUUIDString(), "task \"" + std::to_string(i) + "\" \\ \u00e9", i % 3 == 0, at.adding(i));
+        if (i % 4 == 1) task.day = at.adding(86400.0 * (i % 30));
+        tasks.push_back(std::move(task));
+    }
+    ASSERT_TRUE(BrimletDataStore(JSONFileStore(dir.path())).saveTasks(tasks));
+    auto run = runMCP(dir.path(), {
+                                      line(toolCall(1, "list_tasks")),
+                                      line(JSONValue::array({toolCall(1, "list_tasks")})),
+                                      line(toolCall(2, "list_tasks", JSONValue::object({{"include_completed", true}}))),
+                                  });
+    ASSERT_EQ(run.lines.size(), 3u);
+    EXPECT_GT(run.lines[0].size(), 400'000u);
+    EXPECT_EQ("[" + run.lines[0] + "]", run.lines[1]);
+    auto listed = JSONValue::parse(toolText(run.replies[0]));
+    ASSERT_TRUE(listed && listed->asArray());
+    EXPECT_EQ(listed->asArray()->size(), 2000u);
+    auto all = JSONValue::parse(toolText(run.replies[2]));
+    ASSERT_TRUE(all && all->asArray());
+    EXPECT_EQ(all->asArray()->size(), 3000u);
 }
 
 TEST_F(MCPProtocol, ToolTableListsElevenToolsInOrder) {

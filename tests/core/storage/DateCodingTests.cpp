@@ -29,6 +29,8 @@ TEST_F(DateCodingTest, WritesUTCWithThreeFractionalDigits) {
     EXPECT_EQ(BrimletDateCoding::string(utc(1999, 12, 31, 23, 59, 59, 999)), "1999-12-31T23:59:59.999Z");
     EXPECT_EQ(BrimletDateCoding::string(Date::fromSecondsSince1970(-0.5)), "1969-12-31T23:59:59.500Z");
     EXPECT_EQ(BrimletDateCoding::string(Date::distantFuture()), "4001-01-01T00:00:00.000Z");
+    EXPECT_EQ(BrimletDateCoding::string(utc(9, 10, 5, 7, 8, 9, 45)), "0009-10-05T07:08:09.045Z");
+    EXPECT_EQ(BrimletDateCoding::string(utc(9999, 12, 31, 23, 59, 59, 999)), "9999-12-31T23:59:59.999Z");
 }
 
 TEST_F(DateCodingTest, RoundTripKeepsMillisecondsAndDropsFinerFractions) {
@@ -53,6 +55,22 @@ TEST_F(DateCodingTest, ReadsEachFormInOrder) {
         {"2025-03-01 08:30", utc(2025, 3, 1, 7, 30)},
         {"  2025-03-01 \n", utc(2025, 2, 28, 23, 0)},
         {"2025-07-01", utc(2025, 6, 30, 22, 0)},  // summer time: UTC+2
+        // The written form, read by its own quick path.
+        {"2024-02-29T23:59:59.999Z", utc(2024, 2, 29, 23, 59, 59, 999)},
+        {"0001-01-01T00:00:00.000Z", utc(1, 1, 1)},
+        {"2025-02-29T00:00:00.000Z", std::nullopt},
+        {"2025-04-31T00:00:00.000Z", std::nullopt},
+        {"2025-13-01T00:00:00.000Z", std::nullopt},
+        {"2025-00-01T00:00:00.000Z", std::nullopt},
+        {"2025-03-00T00:00:00.000Z", std::nullopt},
+        {"2025-03-01T24:00:00.000Z", std::nullopt},
+        {"2025-03-01T08:60:00.000Z", std::nullopt},
+        {"2025-03-01T08:30:60.000Z", std::nullopt},
+        {"2025-03-01T08:30:00.0a0Z", std::nullopt},
+        {"2025-03-01T08:30:00.000z", std::nullopt},
+        {"2025/03-01T08:30:00.000Z", std::nullopt},
+        {"2025-03-01T08:30:00,000Z", std::nullopt},
+        {"2025-03-01T08:3\xD9:00.000Z", std::nullopt},
         {"01/03/2025", std::nullopt},
         {"2025-02-30", std::nullopt},
         {"2025-03-01T25:00", std::nullopt},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -101,6 +103,82 @@ TEST(JSONDocument, AnArrayReadPieceByPieceIsTheArrayParsedWhole) {
     EXPECT_EQ(seen, 2);
 }
 
+// A text read from a file a part at a time: the written layout is taken in
+// windows, anything else whole, and both read as the whole text does.
+TEST(JSONDocument, ATextReadInPartsReadsAsTheWholeText) {
+    std::string written = "[\n";
+    for (int i = 0; i < 7; ++i)
+        written += std::string(i ? ",\n" : "") + "  {\n    \"n\" : " + std::to_string(i) + ",\n    \"t\" : \"a,\\n  {\"\n  }";
+    written += "\n]\n";
+    const std::vector<std::string> texts = {
+        written,
+        // Commas that look like separators but stand inside a value, first and later.
+        "[\n  {\"a\" : [1,\n  {\"b\" : 2}]},\n  {\"c\" : 3},\n  {\"d\" : 4}\n]",
+        "[\n  {\"c\" : 3},\n  {\"d\" : 4},\n  {\"a\" : [1,\n  {\"b\" : 2}]},\n  {\"e\" : 5}\n]",
+        "[1, 2, {\"x\": [3]}]",
+        "  [\n  {}\n]  ",
+        // Refused:
+        "[\n  {},\n  {},\n]",
+        "[\n  {},\n  {}",
+        "[\n  {},\n  {}\n]]",
+        "[\n  {},\n  {\n]",
+        "[\n  {\"a\" : [1,\n  {\"b\" : 2}]},\n  {\"c\" : 3,}\n]",
+        "",
+        "{}",
+    };
+    for (const auto& text : texts) {
+        auto tree = JSONValue::parse(text);
+        const JSONValue::Array* array = tree ? tree->asArray() : nullptr;
+        for (size_t perPiece : {1, 2, 256})
+            for (size_t chunk : {size_t{1}, size_t{5}, text.size() + 1}) {
+                size_t at = 0;
+                auto read = [&](char* into, size_t n) -> ssize_t {
+                    size_t got = std::min({n, chunk, text.size() - at});
+                    std::copy_n(text.data() + at, got, into);
+                    at += got;
+                    return static_cast<ssize_t>(got);
+                };
+                std::vector<JSONValue> elements;
+                size_t reserved = 0;
+                bool taken = JSONDocument::forEachElement(
+                    read, text.size(), 1 << 20, [&](size_t count) { reserved = count; },
+                    [&](JSONView element) {
+                        elements.push_back(element.value());
+                        return true;
+                    },
+                    perPiece);
+                EXPECT_EQ(taken, array != nullptr) << text << " in pieces of " << perPiece << ", reads of " << chunk;
+                if (!array) continue;
+                EXPECT_EQ(elements, *array) << text << " in pieces of " << perPiece << ", reads of " << chunk;
+                EXPECT_GE(reserved, 1u) << text;
+            }
+    }
+    // Past the limit, or a read that fails: refused.
+    size_t at = 0;
+    auto all = [&](char* into, size_t n) -> ssize_t {
+        size_t got = std::min(n, written.size() - at);
+        std::copy_n(written.data() + at, got, into);
+        at += got;
+        return static_cast<ssize_t>(got);
+    };
+    EXPECT_FALSE(JSONDocument::forEachElement(all, written.size(), written.size() - 1, {}, [](JSONView) { return true; }));
+    at = 0;
+    EXPECT_TRUE(JSONDocument::forEachElement(all, written.size(), written.size(), {}, [](JSONView) { return true; }));
+    int reads = 0;
+    auto failing = [&](char* into, size_t n) -> ssize_t {
+        if (++reads > 1) return -1;
+        size_t got = std::min<size_t>(n, 12);
+        std::copy_n(written.data(), got, into);
+        return static_cast<ssize_t>(got);
+    };
+    EXPECT_FALSE(JSONDocument::forEachElement(failing, written.size(), 1 << 20, {}, [](JSONView) { return true; }));
+    // An element the reader refuses stops the reading, with no second try.
+    at = 0;
+    int seen = 0;
+    EXPECT_FALSE(JSONDocument::forEachElement(all, written.size(), 1 << 20, {}, [&](JSONView) { return ++seen < 2; }, 1));
+    EXPECT_EQ(seen, 2);
+}
+
 std::vector<TaskItem> sampleTasks() {
     Date at = Date::fromSecondsSince1970(1740817800.125);
     TaskItem full("0C4B5C3E-2F4D-4A57-9C61-1B2F3A4D5E6F", "pay \"rent\" / \u00e9\t", true, at);
@@ -123,6 +201,12 @@ TEST(JSONOutput, WritesRecordsExactlyAsTheTreeWriterDoes) {
         ASSERT_TRUE(out.ok());
         std::string text = out.take();
         EXPECT_EQ(text, JSONWriter::write(toJSON(tasks), options));
+        // Written to stand inside a string: the same text, escaped once more.
+        JSONOutput inside(options, true);
+        writeJSON(inside, tasks);
+        std::string escaped;
+        JSONWriter::appendStringContent(escaped, text, false);
+        EXPECT_EQ(inside.take(), escaped);
         auto document = JSONDocument::parse(std::move(text));
         ASSERT_TRUE(document);
         EXPECT_EQ(fromJSON<std::vector<TaskItem>>(document->root()), tasks);
@@ -167,6 +251,20 @@ TEST(JSONOutput, ObjectsSortKeysKeepTheLaterValueAndFailOnNonFiniteNumbers) {
     std::string deepText = deepOut.take();
     EXPECT_NE(deepText.find("\n" + std::string(80, ' ') + "1\n"), std::string::npos);
     EXPECT_EQ(JSONValue::parse(deepText), deep);
+
+    // Inside a string, every kind of value and an object set out of order.
+    for (bool pretty : {true, false}) {
+        JSONValue tree = JSONValue::object({{"k", JSONValue::array({"a\\b\x01\xff\n\"q\" \u00e9 /", 2.5, true})}});
+        JSONOutput plain({.pretty = pretty}), inside({.pretty = pretty}, true);
+        for (JSONOutput* o : {&plain, &inside}) {
+            JSONOutput::Object object(*o);
+            object.set("z", std::string("t\\\"")).set("a", tree).set("m", deep);
+            object.finish();
+        }
+        std::string escaped;
+        JSONWriter::appendStringContent(escaped, plain.take(), false);
+        EXPECT_EQ(inside.take(), escaped);
+    }
 
     JSONOutput bad({.pretty = true});
     writeJSON(bad, std::vector<double>{1.0, std::numeric_limits<double>::infinity()});

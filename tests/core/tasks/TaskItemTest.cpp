@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/storage/BrimletDataStore.h"
+#include "core/storage/JSONDocument.h"
 #include "core/storage/JSONWriter.h"
 #include "core/tasks/TaskLookupError.h"
 #include "support/TestSupport.h"
@@ -79,6 +80,78 @@ TEST(TaskItem, RecordsThatBreakTheFormatFailToDecode) {
         fromJSON<TaskItem>(*JSONValue::parse(R"({"id":")" + kID + R"(",)" + base + R"(,"remindAt":"soon"})"));
     ASSERT_FALSE(invalidDate);
     EXPECT_NE(invalidDate.error().find("Invalid date: soon"), std::string::npos);
+}
+
+// Records read from a file's parse take a quicker path than records of a
+// tree; both must give the same task, or the same error.
+TEST(TaskItem, RecordsReadFromADocumentDecodeAsFromATree) {
+    const std::string base = R"("title":"t","isDone":false,"createdAt":"2025-03-12T10:00:00.000Z")";
+    const std::string id = R"({"id":")" + kID + R"(",)";
+    const std::vector<std::string> records = {
+        id + base + "}",
+        R"({"id":"0a1b2c3d-4e5f-4061-8a7b-9c0d1e2f3a4b",)" + base + R"(,"completedAt":null,"color":"red"})",
+        id + base + R"(,"completedAt":"2025-03-12T11:00:00.000Z","remindAt":"2025-03-13T17:00:00.000Z",)"
+                    R"("day":"2025-03-13T00:00:00.000Z","deadline":"2025-03-14T22:59:00.000Z","repeatRule":"monthly",)"
+                    R"("reminderID":"x-apple-reminder:\/\/ABC\/1","modifiedAt":"2025-03-12T11:00:00.000Z"})",
+        id + R"("title":"t","isDone":true,"createdAt":1741773600,"day":"2025-03-13"})",
+        id + base + R"(,"remindAt":"2025-03-13T17:00:00+02:00","deadline":"2025-03-14"})",
+        // A repeated key: the later one counts.
+        id + base + R"(,"title":"later","day":"2025-03-13T00:00:00.000Z","day":null})",
+        id + base + R"(,"color":"red","color":"blue"})",
+        // More members than the quick path takes.
+        id + base +
+            R"(,"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12,"title":"many"})",
+        // Each breaks the format.
+        R"({"id":"not-a-uuid",)" + base + "}",
+        R"({"id":"0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4G",)" + base + "}",
+        R"({"id":null,)" + base + "}",
+        id + R"("title":"t","isDone":false})",
+        id + R"("title":null,"isDone":false,"createdAt":"2025-03-12T10:00:00Z"})",
+        id + R"("title":"t","isDone":"no","createdAt":"2025-03-12T10:00:00Z"})",
+        id + R"("title":"t","isDone":false,"createdAt":null})",
+        id + base + R"(,"repeatRule":"Weekly"})",
+        id + base + R"(,"remindAt":"2025-02-30T10:00:00.000Z"})",
+        id + base + R"(,"remindAt":"2025-03-12T24:00:00.000Z"})",
+        id + base + R"(,"modifiedAt":"2025-03-12 10:00:00.000Z"})",
+        id + base + R"(,"reminderID":42})",
+        id + base + R"(,"deadline":1e300})",
+        id + base + R"(,"day":true})",
+        "[1]",
+        "{}",
+    };
+    for (const auto& text : records) {
+        auto tree = JSONValue::parse(text);
+        auto document = JSONDocument::parse(std::string_view(text));
+        ASSERT_TRUE(tree && document) << text;
+        auto fromTree = fromJSON<TaskItem>(*tree);
+        auto fromDocument = fromJSON<TaskItem>(document->root());
+        ASSERT_EQ(fromTree.has_value(), fromDocument.has_value()) << text;
+        if (fromTree)
+            EXPECT_EQ(*fromTree, *fromDocument) << text;
+        else
+            EXPECT_EQ(fromTree.error(), fromDocument.error()) << text;
+    }
+}
+
+TEST(TaskItem, CanonicalIDsAreUpperCaseUUIDs) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {kID, kID},
+        {"0a1b2c3d-4e5f-4061-8a7b-9c0d1e2f3a4b", kID},
+        {"0a1B2c3D-4e5F-4061-8A7b-9c0d1E2f3a4b", kID},
+        {"abcdefab-cdef-abcd-efab-cdefabcdefab", "ABCDEFAB-CDEF-ABCD-EFAB-CDEFABCDEFAB"},
+        {"0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4", std::nullopt},
+        {"0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4BC", std::nullopt},
+        {"0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4G", std::nullopt},
+        {"GA1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4B", std::nullopt},
+        {"0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3-4B", std::nullopt},
+        {"0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4\xC3", std::nullopt},
+        {"0A1B2C3D-4E5F-40618A7B--9C0D1E2F3A4B", std::nullopt},
+        {"0A1B2C3D 4E5F 4061 8A7B 9C0D1E2F3A4B", std::nullopt},
+        {"0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4:", std::nullopt},
+        {"0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4`", std::nullopt},
+        {"0A1B2C3D-4E5F-4061-8A7B-9C0D1E2F3A4@", std::nullopt},
+    };
+    for (const auto& [text, canonical] : cases) EXPECT_EQ(TaskItem::canonicalID(text), canonical) << text;
 }
 
 TEST(TaskRepeat, RawValuesAndTitles) {
