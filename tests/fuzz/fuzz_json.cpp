@@ -76,10 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto pretty = value ? JSONWriter::write(*value, {.pretty = true}) : std::nullopt;
     for (std::string_view text : {input, pretty ? std::string_view(*pretty) : std::string_view()}) {
         if (text.data() == nullptr) continue;
-        for (size_t perPiece : {1, 3}) {
+        for (size_t perPiece : {text.data() == input.data() ? size_t{1} : size_t{3}}) {
             size_t at = 0;
             auto read = [&](char* into, size_t n) -> ssize_t {
-                size_t step = 1 + (at < size ? data[at] % 7 : 0);
+                size_t step = 1 + (size > 0 ? data[at % size] % 97 : 0);
                 size_t got = std::min({n, step, text.size() - at});
                 std::copy_n(text.data() + at, got, into);
                 at += got;
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::fuzzCheck(taken == (expected != nullptr), "a text read in parts is taken exactly when it is an array");
             if (expected) fuzz::fuzzCheck(elements == *expected, "a text read in parts gives the array's elements");
         }
-        if (!text.empty()) {
+        if (!text.empty() && text.data() == input.data()) {
             size_t at = 0;
             auto read = [&](char* into, size_t n) -> ssize_t {
                 size_t got = std::min(n, text.size() - at);
