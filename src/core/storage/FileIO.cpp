@@ -83,18 +83,12 @@ ssize_t FileReader::read(char* bytes, size_t n) {
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes, FileStamp* stamp) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (stamp) *stamp = stampFrom(info);
+    auto file = FileReader::open(path, stamp);
+    if (!file) return std::nullopt;
     std::string out;
     // Room after the bytes lets a JSON parser read them in place, uncopied.
     constexpr size_t kParserPadding = 64;
-    if (info.st_size > 0) out.reserve(std::min(static_cast<size_t>(info.st_size), maxBytes) + kParserPadding);
+    if (file->size() > 0) out.reserve(std::min(static_cast<size_t>(file->size()), maxBytes) + kParserPadding);
     char buffer[65536];
     for (;;) {
         // One byte past the bound tells a file that is too large from one that fits.
@@ -106,25 +100,17 @@ std::optional<std::string> readFile(const std::filesystem::path& path, size_t ma
             // Straight into the room reserved: the bytes are not copied again.
             size_t base = out.size(), want = std::min(spare, room);
             out.resize_and_overwrite(base + want, [&](char* data, size_t) {
-                n = ::read(fd, data + base, want);
+                n = file->read(data + base, want);
                 return base + (n > 0 ? static_cast<size_t>(n) : 0);
             });
         } else {
-            n = ::read(fd, buffer, std::min(sizeof buffer, room));
+            n = file->read(buffer, std::min(sizeof buffer, room));
             if (n > 0) out.append(buffer, static_cast<size_t>(n));
         }
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (n < 0) return std::nullopt;
         if (n == 0) break;
-        if (out.size() > maxBytes) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (out.size() > maxBytes) return std::nullopt;
     }
-    ::close(fd);
     return out;
 }
 
