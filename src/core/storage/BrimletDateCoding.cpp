@@ -183,10 +183,29 @@ std::optional<Date> writtenForm(std::string_view text) {
     return Date(Date::TimePoint(Date::Duration(seconds * kMicrosPerSecond + millis * 1000)));
 }
 
+// Four digits, or the form the writer gives a year outside 0-9999: a minus
+// sign before four digits or more, or five digits or more (up to six: the
+// years a date can hold).
+bool readYear(std::string_view text, size_t& pos, int& year) {
+    size_t at = pos;
+    bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    size_t digits = 0;
+    while (at + digits < text.size() && digits < 7 && text[at + digits] >= '0' && text[at + digits] <= '9') ++digits;
+    if (digits < 4 || digits > 6) return false;
+    int value = 0;
+    if (!readDigits(text, at, digits, value)) return false;
+    // The usual four digits name years 0-9999; the longer form only the others.
+    if (digits > 4 && value <= 9999) return false;
+    year = negative ? -value : value;
+    pos = at;
+    return true;
+}
+
 std::optional<Date> isoDate(std::string_view text, bool withFraction) {
     size_t pos = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!readDigits(text, pos, 4, year) || !expect(text, pos, '-') || !readDigits(text, pos, 2, month) ||
+    if (!readYear(text, pos, year) || !expect(text, pos, '-') || !readDigits(text, pos, 2, month) ||
         !expect(text, pos, '-') || !readDigits(text, pos, 2, day) || !expect(text, pos, 'T') ||
         !readDigits(text, pos, 2, hour) || !expect(text, pos, ':') || !readDigits(text, pos, 2, minute) ||
         !expect(text, pos, ':') || !readDigits(text, pos, 2, second))
@@ -222,7 +241,10 @@ std::optional<Date> isoDate(std::string_view text, bool withFraction) {
     }
     if (pos != text.size()) return std::nullopt;
     int64_t seconds = utcSeconds(year, month, day, hour, minute, second) - offset;
-    return Date(Date::TimePoint(Date::Duration(seconds * kMicrosPerSecond + micros)));
+    int64_t total = 0;
+    if (__builtin_mul_overflow(seconds, kMicrosPerSecond, &total) || __builtin_add_overflow(total, micros, &total))
+        return std::nullopt;
+    return Date(Date::TimePoint(Date::Duration(total)));
 }
 
 std::optional<Date> localDate(int year, int month, int day, int hour, int minute, int second) {

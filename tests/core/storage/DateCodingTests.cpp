@@ -33,6 +33,15 @@ TEST_F(DateCodingTest, WritesUTCWithThreeFractionalDigits) {
     EXPECT_EQ(BrimletDateCoding::string(utc(9999, 12, 31, 23, 59, 59, 999)), "9999-12-31T23:59:59.999Z");
 }
 
+TEST_F(DateCodingTest, EveryYearADateCanHoldReadsBackAsWritten) {
+    for (int year : {-290000, -12345, -1, 0, 1, 9999, 10000, 99999, 290000}) {
+        Date date = utc(year, 2, 28, 13, 14, 15, 16);
+        auto text = BrimletDateCoding::string(date);
+        EXPECT_EQ(BrimletDateCoding::date(text), date) << text;
+    }
+    EXPECT_EQ(BrimletDateCoding::date(BrimletDateCoding::string(Date::distantPast())), Date::distantPast());
+}
+
 TEST_F(DateCodingTest, RoundTripKeepsMillisecondsAndDropsFinerFractions) {
     Date precise = Date::fromSecondsSince1970(1740817800.123456);
     auto back = BrimletDateCoding::date(BrimletDateCoding::string(precise));
@@ -71,6 +80,13 @@ TEST_F(DateCodingTest, ReadsEachFormInOrder) {
         {"2025/03-01T08:30:00.000Z", std::nullopt},
         {"2025-03-01T08:30:00,000Z", std::nullopt},
         {"2025-03-01T08:3\xD9:00.000Z", std::nullopt},
+        // Years outside 0-9999, as the writer gives them.
+        {"-0001-12-31T23:00:00.000Z", utc(-1, 12, 31, 23)},
+        {"-12345-06-01T00:00:00Z", utc(-12345, 6, 1)},
+        {"10000-01-01T00:00:00.000Z", utc(10000, 1, 1)},
+        {"00001-01-01T00:00:00.000Z", std::nullopt},
+        {"-00001-01-01T00:00:00.000Z", std::nullopt},
+        {"1000000-01-01T00:00:00.000Z", std::nullopt},
         {"01/03/2025", std::nullopt},
         {"2025-02-30", std::nullopt},
         {"2025-03-01T25:00", std::nullopt},

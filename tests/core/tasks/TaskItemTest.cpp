@@ -182,6 +182,12 @@ TEST(TaskDataStore, FileRoundTripAndOneBadRecordReadsAsEmpty) {
     EXPECT_NE(text.find("\"a\\/b\""), std::string::npos);
     EXPECT_EQ(text.find("null"), std::string::npos);
 
+    // A reminder before year 1 (an MCP client may give one) keeps the file readable.
+    TaskItem ancient(kID, "old", false, date("2025-03-12T10:00:00Z"));
+    ancient.remindAt = date("0000-01-01T00:00:00+01:00");
+    ASSERT_TRUE(store.saveTasks({ancient}));
+    EXPECT_EQ(store.loadTasks(), std::vector<TaskItem>{ancient});
+
     test::writeFile(dir / "tasks.json",
                     "[" + JSONWriter::write(toJSON(task), {}).value() + R"(,{"id":")" + kID +
                         R"(","title":"t","isDone":false,"createdAt":"2025-03-12T10:00:00Z","repeatRule":"Monthly"}])");
