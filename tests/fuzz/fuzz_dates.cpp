@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto written = BrimletDateCoding::writtenForm(input);
     auto iso = BrimletDateCoding::isoDate(input, true);
     if (written) fuzz::fuzzCheck(iso == written, "the written form reads as ISO 8601 reads it", input);
-    if (iso && BrimletDateCoding::string(*iso) == input)
-        fuzz::fuzzCheck(written == iso, "every text string() writes takes the fast reader", input);
+    // Years outside 0-9999 are written longer, for the general reader.
+    if (iso && BrimletDateCoding::string(*iso) == input && input.size() == 24)
+        fuzz::fuzzCheck(written == iso, "every text string() writes for years 0-9999 takes the fast reader", input);
 
     if (auto date = BrimletDateCoding::date(input)) {
         std::string text = BrimletDateCoding::string(*date);
