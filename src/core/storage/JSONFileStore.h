@@ -20,6 +20,7 @@
 #include "core/storage/JSONOutput.h"
 #include "core/storage/JSONValue.h"
 #include "core/storage/JSONWriter.h"
+#include "core/storage/LargePages.h"
 
 namespace brimlet {
 
@@ -78,7 +79,10 @@ public:
                 T list;
                 bool decoded = JSONDocument::forEachElement(
                     [&](char* bytes, size_t n) { return file->read(bytes, n); }, file->size(), readLimit,
-                    [&](size_t count) { list.reserve(count); },
+                    [&](size_t count) {
+                        list.reserve(count);
+                        LargePages::advise(list.data(), list.capacity() * sizeof(typename T::value_type));
+                    },
                     [&](JSONView element) {
                         auto record = fromJSON<typename T::value_type>(element);
                         if (!record) return false;

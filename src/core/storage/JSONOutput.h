@@ -8,6 +8,7 @@
 
 #include "core/storage/JSONValue.h"
 #include "core/storage/JSONWriter.h"
+#include "core/storage/LargePages.h"
 
 namespace brimlet {
 
@@ -28,7 +29,10 @@ public:
     explicit JSONOutput(JSONWriter::Options options, bool insideString = false)
         : options_(options), insideString_(insideString) {}
     // Room for a text of about this size, so that a long one grows without copies.
-    void reserve(size_t bytes) { out_.reserve(bytes); }
+    void reserve(size_t bytes) {
+        out_.reserve(bytes);
+        LargePages::advise(out_.data(), out_.capacity());
+    }
 
     void null() { out_.append("null"); }
     void boolean(bool value) { out_.append(value ? "true" : "false"); }
