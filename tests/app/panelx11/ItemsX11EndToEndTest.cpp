@@ -176,7 +176,19 @@ TEST_F(ItemsX11, AFileDraggedFromAnotherApplicationLandsInTheTrayAsACopy) {
     // Dragged to the cut-out, the panel opens on the tray; the drop is inside it.
     int centre = input.screenWidth() / 2;
     input.glide(260, 540, centre, 10);
-    ASSERT_TRUE(waitUntil([&] { return panelIsOpen(); }, 10s)) << app->log();
+    // A drag source slow to start its drag (a loaded machine) tells the
+    // window under the pointer only when the pointer next moves: small moves,
+    // as a hand makes while it holds a file there.
+    int nudges = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (panelIsOpen()) return true;
+            input.move(centre + (++nudges % 2 ? 1 : 0), 10);
+            std::this_thread::sleep_for(100ms);
+            return false;
+        },
+        20s))
+        << app->log();
     input.glide(centre, 10, centre, 140, 10);
     std::this_thread::sleep_for(500ms);
     screenshot("x11-drop-targeted.png");
