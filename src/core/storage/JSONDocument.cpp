@@ -218,6 +218,15 @@ struct JSONDocument::Parsed {
         if (!hasPadding(text)) text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
         return parser.parse(text.data(), text.size(), false).get(root);
     }
+    // The elements of a piece of an array's text, parsed as an array of their own.
+    bool parsePiece(std::string_view elements) {
+        text.clear();
+        text.reserve(elements.size() + 2 + simdjson::SIMDJSON_PADDING);
+        text.push_back('[');
+        text.append(elements);
+        text.push_back(']');
+        return parseWidening();
+    }
     // parseText, with integers beyond 64 bits taken as numbers.
     bool parseWidening() {
         auto error = parseText();
@@ -250,33 +259,33 @@ std::optional<JSONDocument> JSONDocument::parse(std::string_view text) {
     return parse(std::move(copy));
 }
 
+namespace {
+
+bool visitElements(JSONView array, const std::function<bool(JSONView)>& each) {
+    for (JSONView element : array.elements())
+        if (!each(element)) return false;
+    return true;
+}
+
+}  // namespace
+
 bool JSONDocument::forEachElement(std::string_view text, const std::function<void(size_t)>& count,
                                   const std::function<bool(JSONView)>& each, size_t elementsPerPiece) {
-    auto visit = [&](JSONView array) {
-        for (JSONView element : array.elements())
-            if (!each(element)) return false;
-        return true;
-    };
     auto pieces = arrayPieces(text, std::max<size_t>(elementsPerPiece, 1));
     if (!pieces) {
         // Not plainly an array: parsed whole, which decides.
         auto whole = parse(text);
         if (!whole || !whole->root().isArray()) return false;
         if (count) count(whole->root().elements().size());
-        return visit(whole->root());
+        return visitElements(whole->root(), each);
     }
     if (count) count(pieces->elements);
     // One parser and one buffer serve every piece.
     Parsed piece;
     for (auto [begin, end] : pieces->ranges) {
-        piece.text.clear();
-        piece.text.reserve(end - begin + 2 + simdjson::SIMDJSON_PADDING);
-        piece.text.push_back('[');
-        piece.text.append(text.substr(begin, end - begin));
-        piece.text.push_back(']');
-        if (!piece.parseWidening()) return false;
+        if (!piece.parsePiece(text.substr(begin, end - begin))) return false;
         JSONView root = JSONView::ofElement(&piece.root, sizeof piece.root);
-        if (!root.isArray() || !visit(root)) return false;
+        if (!root.isArray() || !visitElements(root, each)) return false;
     }
     return true;
 }
@@ -336,21 +345,11 @@ bool JSONDocument::forEachElement(const Read& read, size_t sizeHint, size_t maxB
     // Parses window[begin, end) as the elements of a piece; false when it is
     // not a run of one or more whole elements.
     auto parsePiece = [&](size_t begin, size_t end) {
-        piece.text.clear();
-        piece.text.reserve(end - begin + 2 + simdjson::SIMDJSON_PADDING);
-        piece.text.push_back('[');
-        piece.text.append(window, begin, end - begin);
-        piece.text.push_back(']');
-        if (!piece.parseWidening()) return false;
+        if (!piece.parsePiece(std::string_view(window).substr(begin, end - begin))) return false;
         simdjson::dom::array array;
         return !piece.root.get(array) && array.size() > 0;
     };
-    auto visitPiece = [&] {
-        JSONView root = JSONView::ofElement(&piece.root, sizeof piece.root);
-        for (JSONView element : root.elements())
-            if (!each(element)) return false;
-        return true;
-    };
+    auto visitPiece = [&] { return visitElements(JSONView::ofElement(&piece.root, sizeof piece.root), each); };
     // Not what it seemed (a comma inside a value, say): the reading of a
     // whole text goes on from the piece that failed, and decides.
     auto resume = [&] {

@@ -40,18 +40,19 @@ void JSONOutput::tree(const JSONValue& value) {
 }
 
 void JSONOutput::newline(int depth) {
-    if (!options_.pretty) return;
-    // A line break and the indent in one append; deeper levels add spaces.
-    static constexpr std::string_view kIndent = "\n                                ";
-    static constexpr std::string_view kEscapedIndent = "\\n                                ";
-    std::string_view indent = insideString_ ? kEscapedIndent : kIndent;
-    size_t breakSize = insideString_ ? 2 : 1;
-    size_t spaces = static_cast<size_t>(depth) * 2;
-    if (spaces + breakSize <= indent.size()) {
-        out_.append(indent.data(), spaces + breakSize);
+    if (!insideString_) {
+        JSONWriter::appendNewline(out_, options_, depth);
         return;
     }
-    out_.append(indent.data(), breakSize);
+    if (!options_.pretty) return;
+    // The escaped line break and the indent in one append; deeper levels add spaces.
+    static constexpr std::string_view kIndent = "\\n                                ";
+    size_t spaces = static_cast<size_t>(depth) * 2;
+    if (spaces + 2 <= kIndent.size()) {
+        out_.append(kIndent.data(), spaces + 2);
+        return;
+    }
+    out_.append(kIndent.data(), 2);
     out_.append(spaces, ' ');
 }
 

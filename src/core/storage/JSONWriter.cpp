@@ -119,11 +119,9 @@ std::optional<std::string> numberText(double value) {
     return std::string(buffer, result.ptr);
 }
 
-namespace {
-
-// Whether no byte of the text needs a look: no control, quote, backslash,
-// byte of a multi-byte sequence or (when escaped) slash.
-bool plainText(std::string_view text, bool escapeSlashes) {
+// No byte of the text needs a look: no control, quote, backslash, byte of a
+// multi-byte sequence or (when escaped) slash.
+bool standsAsItIs(std::string_view text, bool escapeSlashes) {
     const char* p = text.data();
     size_t n = text.size();
 #ifdef __SSE2__
@@ -154,12 +152,6 @@ bool plainText(std::string_view text, bool escapeSlashes) {
 #endif
 }
 
-}  // namespace
-
-bool standsAsItIs(std::string_view text, bool escapeSlashes) {
-    return plainText(text, escapeSlashes);
-}
-
 void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
     out.push_back('"');
     appendStringContent(out, text, escapeSlashes);
@@ -169,7 +161,7 @@ void appendString(std::string& out, std::string_view text, bool escapeSlashes) {
 void appendStringContent(std::string& out, std::string_view text, bool escapeSlashes) {
     static constexpr char kHex[] = "0123456789abcdef";
     // Most texts of the data files (keys, dates, ids, short titles) go as they stand.
-    if (text.size() <= 256 && plainText(text, escapeSlashes)) {
+    if (text.size() <= 256 && standsAsItIs(text, escapeSlashes)) {
         out.append(text);
         return;
     }
