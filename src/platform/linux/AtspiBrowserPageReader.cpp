@@ -127,25 +127,24 @@ public:
         return static_cast<long>(answer->arguments().at(0).toUInt());
     }
 
-    // The showing web document under a frame, the focused one first; the
+    // The showing web documents under a frame, the focused one first; the
     // documents' own content (and frames inside pages) is not entered.
-    std::optional<Ref> showingDocument(const Ref& frame) {
+    std::vector<Ref> showingDocuments(const Ref& frame) {
         std::deque<std::pair<Ref, int>> queue{{frame, 0}};
-        std::optional<Ref> showing;
+        std::vector<Ref> focused, showing;
         int visited = 0;
         while (!queue.empty() && ++visited <= maxNodes && !expired()) {
             auto [ref, depth] = queue.front();
             queue.pop_front();
             if (role(ref) == roleDocumentWeb) {
-                if (!hasState(ref, stateShowing)) continue;
-                if (hasState(ref, stateFocused)) return ref;
-                if (!showing) showing = ref;
+                if (hasState(ref, stateShowing)) (hasState(ref, stateFocused) ? focused : showing).push_back(ref);
                 continue;
             }
             if (depth >= maxDepth) continue;
             for (Ref& child : children(ref)) queue.push_back({std::move(child), depth + 1});
         }
-        return showing;
+        focused.insert(focused.end(), showing.begin(), showing.end());
+        return focused;
     }
 
 private:
@@ -332,13 +331,15 @@ BrowserPage::Result AtspiBrowserPageReader::read(const FrontApplication& applica
     if (!frame && frames.size() == 1) frame = frames.front();
     if (!frame) return BrowserPage::Result::noPage();
 
-    auto document = walk.showingDocument(*frame);
-    if (!document) return BrowserPage::Result::noPage();
-    std::string address = utf8(walk.documentAddress(*document));
-    if (address.empty()) return BrowserPage::Result::noPage();
-    std::string title = BrowserPage::pageTitle(utf8(walk.name(*document)), utf8(walk.name(*frame)),
-                                               application.displayName.value_or(std::string()));
-    return BrowserPage::Result::page(std::move(address), std::move(title));
+    // A browser's own controls can be documents too, without an address.
+    for (const Ref& document : walk.showingDocuments(*frame)) {
+        std::string address = utf8(walk.documentAddress(document));
+        if (address.empty()) continue;
+        std::string title = BrowserPage::pageTitle(utf8(walk.name(document)), utf8(walk.name(*frame)),
+                                                   application.displayName.value_or(std::string()));
+        return BrowserPage::Result::page(std::move(address), std::move(title));
+    }
+    return BrowserPage::Result::noPage();
 }
 
 }  // namespace brimlet

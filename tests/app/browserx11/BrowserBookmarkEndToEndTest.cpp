@@ -137,6 +137,12 @@ struct Desktop {
         image.copy().save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/items/") + name);
         free(r);
     }
+    void press(uint32_t keysym) {
+        uint8_t code = keycode(keysym);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
+    }
     // Pixels of the failure peek's orange icon around the top centre.
     int orangePixels() {
         auto r = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 240, 0, 800, 160, ~0u),
@@ -162,8 +168,14 @@ void setAccessibility(bool enabled) {
     ASSERT_EQ(QDBusConnection::sessionBus().call(set, QDBus::Block, 20000).type(), QDBusMessage::ReplyMessage);
 }
 
-TEST(BrowserBookmarks, TheShortcutSavesThePageInFrontOfFirefoxOnceAccessibilityIsOn) {
-    for (const char* program : {"/usr/bin/firefox-esr", "/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xlogo"})
+struct Browser {
+    // The command line, with PROFILE where its profile folder goes.
+    std::vector<std::string> command;
+    std::string name;  // its desktop entry's name
+};
+
+void savesThePageInFront(const Browser& browser) {
+    for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xlogo"})
         if (!fs::exists(program)) GTEST_SKIP() << program << " is not installed";
     if (!fs::exists("/usr/share/dbus-1/services/org.a11y.Bus.service")) GTEST_SKIP() << "no at-spi2-core";
 
@@ -220,18 +232,23 @@ TEST(BrowserBookmarks, TheShortcutSavesThePageInFrontOfFirefoxOnceAccessibilityI
               "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
               "user_pref(\"browser.aboutwelcome.enabled\", false);\n");
     const std::string page = "file://" + (home / "page.html").string();
-    Program firefox({"firefox-esr", "--no-remote", "--profile", (home / "firefox").string(), page},
-                    home / "firefox.log");
+    std::vector<std::string> command = browser.command;
+    for (auto& argument : command)
+        if (argument.find("PROFILE") != std::string::npos)
+            argument.replace(argument.find("PROFILE"), 7, (home / "firefox").string());
+    command.push_back(page);
+    Program firefox(command, home / "firefox.log");
     ASSERT_TRUE(waitUntil([&] { return desktop.activeProcess() == firefox.pid(); }, 90s))
-        << "Firefox never came to the front\n"
+        << "the browser never came to the front\n"
         << readFile(home / "firefox.log");
 
-    // Turned on as the desktop's settings (or the Saved tab) do: the shortcut is bound.
+    // Turned on as the desktop's settings (or the Saved tab) do: the shortcut
+    // is bound, and the browser fills the accessibility bus, each a moment
+    // later. Press until the page is in the file: a press before the grab
+    // reaches the browser (Escape closes what it opened), one before the
+    // browser is on the bus says it isn't shared. (Probing the grab by
+    // grabbing would race with the application's own.)
     setAccessibility(true);
-    ASSERT_TRUE(waitUntil([&] { return desktop.altBIsGrabbed(); }, 30s)) << app.log();
-
-    // Firefox fills the accessibility bus a moment after the switch: press
-    // until the page is in the file (a press before then says it isn't shared).
     auto saved = [&] {
         auto marks = store.loadBookmarks();
         return marks.size() == 1 && marks[0].url == page;
@@ -239,15 +256,17 @@ TEST(BrowserBookmarks, TheShortcutSavesThePageInFrontOfFirefoxOnceAccessibilityI
     ASSERT_TRUE(waitUntil(
         [&] {
             desktop.pressAltB();
-            return waitUntil(saved, 3s);
+            if (waitUntil(saved, 3s)) return true;
+            desktop.press(XK_Escape);
+            return false;
         },
         60s))
         << app.log();
     std::this_thread::sleep_for(300ms);  // the peek's spring
-    desktop.save(QStringLiteral("browser-bookmarked-peek.png"));
+    desktop.save(QString::fromStdString("browser-bookmarked-peek-" + browser.command[0] + ".png"));
     Bookmark first = store.loadBookmarks()[0];
     EXPECT_EQ(first.title, "Bookmark Me");
-    EXPECT_EQ(first.sourceApp.value_or(""), "Firefox ESR");
+    EXPECT_EQ(first.sourceApp.value_or(""), browser.name);
 
     // Saved again: the same bookmark, moved to the front with a new time.
     std::this_thread::sleep_for(20ms);  // a later millisecond than the first save
@@ -266,9 +285,22 @@ TEST(BrowserBookmarks, TheShortcutSavesThePageInFrontOfFirefoxOnceAccessibilityI
     desktop.pressAltB();
     EXPECT_TRUE(waitUntil([&] { return desktop.orangePixels() > 20; }, 10s)) << "no failure peek";
     std::this_thread::sleep_for(300ms);
-    desktop.save(QStringLiteral("browser-bookmark-failed-peek.png"));
+    desktop.save(QString::fromStdString("browser-bookmark-failed-peek-" + browser.command[0] + ".png"));
     EXPECT_EQ(store.loadBookmarks(), before);
     EXPECT_TRUE(app.running());
+}
+
+TEST(BrowserBookmarks, TheShortcutSavesThePageInFrontOfFirefoxOnceAccessibilityIsOn) {
+    if (!fs::exists("/usr/bin/firefox-esr")) GTEST_SKIP() << "firefox-esr is not installed";
+    savesThePageInFront({{"firefox-esr", "--no-remote", "--profile", "PROFILE"}, "Firefox ESR"});
+}
+
+// Chromium fills the bus only when told to at its start.
+TEST(BrowserBookmarks, TheShortcutSavesThePageInFrontOfChromiumStartedWithAccessibility) {
+    if (!fs::exists("/usr/bin/chromium")) GTEST_SKIP() << "chromium is not installed";
+    savesThePageInFront({{"chromium", "--force-renderer-accessibility", "--no-sandbox", "--no-first-run",
+                          "--user-data-dir=PROFILE"},
+                         "Chromium"});
 }
 
 }  // namespace
