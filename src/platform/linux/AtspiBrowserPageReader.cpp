@@ -329,6 +329,9 @@ BrowserPage::Result AtspiBrowserPageReader::read(const FrontApplication& applica
                 break;
             }
     if (!frame && frames.size() == 1) frame = frames.front();
+    // On the bus without a window of its own there: it shares nothing (a
+    // Chromium started without its accessibility switch).
+    if (frames.empty()) return BrowserPage::Result::denied();
     if (!frame) return BrowserPage::Result::noPage();
 
     // A browser's own controls can be documents too, without an address.
