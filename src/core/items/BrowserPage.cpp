@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text/Text.h"
+
 namespace brimlet::BrowserPage {
 
 namespace {
@@ -48,31 +50,17 @@ Result resultForError(int errorNumber) {
     return Result::noPage();
 }
 
-namespace {
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n";
-    size_t start = text.find_first_not_of(space);
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(space) - start + 1);
-}
-}  // namespace
 
 bool isReadableBrowser(std::string_view identity) {
-    std::string id = lowered(trimmed(identity));
+    std::string id = Text::lowercased(Text::trimmed(identity));
     if (id.ends_with(".desktop")) id.resize(id.size() - 8);
     return contains(readableBrowsers, id);
 }
 
 std::string pageTitle(std::string_view documentName, std::string_view windowTitle, std::string_view browserName) {
-    if (std::string_view own = trimmed(documentName); !own.empty()) return std::string(own);
-    std::string_view title = trimmed(windowTitle);
+    if (std::string own = Text::trimmed(documentName); !own.empty()) return own;
+    const std::string trimmedTitle = Text::trimmed(windowTitle);
+    std::string_view title = trimmedTitle;
     // The browser's name follows the last dash: " — ", " – " or " - ".
     size_t cut = std::string_view::npos;
     size_t length = 0;
@@ -84,8 +72,8 @@ std::string pageTitle(std::string_view documentName, std::string_view windowTitl
         }
     }
     if (cut == std::string_view::npos) return std::string(title);
-    std::string suffix = lowered(title.substr(cut + length));
-    std::string name = lowered(trimmed(browserName));
+    std::string suffix = Text::lowercased(title.substr(cut + length));
+    std::string name = Text::lowercased(Text::trimmed(browserName));
     // Only a suffix that names the browser is cut ("Mozilla Firefox" for
     // "Firefox"; "Chromium" for "Chromium Web Browser"), never part of a title.
     bool namesBrowser = false;
@@ -96,7 +84,7 @@ std::string pageTitle(std::string_view documentName, std::string_view windowTitl
         if (!namesBrowser && firstWord.size() >= 4) namesBrowser = suffix.find(firstWord) != std::string::npos;
     }
     if (!namesBrowser) return std::string(title);
-    return std::string(trimmed(title.substr(0, cut)));
+    return Text::trimmed(title.substr(0, cut));
 }
 
 }  // namespace brimlet::BrowserPage
