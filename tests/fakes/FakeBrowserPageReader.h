@@ -8,30 +8,42 @@
 
 namespace brimlet::test {
 
-// A browser in front that answers with `answer`; the scripts it was asked
-// to run are recorded (from the bookmarks thread).
+// A browser in front that answers with `answer`; the applications it was
+// asked to read are recorded (from the bookmarks thread).
 class FakeBrowserPageReader final : public BrowserPageReader {
 public:
     std::optional<std::string> unavailableReason() const override { return unavailable; }
     std::optional<FrontApplication> frontmostApplication() override { return front; }
-    BrowserPage::Result run(const std::string& script) override {
+    BrowserPage::Result read(const FrontApplication& application) override {
         std::lock_guard lock(mutex);
-        scripts.push_back(script);
+        reads.push_back(application.identifier);
         return answer;
     }
+    bool canTurnOnReading() const override { return turnOnOffered; }
+    void turnOnReading(std::function<void(bool)> done) override {
+        ++turnOnRequests;
+        if (turnOnSucceeds) {
+            unavailable.reset();
+            if (onAvailabilityChanged) onAvailabilityChanged();
+        }
+        done(turnOnSucceeds);
+    }
 
-    std::vector<std::string> ranScripts() {
+    std::vector<std::string> readApplications() {
         std::lock_guard lock(mutex);
-        return scripts;
+        return reads;
     }
 
     std::optional<std::string> unavailable;
-    std::optional<FrontApplication> front = FrontApplication{"com.google.Chrome", "Google Chrome"};
+    std::optional<FrontApplication> front = FrontApplication{"google-chrome", "Google Chrome", 4242, "Example"};
     BrowserPage::Result answer = BrowserPage::Result::page("https://example.org/", "Example");
+    bool turnOnOffered = false;
+    bool turnOnSucceeds = true;
+    int turnOnRequests = 0;
 
 private:
     std::mutex mutex;
-    std::vector<std::string> scripts;
+    std::vector<std::string> reads;
 };
 
 }  // namespace brimlet::test

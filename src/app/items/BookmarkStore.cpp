@@ -13,10 +13,26 @@ BookmarkStore::BookmarkStore(BrimletDataStore& store, Collaborators platform, QO
     : QObject(parent), store_(store), platform_(platform), items_(store.loadBookmarks()) {
     queue_.setMaxThreadCount(1);
     queue_.setObjectName(QStringLiteral("app.brimletbrimlet.bookmarks"));
+    QPointer<BookmarkStore> self(this);
+    platform_.reader.onAvailabilityChanged = [self] {
+        if (self) Q_EMIT self->availabilityChanged();
+    };
 }
 
 BookmarkStore::~BookmarkStore() {
+    platform_.reader.onAvailabilityChanged = nullptr;
     queue_.waitForDone();
+}
+
+bool BookmarkStore::canTurnOnReading() const {
+    return unavailableReason().has_value() && platform_.reader.canTurnOnReading();
+}
+
+void BookmarkStore::turnOnReading() {
+    QPointer<BookmarkStore> self(this);
+    platform_.reader.turnOnReading([self](bool turnedOn) {
+        if (self && !turnedOn && self->onFailure) self->onFailure(std::string(BookmarkLogic::Messages::turnOnFailed));
+    });
 }
 
 std::optional<std::string> BookmarkStore::unavailableReason() const {
@@ -31,14 +47,14 @@ void BookmarkStore::fail(const std::string& message) {
 void BookmarkStore::saveFrontmostPage() {
     if (auto reason = unavailableReason()) return fail(*reason);
     auto front = platform_.reader.frontmostApplication();
-    std::optional<std::string> script = front ? BrowserPage::script(front->identifier) : std::nullopt;
-    if (!script) return fail(std::string(BookmarkLogic::Messages::noBrowser));
+    if (!front || !BrowserPage::isReadableBrowser(front->identifier))
+        return fail(std::string(BookmarkLogic::Messages::noBrowser));
     std::string appName = front->displayName.value_or(std::string(BookmarkLogic::Messages::unnamedBrowser));
 
     QPointer<BookmarkStore> self(this);
     BrowserPageReader* reader = &platform_.reader;
-    queue_.start([self, reader, script = *script, appName] {
-        BrowserPage::Result result = reader->run(script);
+    queue_.start([self, reader, front = *front, appName] {
+        BrowserPage::Result result = reader->read(front);
         QMetaObject::invokeMethod(
             self.data(),
             [self, result, appName] {

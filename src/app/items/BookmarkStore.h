@@ -39,6 +39,10 @@ public:
     // shortcut is bound only then. When not, the reason.
     bool canSaveFrontmostPage() const { return !unavailableReason().has_value(); }
     std::optional<std::string> unavailableReason() const;
+    // Whether the user can turn reading on from here (accessibility for
+    // browsers), and doing so; a refusal is reported through onFailure.
+    bool canTurnOnReading() const;
+    void turnOnReading();
 
     // Starts saving the page in front; the outcome comes later.
     void saveFrontmostPage();
@@ -60,6 +64,8 @@ public:
 
 Q_SIGNALS:
     void itemsChanged();
+    // canSaveFrontmostPage() or the reason changed.
+    void availabilityChanged();
     // A save ended, saved or not (tests wait for it).
     void saveFinished();
 

@@ -231,6 +231,10 @@ SavedPane::SavedPane(BookmarkStore& bookmarks, ScreenshotWatcher& screenshots, P
         rebuildBookmarks();
         updateHeader();
     });
+    connect(&bookmarks_, &BookmarkStore::availabilityChanged, this, [this] {
+        rebuildBookmarks();
+        updateHeader();
+    });
     connect(&screenshots_, &ScreenshotWatcher::shotsChanged, this, [this] {
         rebuildScreenshots();
         updateHeader();
@@ -284,7 +288,7 @@ QString SavedPane::hintText() const {
     auto combo = prefs_.hotkeyBookmark();
     if (!bookmarks_.canSaveFrontmostPage())
         return combo ? QString::fromStdString(combo->displayString()) +
-                           QStringLiteral(" is unavailable: browsers here don't share their page")
+                           QStringLiteral(" is unavailable: browsers don't share their page yet")
                      : QStringLiteral("Saving the page in front is unavailable here");
     if (!combo) return {};
     return QString::fromStdString(combo->displayString()) + QStringLiteral(" saves the page in front");
@@ -312,10 +316,10 @@ void SavedPane::rebuildBookmarks() {
         message = QString::fromStdString(*unavailable);
     else if (combo)
         message = QStringLiteral("Press ") + QString::fromStdString(combo->displayString()) +
-                  QStringLiteral(" in Chrome, Brave, Edge, Vivaldi or Opera to save the page.");
+                  QStringLiteral(" in Firefox, Chrome, Chromium, Brave or Edge to save the page.");
     else
         message = QStringLiteral(
-            "Turn on the shortcut, then press it in Chrome, Brave, Edge, Vivaldi or Opera to "
+            "Turn on the shortcut, then press it in Firefox, Chrome, Chromium, Brave or Edge to "
             "save the page.");
     bookmarkEmpty_ = new QWidget;
     auto* empty = new QVBoxLayout(bookmarkEmpty_);
@@ -331,6 +335,14 @@ void SavedPane::rebuildBookmarks() {
         use->setProminent(true);
         connect(use, &QAbstractButton::clicked, this, [this] { prefs_.setHotkeyBookmark(KeyCombo{11, 0x800, "B"}); });
         empty->addWidget(use, 0, Qt::AlignHCenter);
+        empty->addStretch(1);
+    } else if (bookmarks_.canTurnOnReading()) {
+        auto* turnOn = new PillButton(QStringLiteral("Turn on accessibility for browsers\u2026"), bookmarkEmpty_);
+        turnOn->setObjectName(QStringLiteral("turnOnReading"));
+        turnOn->setTint(Qt::white);
+        turnOn->setProminent(true);
+        connect(turnOn, &QAbstractButton::clicked, this, [this] { bookmarks_.turnOnReading(); });
+        empty->addWidget(turnOn, 0, Qt::AlignHCenter);
         empty->addStretch(1);
     }
     bookmarkPage_->addWidget(bookmarkEmpty_);

@@ -89,6 +89,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     cancellables_.push_back(prefs.hotkeyTrayChanged().subscribe(reRegister));
     cancellables_.push_back(prefs.hotkeyFocusChanged().subscribe(reRegister));
     cancellables_.push_back(prefs.hotkeyBookmarkChanged().subscribe(reRegister));
+    // The bookmark shortcut is bound only while a page can be read.
+    if (BookmarkStore* bookmarks = services_.bookmarks.get())
+        connect(bookmarks, &BookmarkStore::availabilityChanged, this, [self] {
+            if (self) self->registerHotKeys();
+        });
 
     firstLaunch();
 }

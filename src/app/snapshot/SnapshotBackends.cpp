@@ -37,6 +37,15 @@ public:
     void setWakeHandler(std::function<void()>) override {}
 };
 
+// Pages can be read, but no browser is ever in front: nothing of the
+// user's desktop is reached.
+class NoFrontBrowser final : public BrowserPageReader {
+public:
+    std::optional<std::string> unavailableReason() const override { return std::nullopt; }
+    std::optional<FrontApplication> frontmostApplication() override { return std::nullopt; }
+    BrowserPage::Result read(const FrontApplication&) override { return BrowserPage::Result::noPage(); }
+};
+
 // A pasteboard of the process's own: writes stay here.
 class PrivatePasteboard final : public Pasteboard {
 public:
@@ -63,6 +72,7 @@ void install() {
     Platform::setPowerSources(std::make_unique<NoPowerSources>());
     Platform::setPowerAssertions(std::make_unique<NoPowerAssertions>());
     Platform::setPasteboard(std::make_unique<PrivatePasteboard>());
+    Platform::setBrowserPages(std::make_unique<NoFrontBrowser>());
 }
 
 }  // namespace brimlet::SnapshotBackends

@@ -66,8 +66,10 @@ std::optional<std::string> linkToOpen(const Bookmark& bookmark) {
 
 namespace Messages {
 std::string denied(std::string_view appName) {
-    return "Allow BrimletBrimlet to control " + std::string(appName) +
-           " in System Settings \u203A Privacy & Security \u203A Automation.";
+    // Here a browser refuses by not showing its pages on the accessibility
+    // bus (Chromium started before accessibility was turned on, say).
+    return std::string(appName) + " doesn't share its page. Turn on accessibility for browsers, then restart " +
+           std::string(appName) + ".";
 }
 std::string noPage(std::string_view appName) {
     return std::string(appName) + " has no page open.";

@@ -49,10 +49,11 @@ std::optional<std::string> linkToOpen(const Bookmark& bookmark);
 namespace Messages {
 // The name a browser without a display name goes by.
 inline constexpr std::string_view unnamedBrowser = "the browser";
-inline constexpr std::string_view noBrowser = "Bring a page in Safari, Chrome, Arc, Brave or Edge to the front first.";
+inline constexpr std::string_view noBrowser = "Bring a page in Firefox, Chrome, Chromium, Brave or Edge to the front first.";
 inline constexpr std::string_view cannotBookmark = "That page can't be bookmarked.";
 // The bookmarks file could not be written, so nothing was saved.
 inline constexpr std::string_view saveFailed = "The bookmarks file couldn't be written; nothing was saved.";
+inline constexpr std::string_view turnOnFailed = "Accessibility for browsers couldn't be turned on.";
 std::string denied(std::string_view appName);
 std::string noPage(std::string_view appName);
 }  // namespace Messages

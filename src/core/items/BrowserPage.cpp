@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text/Text.h"
+
 namespace brimlet::BrowserPage {
 
 namespace {
@@ -46,6 +48,43 @@ Result parseReply(std::optional<std::string_view> text) {
 Result resultForError(int errorNumber) {
     if (errorNumber == notPermittedError || errorNumber == notAuthorizedError) return Result::denied();
     return Result::noPage();
+}
+
+
+bool isReadableBrowser(std::string_view identity) {
+    std::string id = Text::lowercased(Text::trimmed(identity));
+    if (id.ends_with(".desktop")) id.resize(id.size() - 8);
+    return contains(readableBrowsers, id);
+}
+
+std::string pageTitle(std::string_view documentName, std::string_view windowTitle, std::string_view browserName) {
+    if (std::string own = Text::trimmed(documentName); !own.empty()) return own;
+    const std::string trimmedTitle = Text::trimmed(windowTitle);
+    std::string_view title = trimmedTitle;
+    // The browser's name follows the last dash: " — ", " – " or " - ".
+    size_t cut = std::string_view::npos;
+    size_t length = 0;
+    for (std::string_view dash : {std::string_view(" \u2014 "), std::string_view(" \u2013 "), std::string_view(" - ")}) {
+        size_t at = title.rfind(dash);
+        if (at != std::string_view::npos && (cut == std::string_view::npos || at > cut)) {
+            cut = at;
+            length = dash.size();
+        }
+    }
+    if (cut == std::string_view::npos) return std::string(title);
+    std::string suffix = Text::lowercased(title.substr(cut + length));
+    std::string name = Text::lowercased(Text::trimmed(browserName));
+    // Only a suffix that names the browser is cut ("Mozilla Firefox" for
+    // "Firefox"; "Chromium" for "Chromium Web Browser"), never part of a title.
+    bool namesBrowser = false;
+    if (!name.empty() && !suffix.empty()) {
+        namesBrowser = suffix.find(name) != std::string::npos ||
+                       (suffix.size() >= 4 && name.find(suffix) != std::string::npos);
+        std::string firstWord = name.substr(0, name.find(' '));
+        if (!namesBrowser && firstWord.size() >= 4) namesBrowser = suffix.find(firstWord) != std::string::npos;
+    }
+    if (!namesBrowser) return std::string(title);
+    return Text::trimmed(title.substr(0, cut));
 }
 
 }  // namespace brimlet::BrowserPage

@@ -47,6 +47,28 @@ Result parseReply(std::optional<std::string_view> text);
 // A script that failed with this error number.
 Result resultForError(int errorNumber);
 
+// The browsers on this desktop whose pages the accessibility bus shows, by
+// their desktop-file ids and window classes, compared in lower case without
+// ".desktop": the Firefox family and the Chromium family (native packages
+// and Flatpak ids).
+inline constexpr std::array<std::string_view, 29> readableBrowsers = {
+    "firefox",          "firefox-esr",        "org.mozilla.firefox",   "firefox-developer-edition",
+    "firefox-nightly",  "librewolf",          "io.gitlab.librewolf-community", "waterfox",
+    "chromium",         "chromium-browser",   "org.chromium.chromium", "google-chrome",
+    "google-chrome-beta", "google-chrome-unstable", "com.google.chrome", "brave-browser",
+    "brave-browser-beta", "com.brave.browser", "microsoft-edge",       "microsoft-edge-beta",
+    "microsoft-edge-dev", "com.microsoft.edge", "vivaldi-stable",      "vivaldi",
+    "com.vivaldi.vivaldi", "opera",            "com.opera.opera",       "ungoogled-chromium",
+    "io.github.ungoogled_software.ungoogled_chromium"};
+
+// Whether an application, by its desktop-file id or window class, is one
+// of those browsers.
+bool isReadableBrowser(std::string_view identity);
+
+// The page's title: the document's own name, else the window's title
+// without the browser's name after its last dash ("Page — Mozilla Firefox").
+std::string pageTitle(std::string_view documentName, std::string_view windowTitle, std::string_view browserName);
+
 }  // namespace BrowserPage
 
 }  // namespace brimlet

@@ -1,5 +1,6 @@
 // The Linux backends of the platform layers, made on first use.
 #include "platform/Platform.h"
+#include "platform/linux/AtspiBrowserPageReader.h"
 #include "platform/linux/DesktopSettingsPanelOpener.h"
 #include "platform/linux/EWMHWindowActivator.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
@@ -12,7 +13,6 @@
 #include "platform/linux/PosixChildProcessLauncher.h"
 #include "platform/linux/QtCameraSource.h"
 #include "platform/linux/UPowerPowerSources.h"
-#include "platform/linux/UnavailableBrowserPageReader.h"
 #include "platform/linux/X11HotKeyService.h"
 #include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/XDGAutostartLoginItem.h"
@@ -66,7 +66,7 @@ BRIMLET_PLATFORM_ACCESSORS(WindowActivator, EWMHWindowActivator, windowActivator
 BRIMLET_PLATFORM_ACCESSORS(Pasteboard, X11Pasteboard, pasteboard, setPasteboard)
 BRIMLET_PLATFORM_ACCESSORS(Workspace, FreedesktopWorkspace, workspace, setWorkspace)
 BRIMLET_PLATFORM_ACCESSORS(Archiver, LibArchiveArchiver, archiver, setArchiver)
-BRIMLET_PLATFORM_ACCESSORS(BrowserPageReader, UnavailableBrowserPageReader, browserPages, setBrowserPages)
+BRIMLET_PLATFORM_ACCESSORS(BrowserPageReader, AtspiBrowserPageReader, browserPages, setBrowserPages)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
 

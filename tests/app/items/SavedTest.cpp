@@ -199,8 +199,7 @@ TEST(BookmarkStore, SavesThePageInFrontAndReportsWhatTheFileHolds) {
     ASSERT_EQ(f.bookmarks->items().size(), 1u);
     EXPECT_EQ(f.store.loadBookmarks(), f.bookmarks->items());
     EXPECT_EQ(f.bookmarks->items()[0].sourceApp, "Google Chrome");
-    ASSERT_EQ(f.reader.ranScripts().size(), 2u);
-    EXPECT_EQ(f.reader.ranScripts()[0], *BrowserPage::script("com.google.Chrome"));
+    EXPECT_EQ(f.reader.readApplications(), (std::vector<std::string>{"google-chrome", "google-chrome"}));
     EXPECT_TRUE(f.failures.empty());
 
     // A relaunch reads the same list.
@@ -213,7 +212,7 @@ TEST(BookmarkStore, EveryFailureIsReportedAndChangesNothing) {
     f.save(BrowserPage::Result::page("chrome://newtab/", "New Tab"));
     f.save(BrowserPage::Result::denied());
     f.save(BrowserPage::Result::noPage());
-    f.reader.front = BrowserPageReader::FrontApplication{"org.gnome.TextEditor", "Text Editor"};
+    f.reader.front = BrowserPageReader::FrontApplication{"org.gnome.TextEditor", "Text Editor", 7, "notes.txt"};
     f.save(BrowserPage::Result::page("https://example.org/", "Example"));
     f.reader.unavailable = "Not here.";
     f.save(BrowserPage::Result::page("https://example.org/", "Example"));
@@ -224,7 +223,7 @@ TEST(BookmarkStore, EveryFailureIsReportedAndChangesNothing) {
                               std::string(BookmarkLogic::Messages::noBrowser),
                               "Not here.",
                           }));
-    EXPECT_EQ(f.reader.ranScripts().size(), 3u) << "no script for an application that is not a browser";
+    EXPECT_EQ(f.reader.readApplications().size(), 3u) << "an application that is not a browser is never read";
     EXPECT_TRUE(f.saved.empty());
     EXPECT_TRUE(f.bookmarks->items().empty());
 }
@@ -408,7 +407,7 @@ TEST(SavedPane, UseOptionBTurnsTheShortcutOnWhereBrowsersCanBeRead) {
 
 TEST(SavedPaneRender, WhereNoBrowserCanBeReadTheTabSaysSoAndOffersNoShortcut) {
     SavedFixture f;
-    f.marks.reader.unavailable = "Browsers on Linux don't let other programs read the page in front.";
+    f.marks.reader.unavailable = "Browsers share the page in front only while accessibility is on.";
     f.panel.prefs.setHotkeyBookmark(KeyCombo{11, 0x800, "B"});
     SavedPane* pane = f.open();
     ASSERT_TRUE(pane);
@@ -417,6 +416,35 @@ TEST(SavedPaneRender, WhereNoBrowserCanBeReadTheTabSaysSoAndOffersNoShortcut) {
     EXPECT_TRUE(pane->hintText().startsWith(QStringLiteral("\u2325B is unavailable")))
         << pane->hintText().toStdString();
     f.save(QStringLiteral("saved-bookmarks-unavailable.png"));
+}
+
+TEST(SavedPaneRender, AccessibilityTurnedOnFromTheTabBindsTheShortcutAtOnce) {
+    SavedFixture f;
+    f.marks.reader.unavailable = "Browsers share the page in front only while accessibility is on.";
+    f.marks.reader.turnOnOffered = true;
+    f.marks.reader.turnOnSucceeds = false;
+    f.panel.prefs.setHotkeyBookmark(KeyCombo{11, 0x800, "B"});
+    SavedPane* pane = f.open();
+    ASSERT_TRUE(pane);
+    auto* turnOn = pane->findChild<QAbstractButton*>(QStringLiteral("turnOnReading"));
+    ASSERT_TRUE(turnOn);
+    EXPECT_EQ(turnOn->text(), QStringLiteral("Turn on accessibility for browsers\u2026"));
+    f.save(QStringLiteral("saved-bookmarks-accessibility-off.png"));
+
+    // A refusal is said, and the tab stays as it was.
+    std::vector<std::string> failures;
+    f.marks.bookmarks->onFailure = [&](const std::string& message) { failures.push_back(message); };
+    turnOn->click();
+    EXPECT_EQ(failures, std::vector<std::string>{std::string(BookmarkLogic::Messages::turnOnFailed)});
+    EXPECT_TRUE(pane->hintText().startsWith(QStringLiteral("\u2325B is unavailable")));
+
+    f.marks.reader.turnOnSucceeds = true;
+    turnOn->click();
+    EXPECT_EQ(f.marks.reader.turnOnRequests, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->findChild<QAbstractButton*>(QStringLiteral("turnOnReading")); },
+                                kWait));
+    EXPECT_EQ(pane->hintText(), QStringLiteral("\u2325B saves the page in front"));
+    EXPECT_TRUE(pane->emptyMessage().startsWith(QStringLiteral("Press \u2325B in Firefox")));
 }
 
 TEST(PanelMenus, ScreenshotAndBookmarkMenusShowTheirEntriesInThePanelsDarkLook) {

@@ -208,8 +208,7 @@ TEST(BrowserPage, RepliesAndErrors) {
 TEST(BookmarkLogic, FinishingGivesTheMessages) {
     std::vector<Bookmark> list;
     auto denied = BookmarkLogic::finish(BrowserPage::Result::denied(), "Arc", list, kFirst);
-    EXPECT_EQ(denied.failure,
-              "Allow BrimletBrimlet to control Arc in System Settings › Privacy & Security › Automation.");
+    EXPECT_EQ(denied.failure, "Arc doesn't share its page. Turn on accessibility for browsers, then restart Arc.");
     auto none =
         BookmarkLogic::finish(BrowserPage::Result::noPage(), BookmarkLogic::Messages::unnamedBrowser, list, kFirst);
     EXPECT_EQ(none.failure, "the browser has no page open.");
@@ -225,7 +224,7 @@ TEST(BookmarkLogic, FinishingGivesTheMessages) {
     EXPECT_EQ(saved.saved->bookmark.sourceApp, "Brave");
     EXPECT_EQ(list.size(), 1u);
     EXPECT_EQ(BookmarkLogic::Messages::noBrowser,
-              "Bring a page in Safari, Chrome, Arc, Brave or Edge to the front first.");
+              "Bring a page in Firefox, Chrome, Chromium, Brave or Edge to the front first.");
 }
 
 TEST(BookmarkFile, RoundTripsAndRefusesMissingKeys) {
@@ -245,6 +244,36 @@ TEST(BookmarkFile, RoundTripsAndRefusesMissingKeys) {
     test::writeFile(dir / "bookmarks.json", R"([{"id": "0F8E2B3C-1D2E-4F50-8A9B-0C1D2E3F4A5B", "url": "https://x",
                                                  "title": "x", "savedAt": "2025-01-01T00:00:00Z", "extra": 1}])");
     EXPECT_EQ(store.loadBookmarks().size(), 1u);
+}
+
+
+TEST(BrowserPage, BrowsersAreKnownByTheirDesktopIdsAndWindowClasses) {
+    for (const char* id : {"firefox-esr", "Firefox-esr", "firefox.desktop", "org.mozilla.firefox", "chromium",
+                           "Chromium", "google-chrome", "com.google.Chrome", "brave-browser", "microsoft-edge",
+                           "vivaldi-stable"})
+        EXPECT_TRUE(BrowserPage::isReadableBrowser(id)) << id;
+    for (const char* id : {"", "org.gnome.TextEditor", "xterm", "firefox-esr-helper", "chrome"})
+        EXPECT_FALSE(BrowserPage::isReadableBrowser(id)) << id;
+}
+
+TEST(BrowserPage, APageWithoutANameIsTitledByItsWindowWithoutTheBrowsersName) {
+    struct Case {
+        const char* document;
+        const char* window;
+        const char* browser;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Docs", "Docs \u2014 Mozilla Firefox", "Firefox ESR", "Docs"},
+        {"", "Test Page \u2014 Mozilla Firefox", "Firefox ESR", "Test Page"},
+        {"", "Pull requests - Chromium", "Chromium Web Browser", "Pull requests"},
+        {"", "A - B - Google Chrome", "Google Chrome", "A - B"},
+        // A dash that belongs to the title stays.
+        {"", "Rock - Paper", "Firefox ESR", "Rock - Paper"},
+        {"", "Mozilla Firefox", "Firefox ESR", "Mozilla Firefox"},
+        {"  ", "", "Firefox", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BrowserPage::pageTitle(c.document, c.window, c.browser), c.title) << c.window;
 }
 
 }  // namespace
