@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QScopeGuard>
 #include <atomic>
@@ -180,7 +181,46 @@ AtspiBrowserPageReader::AtspiBrowserPageReader() {
     }
     session.connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                     SLOT(statusChanged(QString, QVariantMap, QStringList)));
-    askStatus();
+    // The accessibility bus is asked only while it runs: asking would start
+    // it on desktops that leave it off. Whoever starts it later (a browser,
+    // the desktop's settings) is noticed.
+    auto* watcher = new QDBusServiceWatcher(busService, session,
+                                            QDBusServiceWatcher::WatchForRegistration |
+                                                QDBusServiceWatcher::WatchForUnregistration,
+                                            this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { askStatus(); });
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        enabled_ = screenReaderEnabled_ = false;
+        setState(State::off);
+    });
+    QDBusMessage owned = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("/org/freedesktop/DBus"),
+                                                        QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("NameHasOwner"));
+    owned.setArguments({busService});
+    auto* call = new QDBusPendingCallWatcher(session.asyncCall(owned, 5000), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        QDBusPendingReply<bool> reply = *answer;
+        if (!reply.isError() && reply.value()) return askStatus();
+        askActivatable();
+    });
+}
+
+void AtspiBrowserPageReader::askActivatable() {
+    QDBusMessage list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("ListActivatableNames"));
+    auto* call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(list, 5000), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        if (state_ != State::checking) return;  // it started meanwhile
+        QDBusPendingReply<QStringList> reply = *answer;
+        bool installed = !reply.isError() && reply.value().contains(busService);
+        // Installed but not started: nothing has turned accessibility on.
+        setState(installed ? State::off : State::noAccessibilityBus);
+    });
 }
 
 AtspiBrowserPageReader::~AtspiBrowserPageReader() {

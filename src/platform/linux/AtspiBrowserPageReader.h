@@ -42,6 +42,7 @@ private Q_SLOTS:
 private:
     enum class State { checking, noSessionBus, noAccessibilityBus, off, on };
     void askStatus();
+    void askActivatable();
     void setState(State state);
 
     State state_ = State::checking;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QTest>
@@ -62,6 +63,8 @@ TEST(AtspiBrowserPageReader, AccessibilityTurnedOnHereOrElsewhereMakesPagesReada
         [&] { return reasonOf(reader) == AtspiBrowserPageReader::accessibilityOffReason; }, kWait))
         << reasonOf(reader);
     EXPECT_TRUE(reader.canTurnOnReading());
+    EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")))
+        << "asking must not start the accessibility bus";
     EXPECT_FALSE(statusEnabled());
 
     std::optional<bool> turnedOn;
