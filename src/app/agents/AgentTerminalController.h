@@ -11,12 +11,14 @@
 namespace brimlet {
 
 // Types a reply into an agent's terminal and brings that terminal forward.
-// On Linux only a tmux pane can be typed into; any other terminal gets the
-// reply on the clipboard and its window raised. Runs on the main thread;
-// every tmux command has a short time limit.
+// On Linux a tmux pane, a GNU screen window and a kitty window with remote
+// control on can be typed into, in that order; any other terminal, or one
+// that is gone, gets the reply on the clipboard and its window raised. Runs
+// on the main thread; every command has a short time limit.
 namespace AgentTerminalController {
 
 inline constexpr std::chrono::milliseconds tmuxTimeLimit{2000};
+inline constexpr std::chrono::milliseconds commandTimeLimit = tmuxTimeLimit;
 
 struct ReplyResult {
     enum class Kind { sent, copied, failed };
@@ -33,8 +35,10 @@ struct ReplyResult {
     friend bool operator==(const ReplyResult&, const ReplyResult&) = default;
 };
 
-// The tmux executable, looked up on each call.
+// The executables, looked up on each call.
 std::optional<std::string> tmuxPath();
+std::optional<std::string> screenPath();
+std::optional<std::string> kittyPath();
 // The tmux command line for a terminal: "-S <socket>" first when known.
 std::vector<std::string> tmuxArguments(const AgentTerminal& terminal, std::vector<std::string> command);
 
