@@ -82,8 +82,11 @@ public:
     // edit of the agents' settings files by hand is seen on its own, since
     // the monitor watches their folders from start on.
     void refreshConnected();
-    // The folders watched for that; tests point them elsewhere before start.
+    // The folders watched for that, and the settings files whose symbolic
+    // links are followed to the folder and file they lead to; tests point
+    // them elsewhere before start.
     std::vector<std::filesystem::path> settingsFolders;
+    std::vector<std::filesystem::path> settingsFiles;
     // Whether the channel reaches this monitor (a session bus exists).
     bool isListening() const;
     Date now() const { return clock_(); }

@@ -130,6 +130,9 @@ TEST(AgentSessionLines, StatusAndUsageLinesFollowTheSession) {
         {0, 0, std::nullopt, std::nullopt},
         {0, 0, 12.5, "5h limit 13%"},
         {0, 0, 12.49, "5h limit 12%"},
+        {0, 0, 1e30, "5h limit 100%"},  // out of range: clamped, never an overflowed integer
+        {0, 0, -3, "5h limit 0%"},
+        {0, 0, 99.6, "5h limit 100%"},
     };
     for (const UsageCase& u : usages) {
         AgentUsage usage;
