@@ -22,6 +22,7 @@ AgentMonitor::AgentMonitor(Preferences& prefs, const std::filesystem::path& data
       rewriteScript([] { (void)AgentHookSetup::writeScript(); }),
       replier(&AgentTerminalController::reply),
       focuser(&AgentTerminalController::focus),
+      namer(&AgentTerminalController::terminalName),
       prefs_(prefs),
       clock_(clock ? std::move(clock) : Clock(&Date::now)),
       usage_(std::make_shared<AgentUsageLoader>()) {
@@ -261,6 +262,23 @@ void AgentMonitor::focusTerminal(const std::string& sessionID) {
     if (auto found = tracker_.sessions.find(sessionID); found != tracker_.sessions.end())
         terminal = found->second.terminal;
     if (focuser) focuser(terminal);
+}
+
+std::optional<std::string> AgentMonitor::terminalName(const std::string& sessionID) {
+    auto found = tracker_.sessions.find(sessionID);
+    if (found == tracker_.sessions.end()) {
+        terminalNames_.erase(sessionID);
+        return std::nullopt;
+    }
+    const std::optional<AgentTerminal>& terminal = found->second.terminal;
+    Date at = now();
+    auto cached = terminalNames_.find(sessionID);
+    if (cached != terminalNames_.end() && cached->second.terminal == terminal &&
+        at.secondsSince(cached->second.at) < terminalNameSeconds)
+        return cached->second.name;
+    std::optional<std::string> name = namer ? namer(terminal) : std::nullopt;
+    terminalNames_[sessionID] = TerminalName{terminal, name, at};
+    return name;
 }
 
 void AgentMonitor::dismiss(const std::string& sessionID) {

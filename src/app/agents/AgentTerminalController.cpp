@@ -109,10 +109,14 @@ std::optional<std::string> visibleTTY(const AgentTerminal& terminal) {
     return terminal.tty;
 }
 
-void raiseWindow(const AgentTerminal& terminal) {
+// The processes holding the master side of that device: the emulator.
+std::vector<int32_t> emulatorProcesses(const AgentTerminal& terminal) {
     auto tty = visibleTTY(terminal);
-    if (!tty) return;
-    auto owners = PseudoTerminalOwner::processes(*tty);
+    return tty ? PseudoTerminalOwner::processes(*tty) : std::vector<int32_t>{};
+}
+
+void raiseWindow(const AgentTerminal& terminal) {
+    auto owners = emulatorProcesses(terminal);
     if (!owners.empty()) Platform::windowActivator().activateWindowOf(owners);
 }
 
@@ -165,6 +169,13 @@ std::optional<std::string> runScript(std::string_view) {
     return std::nullopt;
 }
 
+std::optional<std::string> terminalName(const std::optional<AgentTerminal>& terminal) {
+    if (!terminal) return std::nullopt;
+    if (auto owners = emulatorProcesses(*terminal); !owners.empty())
+        if (auto name = Platform::windowActivator().applicationNameOf(owners); name && !name->empty()) return name;
+    return terminal->appName();
+}
+
 bool canType(const std::optional<AgentTerminal>& terminal) {
     if (!terminal) return false;
     return (terminal->tmuxPane && tmuxPath()) || typesIntoScreen(*terminal) || typesIntoKitty(*terminal);
@@ -194,8 +205,6 @@ void focus(const std::optional<AgentTerminal>& terminal) {
 ReplyResult reply(std::string_view text, const std::optional<AgentTerminal>& terminal) {
     std::string cleaned = AgentReplyText::clean(text);
     if (cleaned.empty()) return ReplyResult::failed("Nothing to send");
-    std::string name(kYourTerminal);
-    if (terminal) name = terminal->appName().value_or(std::string(kYourTerminal));
 
     if (terminal && terminal->tmuxPane) {
         if (auto tmux = tmuxPath()) {
@@ -224,7 +233,7 @@ ReplyResult reply(std::string_view text, const std::optional<AgentTerminal>& ter
     }
     copyToClipboard(cleaned);
     focus(terminal);
-    return ReplyResult::copied(name);
+    return ReplyResult::copied(terminalName(terminal).value_or(std::string(kYourTerminal)));
 }
 
 }  // namespace brimlet::AgentTerminalController

@@ -45,6 +45,11 @@ std::vector<std::string> tmuxArguments(const AgentTerminal& terminal, std::vecto
 // The other desktop's terminal scripting: there is nothing to run it here.
 std::optional<std::string> runScript(std::string_view source);
 
+// The name of the terminal the user sees the agent in: the application of the
+// window that shows its terminal device ("Konsole", "kitty"), else the name
+// the hook's variables give (AgentTerminal::appName); nothing when neither.
+std::optional<std::string> terminalName(const std::optional<AgentTerminal>& terminal);
+
 // Whether a reply is typed rather than copied.
 bool canType(const std::optional<AgentTerminal>& terminal);
 void focus(const std::optional<AgentTerminal>& terminal);

@@ -285,9 +285,15 @@ TEST(AgentTerminalTyping, OtherTerminalsGetTheReplyOnTheClipboardAndTheirWindowR
     terminal.program = "kitty";
     fakes.windows->withWindows = {static_cast<int32_t>(::getpid())};
     EXPECT_FALSE(AgentTerminalController::canType(terminal));
+    // Named by the hook's variables until its window is known; then by the window.
+    EXPECT_EQ(AgentTerminalController::terminalName(terminal), std::nullopt);
+    terminal.program = "WezTerm";
+    EXPECT_EQ(AgentTerminalController::terminalName(terminal), "WezTerm");
+    fakes.windows->names[static_cast<int32_t>(::getpid())] = "Konsole";
+    EXPECT_EQ(AgentTerminalController::terminalName(terminal), "Konsole");
 
     auto result = AgentTerminalController::reply("run it\nagain", terminal);
-    EXPECT_EQ(result.kind, Controller::Kind::copied);
+    EXPECT_EQ(result.message(), "Copied. Paste it in Konsole with Ctrl+Shift+V");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("run it again"));
     ASSERT_EQ(fakes.windows->requests.size(), 1u);
     // This process holds the terminal's master side, as an emulator would.

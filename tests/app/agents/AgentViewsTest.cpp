@@ -375,6 +375,33 @@ TEST(AgentsPane, RowsKeepTheirTypedReplyAndFocusAcrossEvents) {
     EXPECT_EQ(row->terminalTooltip(), QStringLiteral("Show terminal"));
 }
 
+// The window showing the agent names the button; asked once, not on every
+// event, and again when the session moves to another terminal.
+TEST(AgentsPane, TheTerminalButtonNamesTheTerminalTheAgentRunsIn) {
+    AgentsView view;
+    int asked = 0;
+    view.monitor.namer = [&](const std::optional<AgentTerminal>& terminal) -> std::optional<std::string> {
+        ++asked;
+        if (!terminal || !terminal->tty) return std::nullopt;
+        return *terminal->tty == "/dev/pts/4" ? "kitty" : "Konsole";
+    };
+    AgentEvent start = view.event("site", Kind::sessionStart);
+    start.terminal = AgentTerminal{};
+    start.terminal->tty = "/dev/pts/4";
+    view.monitor.handle(start);
+    for (int i = 0; i < 3; ++i) view.monitor.handle(view.event("site", Kind::toolStart));
+    AgentSessionRow* row = view.pane()->row("site");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->terminalTooltip(), QStringLiteral("Show in kitty"));
+    EXPECT_EQ(asked, 1);
+
+    AgentEvent moved = view.event("site", Kind::prompt);
+    moved.terminal = AgentTerminal{};
+    moved.terminal->tty = "/dev/pts/9";
+    view.monitor.handle(moved);
+    EXPECT_EQ(row->terminalTooltip(), QStringLiteral("Show in Konsole"));
+}
+
 TEST(AgentsPane, TextFromAgentsIsNeverMarkup) {
     AgentsView view;
     AgentEvent prompt = view.event("site", Kind::prompt);
