@@ -24,8 +24,8 @@ namespace {
 constexpr std::string_view kYourTerminal = "your terminal";
 
 bool runCommand(const std::string& executable, const std::vector<std::string>& arguments,
-                std::string* output = nullptr) {
-    ProcessResult result = ProcessRunner::run(executable, arguments, std::nullopt, commandTimeLimit);
+                std::string* output = nullptr, std::chrono::milliseconds timeLimit = commandTimeLimit) {
+    ProcessResult result = ProcessRunner::run(executable, arguments, std::nullopt, timeLimit);
     if (output) *output = result.output;
     return result.status == 0;
 }
@@ -87,8 +87,10 @@ std::optional<ReplyResult> typeIntoScreen(const AgentTerminal& terminal, const s
 
 std::optional<ReplyResult> typeIntoKitty(const AgentTerminal& terminal, const std::string& text) {
     auto kitty = kittyPath();
-    if (!kitty || !runCommand(*kitty, kittyArguments(terminal, "get-colors"))) return std::nullopt;
-    if (!runCommand(*kitty, kittyArguments(terminal, "send-text", {"--", AgentTerminalTyping::kittyText(text)})))
+    if (!kitty || !runCommand(*kitty, kittyArguments(terminal, "get-colors"), nullptr, kittyTimeLimit))
+        return std::nullopt;
+    if (!runCommand(*kitty, kittyArguments(terminal, "send-text", {"--", AgentTerminalTyping::kittyText(text)}),
+                    nullptr, kittyTimeLimit))
         return std::nullopt;
     return ReplyResult::sent("kitty");
 }
@@ -192,7 +194,8 @@ void focus(const std::optional<AgentTerminal>& terminal) {
     if (terminal->screenSession && terminal->screenWindow)
         if (auto screen = screenPath())
             runCommand(*screen, {"-S", *terminal->screenSession, "-X", "select", *terminal->screenWindow});
-    if (typesIntoKitty(*terminal)) runCommand(*kittyPath(), kittyArguments(*terminal, "focus-window"));
+    if (typesIntoKitty(*terminal))
+        runCommand(*kittyPath(), kittyArguments(*terminal, "focus-window"), nullptr, kittyTimeLimit);
     if (terminal->tty) {
         auto bundle = AgentTerminalScripts::bundleID(*terminal);
         if (bundle == AgentTerminalScripts::itermBundleID) runScript(AgentTerminalScripts::itermFocus(*terminal->tty));
