@@ -27,7 +27,8 @@ void approvalRequested(const AgentApproval& approval, const Context& context) {
     bool opened = context.prefs.agentOpenOnApproval() && context.presentAgentsTab && context.presentAgentsTab();
     if (!opened) {
         // A peek is dropped while a panel is open: the open panel shows the
-        // request instead, so it always reaches the user.
+        // request instead, on its tab bar, so it reaches the user without
+        // taking the tab they are typing in.
         bool shownInPanel = context.live.isAnyBrimletOpen() && context.showInOpenPanel && context.showInOpenPanel();
         if (!shownInPanel) {
             Peek peek;

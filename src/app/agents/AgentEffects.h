@@ -25,7 +25,8 @@ struct Context {
     // Opens the active panel on the Agents tab when it is closed; true when
     // it now shows that tab.
     std::function<bool()> presentAgentsTab;
-    // Switches an open panel to the Agents tab; true when one now shows it.
+    // Whether an open panel shows the request where it keeps the user's tab:
+    // the badge of its Agents tab button.
     std::function<bool()> showInOpenPanel;
     std::function<void(const std::string& title, const std::string& body, bool sound)> notify;
 };

@@ -22,13 +22,17 @@ AgentMonitor::AgentMonitor(Preferences& prefs, const std::filesystem::path& data
       rewriteScript([] { (void)AgentHookSetup::writeScript(); }),
       replier(&AgentTerminalController::reply),
       focuser(&AgentTerminalController::focus),
+      namer(&AgentTerminalController::terminalName),
       prefs_(prefs),
       clock_(clock ? std::move(clock) : Clock(&Date::now)),
       usage_(std::make_shared<AgentUsageLoader>()) {
-    for (AgentKind agent : {AgentKind::claude, AgentKind::codex})
+    for (AgentKind agent : {AgentKind::claude, AgentKind::codex}) {
         settingsFolders.push_back(AgentHookSetup::configFolder(agent));
-    connect(&settingsWatcher_, &QFileSystemWatcher::directoryChanged, this,
-            [this] { settingsDebouncer_.schedule(settingsDebounce, [this] { refreshConnected(); }); });
+        settingsFiles.push_back(AgentHookSetup::settingsFile(agent));
+    }
+    auto changed = [this] { settingsDebouncer_.schedule(settingsDebounce, [this] { refreshConnected(); }); };
+    connect(&settingsWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+    connect(&settingsWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
     // One worker: the loader keeps one reader per session and is not thread-safe.
     usageWorker_.setMaxThreadCount(1);
 }
@@ -93,22 +97,38 @@ void AgentMonitor::refreshConnected() {
 
 // Each agent's settings folder, or the nearest folder above it that exists,
 // so an agent installed later is noticed too. The settings files are
-// replaced by renames, which only their folder sees.
+// replaced by renames, which only their folder sees. A settings file that is
+// a symbolic link (a dotfiles checkout) is edited where the link leads: that
+// folder is watched too, and the file itself for edits in place.
 void AgentMonitor::watchSettings() {
-    QStringList wanted;
+    QStringList wantedFolders, wantedFiles;
+    auto want = [](QStringList& list, const std::filesystem::path& path) {
+        QString text = QString::fromStdString(path.string());
+        if (!path.empty() && !list.contains(text)) list.push_back(text);
+    };
     for (std::filesystem::path folder : settingsFolders) {
         std::error_code error;
         while (!folder.empty() && !std::filesystem::is_directory(folder, error) && folder.has_parent_path() &&
                folder.parent_path() != folder)
             folder = folder.parent_path();
-        QString path = QString::fromStdString(folder.string());
-        if (!folder.empty() && !wanted.contains(path)) wanted.push_back(path);
+        want(wantedFolders, folder);
+    }
+    for (const std::filesystem::path& file : settingsFiles) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(file, error)) continue;
+        std::filesystem::path target = std::filesystem::weakly_canonical(file, error);
+        if (error) continue;
+        if (std::filesystem::is_directory(target.parent_path(), error)) want(wantedFolders, target.parent_path());
+        if (std::filesystem::is_regular_file(target, error)) want(wantedFiles, target);
     }
     QStringList watched = settingsWatcher_.directories();
     for (const QString& path : watched)
-        if (!wanted.contains(path)) settingsWatcher_.removePath(path);
-    for (const QString& path : wanted)
+        if (!wantedFolders.contains(path)) settingsWatcher_.removePath(path);
+    for (const QString& path : wantedFolders)
         if (!watched.contains(path)) settingsWatcher_.addPath(path);
+    // A file replaced since was watched by its old inode: watch each anew.
+    if (!settingsWatcher_.files().isEmpty()) settingsWatcher_.removePaths(settingsWatcher_.files());
+    if (!wantedFiles.isEmpty()) settingsWatcher_.addPaths(wantedFiles);
 }
 
 void AgentMonitor::writeStatus() {
@@ -242,6 +262,23 @@ void AgentMonitor::focusTerminal(const std::string& sessionID) {
     if (auto found = tracker_.sessions.find(sessionID); found != tracker_.sessions.end())
         terminal = found->second.terminal;
     if (focuser) focuser(terminal);
+}
+
+std::optional<std::string> AgentMonitor::terminalName(const std::string& sessionID) {
+    auto found = tracker_.sessions.find(sessionID);
+    if (found == tracker_.sessions.end()) {
+        terminalNames_.erase(sessionID);
+        return std::nullopt;
+    }
+    const std::optional<AgentTerminal>& terminal = found->second.terminal;
+    Date at = now();
+    auto cached = terminalNames_.find(sessionID);
+    if (cached != terminalNames_.end() && cached->second.terminal == terminal &&
+        at.secondsSince(cached->second.at) < terminalNameSeconds)
+        return cached->second.name;
+    std::optional<std::string> name = namer ? namer(terminal) : std::nullopt;
+    terminalNames_[sessionID] = TerminalName{terminal, name, at};
+    return name;
 }
 
 void AgentMonitor::dismiss(const std::string& sessionID) {

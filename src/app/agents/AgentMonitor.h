@@ -45,6 +45,7 @@ public:
     static constexpr double silentAfter = 43200;
     static constexpr double staleDecisionAge = 60;
     static constexpr double settingsDebounce = 0.3;
+    static constexpr double terminalNameSeconds = 30;
 
     // Over the "Agents" folder of the data folder; reads and writes nothing.
     AgentMonitor(Preferences& prefs, const std::filesystem::path& dataDirectory, Clock clock = {},
@@ -66,6 +67,9 @@ public:
     void decide(const std::string& approvalID, AgentDecision decision, std::optional<std::string> message = {});
     ReplyResult reply(const std::string& sessionID, const std::string& text);
     void focusTerminal(const std::string& sessionID);
+    // The session's terminal by name ("kitty"), for the row's "Show in …";
+    // looked up again after `terminalNameSeconds` or when the terminal changes.
+    std::optional<std::string> terminalName(const std::string& sessionID);
     void dismiss(const std::string& sessionID);
     void clearFinished();
 
@@ -82,8 +86,11 @@ public:
     // edit of the agents' settings files by hand is seen on its own, since
     // the monitor watches their folders from start on.
     void refreshConnected();
-    // The folders watched for that; tests point them elsewhere before start.
+    // The folders watched for that, and the settings files whose symbolic
+    // links are followed to the folder and file they lead to; tests point
+    // them elsewhere before start.
     std::vector<std::filesystem::path> settingsFolders;
+    std::vector<std::filesystem::path> settingsFiles;
     // Whether the channel reaches this monitor (a session bus exists).
     bool isListening() const;
     Date now() const { return clock_(); }
@@ -99,6 +106,7 @@ public:
     std::function<void()> rewriteScript;
     std::function<ReplyResult(const std::string& text, const std::optional<AgentTerminal>& terminal)> replier;
     std::function<void(const std::optional<AgentTerminal>& terminal)> focuser;
+    std::function<std::optional<std::string>(const std::optional<AgentTerminal>& terminal)> namer;
 
 Q_SIGNALS:
     void trackerChanged();
@@ -123,6 +131,12 @@ private:
     std::shared_ptr<AgentUsageLoader> usage_;
     QThreadPool usageWorker_;
     std::map<std::string, Date> lastUsageRead_;
+    struct TerminalName {
+        std::optional<AgentTerminal> terminal;
+        std::optional<std::string> name;
+        Date at;
+    };
+    std::map<std::string, TerminalName> terminalNames_;
     std::unique_ptr<CommandChannelReceiver> channel_;
     std::vector<Subscription> cancellables_;
     QFileSystemWatcher settingsWatcher_;

@@ -1,5 +1,6 @@
 #include "app/agents/AgentSessionLines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -32,9 +33,12 @@ std::optional<std::string> usageLine(const AgentSession& session) {
     const AgentUsage& usage = *session.usage;
     std::vector<std::string> parts;
     if (usage.outputTokens > 0) parts.push_back(AgentText::tokens(usage.outputTokens) + " out");
-    if (usage.primaryLimitPercent && std::isfinite(*usage.primaryLimitPercent))
-        parts.push_back("5h limit " + std::to_string(static_cast<long long>(std::round(*usage.primaryLimitPercent))) +
-                        "%");
+    if (usage.primaryLimitPercent && std::isfinite(*usage.primaryLimitPercent)) {
+        // A used share of a limit: clamped before the conversion, which
+        // overflows for values a transcript may still hold (1e30).
+        double percent = std::clamp(*usage.primaryLimitPercent, 0.0, 100.0);
+        parts.push_back("5h limit " + std::to_string(static_cast<long long>(std::round(percent))) + "%");
+    }
     else if (!usage.primaryLimitPercent && usage.contextTokens > 0)
         parts.push_back(AgentText::tokens(usage.contextTokens) + " context");
     if (parts.empty()) return std::nullopt;

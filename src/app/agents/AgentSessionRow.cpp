@@ -181,7 +181,7 @@ void AgentSessionRow::update(const AgentSession& session, bool isReplying,
     replyButton_->setVisible(session.status != AgentSessionStatus::ended);
     replyButton_->setActive(isReplying);
     removeButton_->setVisible(isFinished(session.status));
-    auto appName = session.terminal ? session.terminal->appName() : std::nullopt;
+    auto appName = terminalName ? terminalName() : session.terminal ? session.terminal->appName() : std::nullopt;
     terminalButton_->setToolTip(appName ? QStringLiteral("Show in ") + QString::fromStdString(*appName)
                                         : QStringLiteral("Show terminal"));
     fieldBox_->setToolTip(AgentTerminalController::canType(session.terminal)

@@ -36,6 +36,8 @@ public:
     std::function<void()> toggleReply;
     std::function<void(const std::string& text)> sendReply;
     std::function<void()> showTerminal;
+    // The terminal's name for "Show in …"; without it, the hook's own name.
+    std::function<std::optional<std::string>()> terminalName;
     std::function<void()> remove;
 
     // Trims the typed text; sends it and closes the field unless it is blank.

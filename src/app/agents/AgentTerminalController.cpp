@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <initializer_list>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -9,6 +12,7 @@
 #include "app/shell/ProcessRunner.h"
 #include "core/agents/AgentReplyText.h"
 #include "core/agents/AgentTerminalScripts.h"
+#include "core/agents/AgentTerminalTyping.h"
 #include "core/agents/AgentText.h"
 #include "core/agents/PseudoTerminalOwner.h"
 #include "platform/Platform.h"
@@ -19,12 +23,76 @@ namespace {
 
 constexpr std::string_view kYourTerminal = "your terminal";
 
-bool runTmux(const std::string& tmux, const AgentTerminal& terminal, std::vector<std::string> command,
-             std::string* output = nullptr) {
-    ProcessResult result =
-        ProcessRunner::run(tmux, tmuxArguments(terminal, std::move(command)), std::nullopt, tmuxTimeLimit);
+bool runCommand(const std::string& executable, const std::vector<std::string>& arguments,
+                std::string* output = nullptr, std::chrono::milliseconds timeLimit = commandTimeLimit) {
+    ProcessResult result = ProcessRunner::run(executable, arguments, std::nullopt, timeLimit);
     if (output) *output = result.output;
     return result.status == 0;
+}
+
+bool runTmux(const std::string& tmux, const AgentTerminal& terminal, std::vector<std::string> command,
+             std::string* output = nullptr) {
+    return runCommand(tmux, tmuxArguments(terminal, std::move(command)), output);
+}
+
+std::optional<std::string> firstExecutable(std::initializer_list<std::string> paths) {
+    for (const std::string& path : paths)
+        if (!path.empty() && ::access(path.c_str(), X_OK) == 0) return path;
+    return std::nullopt;
+}
+
+std::optional<std::string> inUsualFolders(const std::string& name) {
+    return firstExecutable({"/opt/homebrew/bin/" + name, "/usr/local/bin/" + name, "/usr/bin/" + name,
+                            "/run/current-system/sw/bin/" + name});
+}
+
+// "-S <session>", and "-p <window>" when the window is known.
+std::vector<std::string> screenArguments(const AgentTerminal& terminal, std::vector<std::string> command) {
+    std::vector<std::string> arguments{"-S", *terminal.screenSession};
+    if (terminal.screenWindow) arguments.insert(arguments.end(), {"-p", *terminal.screenWindow});
+    arguments.insert(arguments.end(), std::make_move_iterator(command.begin()), std::make_move_iterator(command.end()));
+    return arguments;
+}
+
+std::vector<std::string> kittyArguments(const AgentTerminal& terminal, const std::string& command,
+                                        std::vector<std::string> rest = {}) {
+    std::vector<std::string> arguments{"@", "--to", *terminal.kittySocket, command, "--match",
+                                       "id:" + *terminal.kittyWindow};
+    arguments.insert(arguments.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    return arguments;
+}
+
+bool typesIntoScreen(const AgentTerminal& terminal) {
+    return terminal.screenSession && screenPath();
+}
+
+bool typesIntoKitty(const AgentTerminal& terminal) {
+    return terminal.kittySocket && terminal.kittyWindow && kittyPath();
+}
+
+// Both programs report success for a window that is gone, so each first asks
+// about the window with a command that fails when it is missing.
+std::optional<ReplyResult> typeIntoScreen(const AgentTerminal& terminal, const std::string& text) {
+    auto screen = screenPath();
+    if (!screen || !runCommand(*screen, screenArguments(terminal, {"-Q", "number"}))) return std::nullopt;
+    auto pieces = AgentTerminalTyping::screenStuff(text);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (runCommand(*screen, screenArguments(terminal, {"-X", "stuff", pieces[i]}))) continue;
+        if (i == 0) return std::nullopt;
+        // Part of the text stands in the window already; copying it too would type it twice.
+        return ReplyResult::failed("Typed in screen, but not all of it reached it");
+    }
+    return ReplyResult::sent("screen");
+}
+
+std::optional<ReplyResult> typeIntoKitty(const AgentTerminal& terminal, const std::string& text) {
+    auto kitty = kittyPath();
+    if (!kitty || !runCommand(*kitty, kittyArguments(terminal, "get-colors"), nullptr, kittyTimeLimit))
+        return std::nullopt;
+    if (!runCommand(*kitty, kittyArguments(terminal, "send-text", {"--", AgentTerminalTyping::kittyText(text)}),
+                    nullptr, kittyTimeLimit))
+        return std::nullopt;
+    return ReplyResult::sent("kitty");
 }
 
 // The terminal device whose emulator shows the agent: inside tmux, the tty
@@ -43,10 +111,14 @@ std::optional<std::string> visibleTTY(const AgentTerminal& terminal) {
     return terminal.tty;
 }
 
-void raiseWindow(const AgentTerminal& terminal) {
+// The processes holding the master side of that device: the emulator.
+std::vector<int32_t> emulatorProcesses(const AgentTerminal& terminal) {
     auto tty = visibleTTY(terminal);
-    if (!tty) return;
-    auto owners = PseudoTerminalOwner::processes(*tty);
+    return tty ? PseudoTerminalOwner::processes(*tty) : std::vector<int32_t>{};
+}
+
+void raiseWindow(const AgentTerminal& terminal) {
+    auto owners = emulatorProcesses(terminal);
     if (!owners.empty()) Platform::windowActivator().activateWindowOf(owners);
 }
 
@@ -74,10 +146,18 @@ std::string ReplyResult::message() const {
 }
 
 std::optional<std::string> tmuxPath() {
-    for (const char* path :
-         {"/opt/homebrew/bin/tmux", "/usr/local/bin/tmux", "/usr/bin/tmux", "/run/current-system/sw/bin/tmux"})
-        if (::access(path, X_OK) == 0) return std::string(path);
-    return std::nullopt;
+    return inUsualFolders("tmux");
+}
+
+std::optional<std::string> screenPath() {
+    return inUsualFolders("screen");
+}
+
+std::optional<std::string> kittyPath() {
+    if (auto found = inUsualFolders("kitty")) return found;
+    // Where kitty's own installer puts it.
+    const char* home = std::getenv("HOME");
+    return firstExecutable({home && *home ? std::string(home) + "/.local/kitty.app/bin/kitty" : std::string()});
 }
 
 std::vector<std::string> tmuxArguments(const AgentTerminal& terminal, std::vector<std::string> command) {
@@ -91,8 +171,16 @@ std::optional<std::string> runScript(std::string_view) {
     return std::nullopt;
 }
 
+std::optional<std::string> terminalName(const std::optional<AgentTerminal>& terminal) {
+    if (!terminal) return std::nullopt;
+    if (auto owners = emulatorProcesses(*terminal); !owners.empty())
+        if (auto name = Platform::windowActivator().applicationNameOf(owners); name && !name->empty()) return name;
+    return terminal->appName();
+}
+
 bool canType(const std::optional<AgentTerminal>& terminal) {
-    return terminal && terminal->tmuxPane && tmuxPath();
+    if (!terminal) return false;
+    return (terminal->tmuxPane && tmuxPath()) || typesIntoScreen(*terminal) || typesIntoKitty(*terminal);
 }
 
 void focus(const std::optional<AgentTerminal>& terminal) {
@@ -103,6 +191,11 @@ void focus(const std::optional<AgentTerminal>& terminal) {
             runTmux(*tmux, *terminal, {"select-pane", "-t", *terminal->tmuxPane});
         }
     }
+    if (terminal->screenSession && terminal->screenWindow)
+        if (auto screen = screenPath())
+            runCommand(*screen, {"-S", *terminal->screenSession, "-X", "select", *terminal->screenWindow});
+    if (typesIntoKitty(*terminal))
+        runCommand(*kittyPath(), kittyArguments(*terminal, "focus-window"), nullptr, kittyTimeLimit);
     if (terminal->tty) {
         auto bundle = AgentTerminalScripts::bundleID(*terminal);
         if (bundle == AgentTerminalScripts::itermBundleID) runScript(AgentTerminalScripts::itermFocus(*terminal->tty));
@@ -115,13 +208,12 @@ void focus(const std::optional<AgentTerminal>& terminal) {
 ReplyResult reply(std::string_view text, const std::optional<AgentTerminal>& terminal) {
     std::string cleaned = AgentReplyText::clean(text);
     if (cleaned.empty()) return ReplyResult::failed("Nothing to send");
-    std::string name(kYourTerminal);
-    if (terminal) name = terminal->appName().value_or(std::string(kYourTerminal));
 
     if (terminal && terminal->tmuxPane) {
         if (auto tmux = tmuxPath()) {
             // "--" first: a reply starting with "-" is text, not options.
-            if (runTmux(*tmux, *terminal, {"send-keys", "-t", *terminal->tmuxPane, "-l", "--", cleaned})) {
+            if (runTmux(*tmux, *terminal,
+                        {"send-keys", "-t", *terminal->tmuxPane, "-l", "--", AgentTerminalTyping::tmuxLiteral(cleaned)})) {
                 if (runTmux(*tmux, *terminal, {"send-keys", "-t", *terminal->tmuxPane, "Enter"}))
                     return ReplyResult::sent("tmux");
                 // The text stands in the pane already; copying it too would type it twice.
@@ -129,6 +221,10 @@ ReplyResult reply(std::string_view text, const std::optional<AgentTerminal>& ter
             }
         }
     }
+    if (terminal && typesIntoScreen(*terminal))
+        if (auto typed = typeIntoScreen(*terminal, cleaned)) return *typed;
+    if (terminal && typesIntoKitty(*terminal))
+        if (auto typed = typeIntoKitty(*terminal, cleaned)) return *typed;
     if (terminal && terminal->tty) {
         auto bundle = AgentTerminalScripts::bundleID(*terminal);
         if (bundle == AgentTerminalScripts::itermBundleID &&
@@ -140,7 +236,7 @@ ReplyResult reply(std::string_view text, const std::optional<AgentTerminal>& ter
     }
     copyToClipboard(cleaned);
     focus(terminal);
-    return ReplyResult::copied(name);
+    return ReplyResult::copied(terminalName(terminal).value_or(std::string(kYourTerminal)));
 }
 
 }  // namespace brimlet::AgentTerminalController

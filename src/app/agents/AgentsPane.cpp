@@ -245,6 +245,7 @@ void AgentsPane::showSessions() {
             row->toggleReply = [this, id] { toggleReply(id); };
             row->sendReply = [this, id](const std::string& text) { agents_.reply(id, text); };
             row->showTerminal = [this, id] { agents_.focusTerminal(id); };
+            row->terminalName = [this, id] { return agents_.terminalName(id); };
             row->remove = [this, id] { withSpring([&] { agents_.dismiss(id); }); };
         }
         kept[session.id] = row;

@@ -1,5 +1,7 @@
 #include "app/shell/AppServices.h"
 
+#include <algorithm>
+
 #include <QObject>
 #include <QTimer>
 #include <cmath>
@@ -228,17 +230,17 @@ void AppServices::handleAgentEffect(const AgentEffect& effect) {
                 BrimletManager* manager = BrimletManager::shared();
                 return manager && manager->present(BrimletTab::agents);
             },
+        // The Agents tab button of an open panel carries the request's
+        // badge (the tab was enabled above); the panel stays on its tab.
         .showInOpenPanel =
-            [] {
+            [this] {
                 BrimletManager* manager = BrimletManager::shared();
                 if (!manager) return false;
-                bool shown = false;
-                for (const auto& panel : manager->controllers()) {
-                    if (!panel->vm().isOpen()) continue;
-                    panel->vm().open(BrimletTab::agents);
-                    shown = shown || panel->vm().tab() == BrimletTab::agents;
-                }
-                return shown;
+                auto tabs = prefs.visibleTabs();
+                if (std::find(tabs.begin(), tabs.end(), BrimletTab::agents) == tabs.end()) return false;
+                for (const auto& panel : manager->controllers())
+                    if (panel->vm().isOpen()) return true;
+                return false;
             },
         .notify = [](const std::string& title, const std::string& body,
                      bool sound) { Notifier::shared().post(title, body, sound); },

@@ -73,6 +73,9 @@ AgentTerminal AgentTerminal::capture(const std::map<std::string, std::string>& e
         }
         terminal.tmuxPane = value(environment, "TMUX_PANE");
     }
+    if ((terminal.screenSession = value(environment, "STY"))) terminal.screenWindow = value(environment, "WINDOW");
+    terminal.kittySocket = value(environment, "KITTY_LISTEN_ON");
+    terminal.kittyWindow = value(environment, "KITTY_WINDOW_ID");
     return terminal;
 }
 

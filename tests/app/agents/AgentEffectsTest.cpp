@@ -20,7 +20,7 @@ struct Notification {
 struct EffectsFixture : AgentsFixture {
     LiveActivityCenter live{prefs};
     bool panelOpens = false;      // presenting the tab succeeds
-    bool openPanelShows = false;  // an open panel switches to the tab
+    bool openPanelShows = false;  // an open panel shows the request on its tab bar
     int presents = 0, switches = 0;
     std::vector<Notification> notifications;
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <unistd.h>
 
 #include <QSignalSpy>
@@ -176,6 +178,42 @@ TEST(AgentMonitor, TheConnectedFlagFollowsTheInstallerAndTheSettingsFiles) {
     std::filesystem::rename(home.path() / ".claude" / "settings.json.new", home.path() / ".claude" / "settings.json");
     ASSERT_TRUE(waitFor(false));
     EXPECT_EQ(changes.count(), 4);
+}
+
+// Settings kept in a dotfiles folder and linked into place: edits made where
+// the link leads, by rename or in place, are seen without a refresh.
+TEST(AgentMonitor, ALinkedSettingsFileEditedByHandIsNoticed) {
+    TempDir home;
+    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv dataVariable("BRIMLETBRIMLET_DATA_DIR", (home.path() / "data").string());
+    std::filesystem::create_directories(home.path() / "dotfiles" / "claude");
+    std::filesystem::create_directories(home.path() / ".claude");
+    std::filesystem::path real = home.path() / "dotfiles" / "claude" / "settings.json";
+    writeFile(real, "{}\n");
+    std::filesystem::create_symlink(real, home.path() / ".claude" / "settings.json");
+    std::shared_ptr<MemoryDefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
+    Preferences prefs{store};
+    AgentMonitor monitor(prefs, home.path() / "data");
+    monitor.start();
+    ASSERT_FALSE(monitor.isConnected());
+    auto waitFor = [&](bool connected) {
+        return QTest::qWaitFor([&] { return monitor.isConnected() == connected; }, 20000);
+    };
+    // The entries as the installer writes them, put in by hand.
+    ASSERT_TRUE(AgentHookSetup::connect(AgentKind::claude, "/usr/bin/true"));
+    std::string connected = readFile(real);
+    ASSERT_TRUE(std::filesystem::is_symlink(home.path() / ".claude" / "settings.json")) << "the link stays a link";
+    ASSERT_TRUE(AgentHookSetup::disconnect(AgentKind::claude));
+    ASSERT_TRUE(waitFor(false));
+
+    writeFile(real.string() + ".new", connected);
+    std::filesystem::rename(real.string() + ".new", real);
+    EXPECT_TRUE(waitFor(true)) << "replaced where the link leads";
+    {
+        std::ofstream inPlace(real, std::ios::trunc);
+        inPlace << "{}\n";
+    }
+    EXPECT_TRUE(waitFor(false)) << "written in place";
 }
 
 TEST(AgentMonitor, UsageIsReadAtOnceOnStopsAndAtMostEveryFourSecondsOtherwise) {

@@ -130,6 +130,9 @@ TEST(AgentSessionLines, StatusAndUsageLinesFollowTheSession) {
         {0, 0, std::nullopt, std::nullopt},
         {0, 0, 12.5, "5h limit 13%"},
         {0, 0, 12.49, "5h limit 12%"},
+        {0, 0, 1e30, "5h limit 100%"},  // out of range: clamped, never an overflowed integer
+        {0, 0, -3, "5h limit 0%"},
+        {0, 0, 99.6, "5h limit 100%"},
     };
     for (const UsageCase& u : usages) {
         AgentUsage usage;
@@ -370,6 +373,33 @@ TEST(AgentsPane, RowsKeepTheirTypedReplyAndFocusAcrossEvents) {
     EXPECT_TRUE(row->replyField()->text().isEmpty());
     EXPECT_EQ(row->statusText(), QStringLiteral("Copied. Paste it in your terminal with Ctrl+Shift+V"));
     EXPECT_EQ(row->terminalTooltip(), QStringLiteral("Show terminal"));
+}
+
+// The window showing the agent names the button; asked once, not on every
+// event, and again when the session moves to another terminal.
+TEST(AgentsPane, TheTerminalButtonNamesTheTerminalTheAgentRunsIn) {
+    AgentsView view;
+    int asked = 0;
+    view.monitor.namer = [&](const std::optional<AgentTerminal>& terminal) -> std::optional<std::string> {
+        ++asked;
+        if (!terminal || !terminal->tty) return std::nullopt;
+        return *terminal->tty == "/dev/pts/4" ? "kitty" : "Konsole";
+    };
+    AgentEvent start = view.event("site", Kind::sessionStart);
+    start.terminal = AgentTerminal{};
+    start.terminal->tty = "/dev/pts/4";
+    view.monitor.handle(start);
+    for (int i = 0; i < 3; ++i) view.monitor.handle(view.event("site", Kind::toolStart));
+    AgentSessionRow* row = view.pane()->row("site");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->terminalTooltip(), QStringLiteral("Show in kitty"));
+    EXPECT_EQ(asked, 1);
+
+    AgentEvent moved = view.event("site", Kind::prompt);
+    moved.terminal = AgentTerminal{};
+    moved.terminal->tty = "/dev/pts/9";
+    view.monitor.handle(moved);
+    EXPECT_EQ(row->terminalTooltip(), QStringLiteral("Show in Konsole"));
 }
 
 TEST(AgentsPane, TextFromAgentsIsNeverMarkup) {

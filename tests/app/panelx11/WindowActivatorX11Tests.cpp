@@ -7,9 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/EWMHWindowActivator.h"
+#include "support/TestSupport.h"
 
 namespace brimlet {
 namespace {
@@ -37,6 +40,12 @@ struct HelperWindows {
         windows.push_back(window);
         sync();
         return window;
+    }
+    void setText(xcb_window_t window, const char* property, xcb_atom_t type, std::string_view value) {
+        xcb_atom_t name = std::strcmp(property, "WM_CLASS") == 0 ? static_cast<xcb_atom_t>(XCB_ATOM_WM_CLASS) : atom(property);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, name, type, 8, static_cast<uint32_t>(value.size()),
+                            value.data());
+        sync();
     }
     void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
     // The topmost of our windows.
@@ -82,6 +91,32 @@ TEST(EWMHWindowActivator, RaisesAWindowOfTheFirstProcessThatHasOne) {
     EXPECT_EQ(helpers.top(), other);
     EXPECT_TRUE(activator.activateWindowOf({99999999, 515151}));
     EXPECT_EQ(helpers.top(), terminal);
+}
+
+// An agent's terminal is named as its window's application: by desktop-file
+// id and the entry's Name, else by window class.
+TEST(EWMHWindowActivator, NamesTheApplicationOfAProcesssWindow) {
+    test::TempDir data;
+    test::ScopedEnv dataHome("XDG_DATA_HOME", data.path().string());
+    test::ScopedEnv dataDirs("XDG_DATA_DIRS", (data.path() / "none").string());
+    std::filesystem::create_directories(data.path() / "applications");
+    test::writeFile(data.path() / "applications" / "org.kde.konsole.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Konsole\nExec=konsole\n");
+    HelperWindows helpers;
+    if (!helpers.ok()) GTEST_SKIP() << "no X display";
+    xcb_window_t konsole = helpers.add(717171);
+    helpers.setText(konsole, "_KDE_NET_WM_DESKTOP_FILE", XCB_ATOM_STRING, "org.kde.konsole");
+    helpers.setText(konsole, "WM_CLASS", XCB_ATOM_STRING, std::string_view("konsole\0konsole\0", 16));
+    xcb_window_t kitty = helpers.add(727272);
+    helpers.setText(kitty, "WM_CLASS", XCB_ATOM_STRING, std::string_view("kitty\0kitty\0", 12));
+    helpers.add(737373);  // a window with no name at all
+
+    EWMHWindowActivator activator;
+    EXPECT_EQ(activator.applicationNameOf({99999999, 717171}), "Konsole");
+    EXPECT_EQ(activator.applicationNameOf({727272}), "kitty");
+    EXPECT_EQ(activator.applicationNameOf({737373}), std::nullopt);
+    EXPECT_EQ(activator.applicationNameOf({99999999}), std::nullopt);
+    EXPECT_EQ(activator.applicationNameOf({}), std::nullopt);
 }
 
 }  // namespace

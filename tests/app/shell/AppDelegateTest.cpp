@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "app/agents/AgentMonitor.h"
 #include "app/agents/AgentsPane.h"
 #include "app/focus/FocusController.h"
 #include "app/panel/BrimletManager.h"
+#include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletPanel.h"
+#include "app/panel/BrimletTabButton.h"
 #include "app/panel/BrimletRootView.h"
 #include "app/panel/BrimletTabContent.h"
 #include "app/panel/BrimletWindowController.h"
@@ -174,6 +177,39 @@ TEST_F(DelegateFixture, SetUpOnAnAgentsTabBuiltAtStartOpensTheCodingAgentsPane) 
     EXPECT_TRUE(delegate.settingsWindow().window()->isVisible());
     EXPECT_EQ(delegate.settingsWindow().selection().pane(), SettingsPane::agents);
     EXPECT_FALSE(panel.vm().isOpen());
+}
+
+// A permission request while the user types in an open panel: the panel stays
+// on their tab (nothing typed is lost) and its Agents button shows the badge.
+TEST_F(DelegateFixture, ARequestLeavesAnOpenPanelOnTheUsersTabAndBadgesTheAgentsButton) {
+    for (bool openOnApproval : {false, true}) {
+        SCOPED_TRACE(openOnApproval ? "opening on requests" : "not opening on requests");
+        prefs.setHasLaunchedBefore(true);
+        prefs.setEnabledTabs({BrimletTab::home, BrimletTab::notes});
+        prefs.setAgentOpenOnApproval(openOnApproval);
+        if (!delegate.brimletManager()) launch();
+        ASSERT_TRUE(delegate.brimletManager());
+        BrimletWindowController& panel = *delegate.brimletManager()->controllers().front();
+        panel.vm().open(BrimletTab::notes);
+        ASSERT_EQ(panel.vm().tab(), BrimletTab::notes);
+
+        AgentEvent request(makeUUIDString(), AgentKind::claude, AgentEventKind::permissionRequest, "PermissionRequest",
+                           openOnApproval ? "second" : "first", Date::now());
+        request.toolName = "Bash";
+        request.toolSummary = "Run make deploy";
+        request.waitsForDecision = true;
+        request.bridgePID = static_cast<int32_t>(::getpid());
+        services.agents->handle(request);
+
+        auto* header = panel.panel().findChild<BrimletHeaderView*>();
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return header->tabButton(BrimletTab::agents) && header->tabButton(BrimletTab::agents)->hasBadge(); },
+            5000));
+        EXPECT_TRUE(panel.vm().isOpen());
+        EXPECT_EQ(panel.vm().tab(), BrimletTab::notes);
+        panel.vm().close();
+    }
 }
 
 TEST_F(DelegateFixture, FirstLaunchIsMarkedAtOnceAndOnlyOnce) {

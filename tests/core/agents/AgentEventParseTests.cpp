@@ -184,6 +184,26 @@ TEST(AgentTerminalCapture, ReadsTheVariablesOfTheGivenMap) {
     EXPECT_EQ(AgentTerminal::capture({{"TMUX", ",/s,1"}}, std::nullopt).tmuxSocket, "/s");
 }
 
+TEST(AgentTerminalCapture, ScreenAndKittyAreTakenWhereTheyCanBeTypedInto) {
+    AgentTerminal inBoth = AgentTerminal::capture({{"STY", " 4242.pts-3.host\n"},
+                                                   {"WINDOW", "2"},
+                                                   {"KITTY_LISTEN_ON", "unix:/tmp/kitty-7"},
+                                                   {"KITTY_WINDOW_ID", "5"}},
+                                                  std::nullopt);
+    EXPECT_EQ(inBoth.screenSession, "4242.pts-3.host");
+    EXPECT_EQ(inBoth.screenWindow, "2");
+    EXPECT_EQ(inBoth.kittySocket, "unix:/tmp/kitty-7");
+    EXPECT_EQ(inBoth.kittyWindow, "5");
+    // WINDOW means nothing outside screen; kitty without remote control has no socket.
+    AgentTerminal plain = AgentTerminal::capture({{"WINDOW", "2"}, {"KITTY_WINDOW_ID", "5"}}, std::nullopt);
+    EXPECT_FALSE(plain.screenWindow);
+    EXPECT_FALSE(plain.kittySocket);
+
+    auto decoded = JSONCoding<AgentTerminal>::decode(JSONView(JSONCoding<AgentTerminal>::encode(inBoth)));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, inBoth);
+}
+
 TEST(AgentTerminalCapture, AppNames) {
     struct Case {
         std::optional<std::string> bundleID;

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "core/agents/AgentReplyText.h"
 #include "core/agents/AgentTerminalScripts.h"
+#include "core/agents/AgentTerminalTyping.h"
 #include "core/agents/AgentVisibleText.h"
 #include "core/agents/PseudoTerminalOwner.h"
 
@@ -38,6 +40,34 @@ TEST(AgentReplyText, TypesExactlyOneLineOfWhatTheUserWrote) {
         {"émoji 👍🏽", "émoji 👍🏽"},
     };
     for (const Case& c : cases) EXPECT_EQ(AgentReplyText::clean(c.input), c.typed) << c.input;
+}
+
+// What each program is handed; the tests with real tmux, screen and kitty
+// windows check that it reads back as the reply.
+TEST(AgentTerminalTyping, EachProgramGetsTheReplyInItsOwnQuoting) {
+    EXPECT_EQ(AgentTerminalTyping::tmuxLiteral("use sqlite;"), "use sqlite\\;");
+    EXPECT_EQ(AgentTerminalTyping::tmuxLiteral("x \\;"), "x \\\\;");
+    EXPECT_EQ(AgentTerminalTyping::tmuxLiteral("a; b"), "a; b");
+
+    EXPECT_EQ(AgentTerminalTyping::kittyText(R"(C:\dir "q" \x1b)"), R"(C:\\dir "q" \\x1b\r)");
+
+    EXPECT_EQ(AgentTerminalTyping::screenStuff("ok $HOME ^A \u00E9"),
+              (std::vector<std::string>{"ok \\044HOME \\136A \u00E9\\015"}));
+    // Long replies come in pieces within the limit, cut between characters.
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "\u20AC;";
+    auto pieces = AgentTerminalTyping::screenStuff(text);
+    ASSERT_GT(pieces.size(), 1u);
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        EXPECT_LE(piece.size(), AgentTerminalTyping::screenChunkLimit);
+        // Never a continuation byte first, nor a "€" (E2 82 AC) left open at the end.
+        EXPECT_NE(static_cast<unsigned char>(piece.front()) & 0xC0, 0x80) << piece.substr(0, 8);
+        auto last = static_cast<unsigned char>(piece.back());
+        EXPECT_TRUE(last < 0x80 || last == 0xAC) << piece.substr(piece.size() - 8);
+        joined += piece;
+    }
+    EXPECT_TRUE(joined.ends_with("\\073\\015"));
 }
 
 TEST(AgentTerminalScripts, QuotesTtyAndTextSoTheScriptStillCompiles) {
