@@ -151,12 +151,15 @@ std::optional<ReminderList> RemindersSync::syncedList() {
     auto lists = store_.lists();
     if (!lists) return std::nullopt;
     auto stored = prefs_.defaults().object(calendarIDKey);
+    // A list that cannot be written is passed over, also the stored one (it
+    // may have been adopted before it became read-only): every run into it
+    // would fail.
     if (stored && stored->asString()) {
         for (const auto& list : *lists)
-            if (list.id == *stored->asString()) return list;
+            if (list.id == *stored->asString() && list.allowsContentModifications) return list;
     }
     for (const auto& list : *lists) {
-        if (list.title == listTitle) {
+        if (list.title == listTitle && list.allowsContentModifications) {
             adopt(list);
             return list;
         }
@@ -241,9 +244,10 @@ void RemindersSync::commitPlan(const std::string& listID, std::vector<TaskItem> 
         if (task.reminderID) writes.push_back(writeFor(task, cal));
     QPointer<RemindersSync> self(this);
     auto before = tasks_.tasks();
+    size_t createCount = create.size();
     store_.commit(
         listID, std::move(writes), std::move(deletes), cal, now,
-        [self, planned = std::move(planned), deleted, now, before](ReminderStore::CommitResult result) mutable {
+        [self, planned = std::move(planned), deleted, now, before, createCount](ReminderStore::CommitResult result) mutable {
             if (!self) return;
             if (!result) {
                 // A peer's edit since the fetch: nothing was written; run again on fresh data.
@@ -271,6 +275,9 @@ void RemindersSync::commitPlan(const std::string& listID, std::vector<TaskItem> 
                 return self->end();
             }
             link(planned);
+            // A repeating reminder that moved on is now unlinked: the next run
+            // brings its next occurrence in as a task.
+            if (result->size() > createCount) self->again_ = true;
             self->tasks_.applySync(std::move(planned), deleted);
             self->prefs_.defaults().set(lastSyncKey, JSONValue(BrimletDateCoding::string(now)));
             self->setState(Synced{now});

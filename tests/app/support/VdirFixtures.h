@@ -6,6 +6,26 @@
 // them in a vdir: CRLF line ends, folded lines, time zones, alarms, rules.
 namespace brimlet::test::VdirFixtures {
 
+// The Berlin zone as reminder apps write it, with its daylight rules.
+inline const std::string berlinZone =
+    "BEGIN:VTIMEZONE\r\n"
+    "TZID:Europe/Berlin\r\n"
+    "BEGIN:DAYLIGHT\r\n"
+    "TZOFFSETFROM:+0100\r\n"
+    "TZOFFSETTO:+0200\r\n"
+    "TZNAME:CEST\r\n"
+    "DTSTART:19700329T020000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+    "END:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\n"
+    "TZOFFSETFROM:+0200\r\n"
+    "TZOFFSETTO:+0100\r\n"
+    "TZNAME:CET\r\n"
+    "DTSTART:19701025T030000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+    "END:STANDARD\r\n"
+    "END:VTIMEZONE\r\n";
+
 // A timed reminder in a named zone, with everything a sync must keep.
 inline const std::string berlinTodo =
     "BEGIN:VCALENDAR\r\n"
