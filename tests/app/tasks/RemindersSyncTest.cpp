@@ -265,6 +265,25 @@ TEST_F(SyncFixture, WakingFromSleepSyncsAndOnlyLogindCanSayItWoke) {
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor-logind"));
 }
 
+TEST_F(SyncFixture, ATaskAnotherProcessDeletedTakesItsReminderAlong) {
+    run();
+    const TaskItem* milk = titled("Buy milk");
+    ASSERT_TRUE(milk && milk->reminderID);
+    fs::path file = list / (*milk->reminderID + ".ics");
+    ASSERT_TRUE(fs::exists(file));
+    // The MCP server deletes it from tasks.json; the application reads the file again.
+    BrimletDataStore other{JSONFileStore(data.path())};
+    auto onDisk = other.loadTasks();
+    std::erase_if(onDisk, [](const TaskItem& t) { return t.title == "Buy milk"; });
+    ASSERT_TRUE(other.saveTasks(onDisk));
+    tasks->reloadFromDisk();
+    run();
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(titled("Buy milk"));
+    EXPECT_TRUE(tasks->deletedReminderIDs().empty());
+}
+
 // What todoman, another client reading the same folders, lists: every item,
 // done ones too. Nothing when todoman could not run.
 struct TodomanItem {
