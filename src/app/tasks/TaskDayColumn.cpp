@@ -21,6 +21,22 @@
 
 namespace brimlet {
 
+namespace {
+
+// The scrolled list of cards. Its minimum is what its cards need at the
+// column's width, not the sum of their minimums at any width (a two-line
+// title each), which stretched a full column far past its last card.
+class ColumnBody : public QWidget {
+public:
+    QSize minimumSizeHint() const override {
+        QLayout* list = layout();
+        if (!list || !list->hasHeightForWidth()) return QWidget::minimumSizeHint();
+        return {0, list->totalHeightForWidth(width())};
+    }
+};
+
+}  // namespace
+
 TaskDayColumn::TaskDayColumn(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent)
     : QWidget(parent), tap([] { Haptics::tap(); }), store_(store), focus_(focus), prefs_(prefs) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -44,7 +60,7 @@ TaskDayColumn::TaskDayColumn(TaskStore& store, FocusController* focus, Preferenc
     heading->addWidget(count_);
     column->addLayout(heading);
 
-    body_ = new QWidget;
+    body_ = new ColumnBody;
     list_ = new QVBoxLayout(body_);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(4);

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "TaskViewsFixture.h"
@@ -889,6 +891,26 @@ TEST_F(BoardFixture, CardsGrowWithTheirTitlesUpToTwoLinesAndNeverOverlap) {
         }
     }
     save(board, QStringLiteral("week-cards.png"));
+}
+
+TEST_F(BoardFixture, AFullColumnScrollsToItsLastCardAndNoFurther) {
+    for (int i = 0; i < 14; ++i) today("Task number " + std::to_string(i + 1));
+    TaskWeekBoard board(*store, focus.get(), prefs);
+    board.resize(628, 240);
+    board.show();
+    QApplication::processEvents();
+    TaskDayColumn* column = board.columns()[1];
+    auto* scroll = column->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the column is too short for its cards";
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    TaskCard* last = column->cards().back();
+    int lastBottom = last->mapTo(scroll->viewport(), QPoint(0, last->height())).y();
+    EXPECT_LE(lastBottom, scroll->viewport()->height()) << "the last card is cut off";
+    EXPECT_GE(lastBottom, scroll->viewport()->height() - 12) << "empty space below the last card";
+    save(board, QStringLiteral("week-full-column-end.png"));
 }
 
 TEST_F(BoardFixture, ADropPlansTheTaskItNamesAndNothingElseIsTaken) {
