@@ -24,6 +24,7 @@
 #include "app/tasks/TaskRow.h"
 #include "app/tasks/TaskSummaryCard.h"
 #include "app/tasks/TaskTitleField.h"
+#include "app/tasks/TaskViewClock.h"
 #include "app/tasks/TaskWeekBoard.h"
 #include "app/tasks/TasksPane.h"
 #include "app/tasks/TasksWidget.h"
@@ -255,6 +256,45 @@ TEST_F(PaneFixture, TheTodayEmptyStateSaysWhetherAnythingExistsAtAll) {
     TaskItem done = today("stretch");
     store->toggle(done);
     EXPECT_FALSE(pane.todayList()->showsEmptyState());
+}
+
+TEST_F(PaneFixture, ShownAgainAfterMidnightEveryViewShowsTheNewDay) {
+    today("water the plants");
+    TaskItem rent = add("pay the rent", [](TaskItem& t) { t.day = at(17, 0); });
+    add("call the bank", [](TaskItem& t) {
+        t.day = at(16, 0);
+        t.remindAt = at(16, 15);
+    });
+    TasksPane pane(*store, focus.get(), prefs, *defaults);
+    pane.resize(628, 190);
+    TasksWidget widget(*store, prefs);
+    widget.resize(300, 160);
+    pane.show();
+    widget.show();
+    EXPECT_EQ(pane.picker()->count(TaskPaneMode::today), 2);
+    EXPECT_FALSE(pane.todayList()->row(rent.id));
+    // While shown, the views wait for the next time something turns: the reminder, then midnight.
+    EXPECT_EQ(pane.clock().scheduled(), at(16, 15));
+    EXPECT_EQ(widget.clock().scheduled(), at(16, 15));
+    EXPECT_EQ(TaskViewClock::nextBoundary({}, now, berlin()), at(17, 0));
+
+    // The panel is closed overnight and opened the next morning; nothing changed in between.
+    pane.hide();
+    widget.hide();
+    now = at(17, 8);
+    pane.show();
+    widget.show();
+    EXPECT_TRUE(pane.todayList()->row(rent.id)) << "today is the new day";
+    EXPECT_EQ(pane.picker()->count(TaskPaneMode::today), 3) << "yesterday's open tasks carry over";
+    EXPECT_EQ(widget.countText(), QStringLiteral("3 left"));
+    EXPECT_EQ(pane.clock().scheduled(), at(18, 0));
+    QApplication::processEvents();
+    save(pane, QStringLiteral("today-next-morning.png"));
+
+    // The week board moves on too.
+    pane.setMode(TaskPaneMode::week);
+    EXPECT_EQ(pane.weekBoard()->columns()[1]->title(), QStringLiteral("Today"));
+    EXPECT_EQ(pane.weekBoard()->clock().scheduled(), at(18, 0));
 }
 
 TEST_F(PaneFixture, ReturnAddsToTodayOrTheInboxAndKeepsTheField) {
