@@ -34,7 +34,7 @@ TaskWeekBoard::TaskWeekBoard(TaskStore& store, FocusController* focus, Preferenc
     connect(&store_, &TaskStore::tasksChanged, this, [this] {
         if (isVisible()) refresh();
     });
-    refresh();
+    // Built when first shown (showEvent), not behind another mode.
 }
 
 void TaskWeekBoard::showEvent(QShowEvent* event) {
