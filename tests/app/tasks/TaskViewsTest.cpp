@@ -478,6 +478,44 @@ TEST_F(PaneFixture, ThePickersSelectionSlidesOnTheQuickSpring) {
 
 using RowFixture = TaskViewsFixture;
 
+TEST_F(RowFixture, ALongListBuildsOnlyTheRowsInViewAndScrollsToItsLastOne) {
+    std::vector<TaskItem> items;
+    for (int i = 0; i < 2000; ++i) {
+        TaskItem t(makeUUIDString(), "Task " + std::to_string(i), i >= 1500, at(15, 9));
+        t.day = at(16, 0);
+        items.push_back(t);
+    }
+    TaskListView list(TaskRowContext::today, *store, focus.get(), prefs);
+    list.resize(420, 190);
+    list.show();
+    list.setItems(items, {}, now, berlin());
+    QApplication::processEvents();
+    EXPECT_EQ(list.itemCount(), 2000u);
+    auto built = list.rowsInOrder();
+    ASSERT_FALSE(built.empty());
+    EXPECT_LT(built.size(), 60u) << "rows for the screen and its neighbours only";
+    EXPECT_EQ(built.front()->task().title, "Task 0");
+
+    // Scrolled to the end: the last (done) rows are built, the first ones gone, nothing below the last.
+    QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    built = list.rowsInOrder();
+    ASSERT_FALSE(built.empty());
+    EXPECT_LT(built.size(), 60u);
+    EXPECT_EQ(built.back()->task().title, "Task 1999");
+    EXPECT_TRUE(built.back()->isTitleStruckThrough());
+    EXPECT_FALSE(list.row(items.front().id));
+    int bottom = built.back()->mapTo(list.scrollArea()->viewport(), QPoint(0, built.back()->height())).y();
+    EXPECT_EQ(bottom, list.scrollArea()->viewport()->height());
+    save(list, QStringLiteral("today-long-list-end.png"));
+
+    // A change keeps the place and updates the rows in view.
+    items[1999].title = "Renamed elsewhere";
+    list.setItems(items, {}, now, berlin());
+    EXPECT_EQ(list.rowsInOrder().back()->titleText(), QStringLiteral("Renamed elsewhere"));
+}
+
 TEST_F(RowFixture, HoverShowsTheToolsAnOpenTaskCanUse) {
     TaskItem open = today("open");
     TaskItem closed = today("closed");
@@ -951,6 +989,25 @@ TEST_F(BoardFixture, AFullColumnScrollsToItsLastCardAndNoFurther) {
     EXPECT_LE(lastBottom, scroll->viewport()->height()) << "the last card is cut off";
     EXPECT_GE(lastBottom, scroll->viewport()->height() - 12) << "empty space below the last card";
     save(board, QStringLiteral("week-full-column-end.png"));
+}
+
+TEST_F(BoardFixture, ALongInboxColumnBuildsItsCardsAsItScrolls) {
+    for (int i = 0; i < 100; ++i) add("Someday " + std::to_string(i));
+    TaskWeekBoard board(*store, focus.get(), prefs);
+    board.resize(628, 240);
+    board.show();
+    QApplication::processEvents();
+    TaskDayColumn* inbox = board.columns()[0];
+    EXPECT_EQ(inbox->itemCount(), 100u);
+    EXPECT_EQ(inbox->openCount(), 100) << "the heading counts them all";
+    EXPECT_EQ(inbox->cards().size(), TaskDayColumn::cardBatch);
+    QScrollBar* bar = inbox->scrollArea()->verticalScrollBar();
+    for (int step = 0; step < 10 && inbox->cards().size() < 100; ++step) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(inbox->cards().size(), 100u);
+    EXPECT_EQ(inbox->cards().back()->task().title, "Someday 99");
 }
 
 TEST_F(BoardFixture, ADropPlansTheTaskItNamesAndNothingElseIsTaken) {
