@@ -17,8 +17,8 @@
 
 #include "BenchSupport.h"
 #include "app/tasks/TaskInputField.h"
-#include "app/tasks/TaskPaneMode.h"
 #include "app/tasks/TaskListView.h"
+#include "app/tasks/TaskPaneMode.h"
 #include "app/tasks/TaskRow.h"
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskTitleField.h"
@@ -68,7 +68,7 @@ std::vector<TaskItem> history(int count, Date now, const Calendar& calendar) {
 }
 
 struct ManyTasksFigures {
-    double build = 0;            // the tab made and first shown
+    double build = 0;             // the tab made and first shown
     double shown[3] = {0, 0, 0};  // shown again (the panel opened) in Today, Week and Inbox mode
     double tick = 0;
     double bytes = 0;  // resident growth from before the store to the open tab
@@ -121,8 +121,9 @@ ManyTasksFigures measureManyTasks(int count, Preferences& prefs, Calendar calend
         // A tick shown: the publish and the views' work, not the save.
         std::chrono::steady_clock::time_point published, rebuilt;
         QObject::connect(&store, &TaskStore::tasksChanged, [&] { published = std::chrono::steady_clock::now(); });
-        QObject::connect(&store, &TaskStore::tasksChanged, &pane, [&] { rebuilt = std::chrono::steady_clock::now(); },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            &store, &TaskStore::tasksChanged, &pane, [&] { rebuilt = std::chrono::steady_clock::now(); },
+            Qt::QueuedConnection);
         std::vector<double> ticks;
         for (int round = 0; round < 10; ++round) {
             auto rows = pane.todayList()->rowsInOrder();

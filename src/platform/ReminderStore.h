@@ -18,8 +18,8 @@ namespace brimlet {
 struct ReminderList {
     std::string id;  // stable while the list exists; stored under "reminders.calendarID"
     std::string title;
-    std::string account;  // "" when the list belongs to no account
-    bool isLocal = true;  // the list stays on this machine unless a sync tool carries it
+    std::string account;                     // "" when the list belongs to no account
+    bool isLocal = true;                     // the list stays on this machine unless a sync tool carries it
     bool allowsContentModifications = true;  // false: a shared or read-only list, never synced into
     friend bool operator==(const ReminderList&, const ReminderList&) = default;
 };

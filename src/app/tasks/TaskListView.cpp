@@ -119,7 +119,8 @@ void TaskListView::placeRows(bool tasksChanged) {
             row->onDragEnd = nullptr;
         }
         tallest = std::max({tallest, row->minimumHeight(), row->sizeHint().height()});
-        row->setGeometry(0, static_cast<int>(i) * pitch(), width, rowHeight_);  // nothing happens for a row that stays put
+        row->setGeometry(0, static_cast<int>(i) * pitch(), width,
+                         rowHeight_);  // nothing happens for a row that stays put
         if (row->isHidden()) row->show();
         order.push_back(task.id);
         kept.insert(rows_.find(task.id)->first);

@@ -79,7 +79,7 @@ private:
     size_t openCount_ = 0;         // the open tasks lead shown_; they can be reordered
     Date now_;
     std::optional<Calendar> calendar_;
-    int rowHeight_ = 28;  // every row is one line; raised when a row asks for more
+    int rowHeight_ = 28;              // every row is one line; raised when a row asks for more
     std::vector<std::string> order_;  // the built rows, in list order
     std::map<std::string, TaskRow*> rows_;
     std::optional<std::string> draggedID_;

@@ -124,7 +124,7 @@ void TasksPane::refresh() {
             break;
         }
         case TaskPaneMode::week:
-            stack_->setCurrentWidget(board_);  // the board follows the store itself while shown
+            stack_->setCurrentWidget(board_);                        // the board follows the store itself while shown
             clock_->follow(std::vector<TaskItem>{}, now, calendar);  // the picker's counts
             break;
         case TaskPaneMode::inbox:

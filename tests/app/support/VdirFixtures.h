@@ -27,27 +27,13 @@ inline const std::string berlinZone =
     "END:VTIMEZONE\r\n";
 
 // A timed reminder in a named zone, with everything a sync must keep.
+// clang-format off
 inline const std::string berlinTodo =
+    std::string(
     "BEGIN:VCALENDAR\r\n"
     "VERSION:2.0\r\n"
-    "PRODID:-//Example Corp//Reminders 5.2//EN\r\n"
-    "BEGIN:VTIMEZONE\r\n"
-    "TZID:Europe/Berlin\r\n"
-    "BEGIN:DAYLIGHT\r\n"
-    "TZOFFSETFROM:+0100\r\n"
-    "TZOFFSETTO:+0200\r\n"
-    "TZNAME:CEST\r\n"
-    "DTSTART:19700329T020000\r\n"
-    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
-    "END:DAYLIGHT\r\n"
-    "BEGIN:STANDARD\r\n"
-    "TZOFFSETFROM:+0200\r\n"
-    "TZOFFSETTO:+0100\r\n"
-    "TZNAME:CET\r\n"
-    "DTSTART:19701025T030000\r\n"
-    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
-    "END:STANDARD\r\n"
-    "END:VTIMEZONE\r\n"
+    "PRODID:-//Example Corp//Reminders 5.2//EN\r\n") +
+    berlinZone +
     "BEGIN:VTODO\r\n"
     "UID:8F2C1E4A-0B7D-4C55-9E3A-1D2B3C4D5E6F\r\n"
     "DTSTAMP:20261201T080000Z\r\n"
@@ -66,6 +52,7 @@ inline const std::string berlinTodo =
     "END:VALARM\r\n"
     "END:VTODO\r\n"
     "END:VCALENDAR\r\n";
+// clang-format on
 
 // A completed reminder due on a day, with no LAST-MODIFIED (DTSTAMP counts).
 inline const std::string completedDayTodo =

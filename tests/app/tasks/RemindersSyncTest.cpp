@@ -347,9 +347,8 @@ TEST_F(SyncFixture, TickingOffARepeatingReminderCompletesOnlyThatOccurrence) {
     for (const auto& item : *seen)
         if (item.summary == "Take out the bins") bins2.push_back({item.due.value_or(0), item.completed});
     std::sort(bins2.begin(), bins2.end());
-    EXPECT_EQ(bins2, (std::vector<std::pair<double, bool>>{
-                         {berlin().date(2026, 12, 28)->secondsSince1970(), true},
-                         {berlin().date(2027, 1, 4)->secondsSince1970(), false}}));
+    EXPECT_EQ(bins2, (std::vector<std::pair<double, bool>>{{berlin().date(2026, 12, 28)->secondsSince1970(), true},
+                                                           {berlin().date(2027, 1, 4)->secondsSince1970(), false}}));
 
     // Here the ticked task stays done and the next occurrence is the next task.
     std::vector<std::pair<bool, std::optional<Date>>> here;
@@ -357,7 +356,7 @@ TEST_F(SyncFixture, TickingOffARepeatingReminderCompletesOnlyThatOccurrence) {
         if (t.title == "Take out the bins") here.push_back({t.isDone, t.day});
     std::sort(here.begin(), here.end());
     EXPECT_EQ(here, (std::vector<std::pair<bool, std::optional<Date>>>{{false, berlin().date(2027, 1, 4)},
-                                                                         {true, berlin().date(2026, 12, 28)}}));
+                                                                       {true, berlin().date(2026, 12, 28)}}));
     EXPECT_TRUE(tasks->task(binsID)->isDone);
 
     // A further run changes nothing on either side.

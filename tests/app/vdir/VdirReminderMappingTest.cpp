@@ -141,12 +141,17 @@ TEST(VdirReminderMapping, ASeriesMovesOnToItsNextOccurrence) {
          true,
          {"DTSTART;TZID=Europe/Berlin:20270329T090000", "DUE;TZID=Europe/Berlin:20270329T100000"}},
         {"an excluded date is skipped and a count loses what was used up",
-         "DUE:20261228T090000Z\r\nRRULE:FREQ=DAILY;COUNT=5\r\nEXDATE:20261229T090000Z\r\n", true,
+         "DUE:20261228T090000Z\r\nRRULE:FREQ=DAILY;COUNT=5\r\nEXDATE:20261229T090000Z\r\n",
+         true,
          {"DUE:20261230T090000Z", "COUNT=3"}},
-        {"the last occurrence of a count has no next", "DUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY;COUNT=1\r\n",
-         false, {"DUE;VALUE=DATE:20261228"}},
+        {"the last occurrence of a count has no next",
+         "DUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY;COUNT=1\r\n",
+         false,
+         {"DUE;VALUE=DATE:20261228"}},
         {"a rule past its end has no next",
-         "DUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY;UNTIL=20261230\r\n", false, {"DUE;VALUE=DATE:20261228"}},
+         "DUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY;UNTIL=20261230\r\n",
+         false,
+         {"DUE;VALUE=DATE:20261228"}},
         {"a rule without a date to count from", "RRULE:FREQ=WEEKLY\r\n", false, {}},
     };
     Date now = utc(2026, 12, 28, 12);
@@ -159,14 +164,13 @@ TEST(VdirReminderMapping, ASeriesMovesOnToItsNextOccurrence) {
         std::string text = document->serialize();
         for (const auto& want : c.present) EXPECT_NE(text.find(want), std::string::npos) << c.what << ": " << want;
         EXPECT_NE(text.find("RRULE:FREQ="), std::string::npos) << c.what;
-        EXPECT_FALSE(snapshot(ICalDocument::parse(text)->master(ICAL_VTODO_COMPONENT), berlin()).isCompleted)
-            << c.what;
+        EXPECT_FALSE(snapshot(ICalDocument::parse(text)->master(ICAL_VTODO_COMPONENT), berlin()).isCompleted) << c.what;
     }
 }
 
 TEST(VdirReminderMapping, TheDoneOccurrenceIsAnItemOfItsOwn) {
     auto document = ICalDocument::parse(todo("DUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY\r\n"));
-    ReminderWrite done{"t", "series-1", "Water the plants", true, utc(2026, 12, 28, 8), *berlin().date(2026, 12, 28),
+    ReminderWrite done{"t",  "series-1", "Water the plants", true, utc(2026, 12, 28, 8), *berlin().date(2026, 12, 28),
                        false};
     VdirReminderMapping::makeDoneOccurrence(document->master(ICAL_VTODO_COMPONENT), "copy-1", done, berlin(),
                                             utc(2026, 12, 28, 9));
@@ -207,8 +211,11 @@ TEST(VdirReminderMapping, ANewDueNeverLeavesTheStartAfterIt) {
          {"t", "x", "T", false, {}, utc(2026, 12, 10, 9), true},
          {"DUE:20261210T090000Z"},
          {"DTSTART:2026"}},
-        {"no due at all keeps the start", "DTSTART:20261220T090000Z\r\nDUE:20261222T090000Z\r\n",
-         {"t", "x", "T", false, {}, {}, false}, {"DTSTART:20261220T090000Z"}, {"DUE"}},
+        {"no due at all keeps the start",
+         "DTSTART:20261220T090000Z\r\nDUE:20261222T090000Z\r\n",
+         {"t", "x", "T", false, {}, {}, false},
+         {"DTSTART:20261220T090000Z"},
+         {"DUE"}},
     };
     for (const auto& c : cases) {
         auto document = ICalDocument::parse(todo(c.lines));

@@ -1,7 +1,7 @@
 #include "platform/linux/vdir/VdirReminderMapping.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -110,8 +110,8 @@ void keepStartBeforeDue(icalcomponent* todo, std::optional<Date> oldDue, const C
     double lead = oldDue->secondsSince(*startAt);
     if (lead < 0) return;
     Date moved = dueAt->adding(-lead);
-    icalcomponent_add_property(todo, icalproperty_new_dtstart(icaltime_is_date(due) ? dateValue(moved, calendar)
-                                                                                    : utcTime(moved)));
+    icalcomponent_add_property(
+        todo, icalproperty_new_dtstart(icaltime_is_date(due) ? dateValue(moved, calendar) : utcTime(moved)));
 }
 
 }  // namespace
@@ -152,8 +152,8 @@ void fill(icalcomponent* todo, const ReminderWrite& write, const Calendar& calen
     if (Due current = readDue(todo, calendar); !sameDue(current, write, calendar)) {
         removeAll(todo, ICAL_DUE_PROPERTY);
         if (write.due)
-            icalcomponent_add_property(todo, icalproperty_new_due(write.dueHasTime ? utcTime(*write.due)
-                                                                                   : dateValue(*write.due, calendar)));
+            icalcomponent_add_property(
+                todo, icalproperty_new_due(write.dueHasTime ? utcTime(*write.due) : dateValue(*write.due, calendar)));
         keepStartBeforeDue(todo, current.date, calendar);
     }
 

@@ -149,8 +149,8 @@ void VdirReminderStore::commit(const std::string& listID, std::vector<ReminderWr
                 if (done && VdirReminderMapping::moveToNextOccurrence(todo, now)) {
                     std::string uid = makeUUIDString();
                     dropOtherComponents(*done);
-                    VdirReminderMapping::makeDoneOccurrence(done->master(ICAL_VTODO_COMPONENT), uid, write,
-                                                            calendar, now);
+                    VdirReminderMapping::makeDoneOccurrence(done->master(ICAL_VTODO_COMPONENT), uid, write, calendar,
+                                                            now);
                     batch.create(uid + ".ics", done->serialize());
                     batch.replace(file->name, file->stamp, file->bytes, document->serialize());
                     created[write.taskID] = uid;
