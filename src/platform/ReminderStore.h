@@ -18,8 +18,9 @@ namespace brimlet {
 struct ReminderList {
     std::string id;  // stable while the list exists; stored under "reminders.calendarID"
     std::string title;
-    std::string account;  // "" when the list belongs to no account
-    bool isLocal = true;  // the list stays on this machine unless a sync tool carries it
+    std::string account;                     // "" when the list belongs to no account
+    bool isLocal = true;                     // the list stays on this machine unless a sync tool carries it
+    bool allowsContentModifications = true;  // false: a shared or read-only list, never synced into
     friend bool operator==(const ReminderList&, const ReminderList&) = default;
 };
 
@@ -45,7 +46,9 @@ struct ReminderCommitError {
 class ReminderStore {
 public:
     using FetchResult = std::expected<std::vector<ReminderSnapshot>, std::string>;
-    // Task id -> id of the reminder made for it.
+    // Task id -> id of the reminder made for it: for a creation, and for an
+    // update that completed one occurrence of a repeating reminder (the task
+    // is then linked to that occurrence and the series is a new reminder).
     using CommitResult = std::expected<std::map<std::string, std::string>, ReminderCommitError>;
 
     virtual ~ReminderStore() = default;

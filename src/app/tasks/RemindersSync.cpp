@@ -151,12 +151,15 @@ std::optional<ReminderList> RemindersSync::syncedList() {
     auto lists = store_.lists();
     if (!lists) return std::nullopt;
     auto stored = prefs_.defaults().object(calendarIDKey);
+    // A list that cannot be written is passed over, also the stored one (it
+    // may have been adopted before it became read-only): every run into it
+    // would fail.
     if (stored && stored->asString()) {
         for (const auto& list : *lists)
-            if (list.id == *stored->asString()) return list;
+            if (list.id == *stored->asString() && list.allowsContentModifications) return list;
     }
     for (const auto& list : *lists) {
-        if (list.title == listTitle) {
+        if (list.title == listTitle && list.allowsContentModifications) {
             adopt(list);
             return list;
         }
@@ -241,41 +244,45 @@ void RemindersSync::commitPlan(const std::string& listID, std::vector<TaskItem> 
         if (task.reminderID) writes.push_back(writeFor(task, cal));
     QPointer<RemindersSync> self(this);
     auto before = tasks_.tasks();
-    store_.commit(
-        listID, std::move(writes), std::move(deletes), cal, now,
-        [self, planned = std::move(planned), deleted, now, before](ReminderStore::CommitResult result) mutable {
-            if (!self) return;
-            if (!result) {
-                // A peer's edit since the fetch: nothing was written; run again on fresh data.
-                if (result.error().conflict)
-                    self->again_ = true;
-                else
-                    self->setState(Failed{result.error().message});
-                return self->end();
-            }
-            auto link = [&](std::vector<TaskItem>& list) {
-                for (const auto& [taskID, reminderID] : *result) {
-                    auto it =
-                        std::find_if(list.begin(), list.end(), [&](const TaskItem& task) { return task.id == taskID; });
-                    if (it != list.end()) it->reminderID = reminderID;
-                }
-            };
-            if (self->tasks_.tasks() != before) {
-                // A local edit landed during the commit: keep it, link the reminders
-                // just made (so the next run does not import them as new tasks) and
-                // let the next run merge the rest.
-                auto current = self->tasks_.tasks();
-                link(current);
-                self->tasks_.applySync(std::move(current), deleted);
-                self->again_ = true;
-                return self->end();
-            }
-            link(planned);
-            self->tasks_.applySync(std::move(planned), deleted);
-            self->prefs_.defaults().set(lastSyncKey, JSONValue(BrimletDateCoding::string(now)));
-            self->setState(Synced{now});
-            self->end();
-        });
+    size_t createCount = create.size();
+    store_.commit(listID, std::move(writes), std::move(deletes), cal, now,
+                  [self, planned = std::move(planned), deleted, now, before,
+                   createCount](ReminderStore::CommitResult result) mutable {
+                      if (!self) return;
+                      if (!result) {
+                          // A peer's edit since the fetch: nothing was written; run again on fresh data.
+                          if (result.error().conflict)
+                              self->again_ = true;
+                          else
+                              self->setState(Failed{result.error().message});
+                          return self->end();
+                      }
+                      auto link = [&](std::vector<TaskItem>& list) {
+                          for (const auto& [taskID, reminderID] : *result) {
+                              auto it = std::find_if(list.begin(), list.end(),
+                                                     [&](const TaskItem& task) { return task.id == taskID; });
+                              if (it != list.end()) it->reminderID = reminderID;
+                          }
+                      };
+                      if (self->tasks_.tasks() != before) {
+                          // A local edit landed during the commit: keep it, link the reminders
+                          // just made (so the next run does not import them as new tasks) and
+                          // let the next run merge the rest.
+                          auto current = self->tasks_.tasks();
+                          link(current);
+                          self->tasks_.applySync(std::move(current), deleted);
+                          self->again_ = true;
+                          return self->end();
+                      }
+                      link(planned);
+                      // A repeating reminder that moved on is now unlinked: the next run
+                      // brings its next occurrence in as a task.
+                      if (result->size() > createCount) self->again_ = true;
+                      self->tasks_.applySync(std::move(planned), deleted);
+                      self->prefs_.defaults().set(lastSyncKey, JSONValue(BrimletDateCoding::string(now)));
+                      self->setState(Synced{now});
+                      self->end();
+                  });
 }
 
 void RemindersSync::end() {

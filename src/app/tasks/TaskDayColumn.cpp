@@ -6,8 +6,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
-#include <set>
+#include <unordered_set>
 
 #include "app/panel/PanelStyle.h"
 #include "app/shell/CopyDrop.h"
@@ -20,6 +21,22 @@
 #include "app/tasks/TaskViewKit.h"
 
 namespace brimlet {
+
+namespace {
+
+// The scrolled list of cards. Its minimum is what its cards need at the
+// column's width, not the sum of their minimums at any width (a two-line
+// title each), which stretched a full column far past its last card.
+class ColumnBody : public QWidget {
+public:
+    QSize minimumSizeHint() const override {
+        QLayout* list = layout();
+        if (!list || !list->hasHeightForWidth()) return QWidget::minimumSizeHint();
+        return {0, list->totalHeightForWidth(width())};
+    }
+};
+
+}  // namespace
 
 TaskDayColumn::TaskDayColumn(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent)
     : QWidget(parent), tap([] { Haptics::tap(); }), store_(store), focus_(focus), prefs_(prefs) {
@@ -44,7 +61,7 @@ TaskDayColumn::TaskDayColumn(TaskStore& store, FocusController* focus, Preferenc
     heading->addWidget(count_);
     column->addLayout(heading);
 
-    body_ = new QWidget;
+    body_ = new ColumnBody;
     list_ = new QVBoxLayout(body_);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(4);
@@ -53,7 +70,9 @@ TaskDayColumn::TaskDayColumn(TaskStore& store, FocusController* focus, Preferenc
     placeholder_->setMinimumHeight(34);
     list_->addWidget(placeholder_);
     list_->addStretch(1);
-    column->addWidget(TaskViewKit::scrollArea(body_, Qt::Vertical, this), 1);
+    scroll_ = TaskViewKit::scrollArea(body_, Qt::Vertical, this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { scrolled(value); });
+    column->addWidget(scroll_, 1);
 }
 
 void TaskDayColumn::setContent(const QString& title, std::optional<Date> day, const std::vector<TaskItem>& items,
@@ -61,21 +80,42 @@ void TaskDayColumn::setContent(const QString& title, std::optional<Date> day, co
     title_ = title;
     day_ = day;
     isToday_ = day && calendar.isSameDay(*day, now);
+    now_ = now;
+    calendar_ = calendar;
+    items_.clear();
+    items_.reserve(items.size());
     openCount_ = 0;
-    std::vector<std::string> order;
-    std::set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(items.size());
     for (const auto& task : items) {
         if (!seen.insert(task.id).second) continue;
         if (!task.isDone) ++openCount_;
+        items_.push_back(task);
+    }
+    buildCards(true);
+    updateHeading();
+}
+
+void TaskDayColumn::buildCards(bool tasksChanged) {
+    // Cards are built a batch at a time, more as the column is scrolled
+    // towards its end: a long Inbox costs what can be seen of it.
+    size_t count = std::min(items_.size(), builtLimit_);
+    std::vector<std::string> order;
+    order.reserve(count);
+    std::unordered_set<std::string_view> kept;
+    kept.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const TaskItem& task = items_[i];
         order.push_back(task.id);
         auto it = cards_.find(task.id);
         if (it == cards_.end())
-            cards_.emplace(task.id, new TaskCard(task, store_, focus_, prefs_, now, calendar, body_));
-        else
-            it->second->setTask(task, now, calendar);
+            it = cards_.emplace(task.id, new TaskCard(task, store_, focus_, prefs_, now_, *calendar_, body_)).first;
+        else if (tasksChanged)
+            it->second->setTask(task, now_, *calendar_);
+        kept.insert(it->first);
     }
     for (auto it = cards_.begin(); it != cards_.end();) {
-        if (seen.count(it->first)) {
+        if (kept.contains(it->first)) {
             ++it;
             continue;
         }
@@ -90,7 +130,14 @@ void TaskDayColumn::setContent(const QString& title, std::optional<Date> day, co
         order_ = std::move(order);
     }
     for (const auto& id : order_) cards_.at(id)->show();
-    updateHeading();
+}
+
+void TaskDayColumn::scrolled(int value) {
+    if (builtLimit_ >= items_.size()) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    if (value < bar->maximum() - scroll_->viewport()->height()) return;
+    builtLimit_ += cardBatch;
+    buildCards(false);
 }
 
 void TaskDayColumn::updateHeading() {

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QMimeData;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace brimlet {
@@ -29,6 +30,7 @@ class TaskDayColumn : public QWidget {
     Q_OBJECT
 public:
     static constexpr int columnWidth = 136;
+    static constexpr size_t cardBatch = 24;  // cards built at a time
 
     TaskDayColumn(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent = nullptr);
 
@@ -43,7 +45,10 @@ public:
     int openCount() const { return openCount_; }
     QString placeholderText() const;
     bool showsPlaceholder() const;
+    // The built cards: the first ones, more as the column scrolls.
     std::vector<TaskCard*> cards() const;
+    size_t itemCount() const { return items_.size(); }
+    QScrollArea* scrollArea() const { return scroll_; }
     QColor headingColor() const;
 
     // Plans the ids a drop names; false (refused) when it names none.
@@ -61,6 +66,8 @@ protected:
 
 private:
     void updateHeading();
+    void buildCards(bool tasksChanged);
+    void scrolled(int value);
 
     TaskStore& store_;
     FocusController* focus_;
@@ -70,6 +77,10 @@ private:
     bool isToday_ = false;
     bool targeted_ = false;
     int openCount_ = 0;
+    std::vector<TaskItem> items_;  // every task of the column
+    size_t builtLimit_ = cardBatch;
+    Date now_;
+    std::optional<Calendar> calendar_;
     std::vector<std::string> order_;
     std::map<std::string, TaskCard*> cards_;
 
@@ -77,6 +88,7 @@ private:
     QLabel* heading_;
     QLabel* count_;
     QWidget* body_;
+    QScrollArea* scroll_;
     QVBoxLayout* list_;
     QLabel* placeholder_;
 };

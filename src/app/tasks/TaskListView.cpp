@@ -2,10 +2,11 @@
 
 #include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "app/panel/PanelStyle.h"
 #include "app/shell/EmptyPaneView.h"
@@ -41,18 +42,27 @@ TaskListView::TaskListView(TaskRowContext context, TaskStore& store, FocusContro
     indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
     indicator_->setAutoFillBackground(true);
     indicator_->hide();
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(false); });
 }
 
 void TaskListView::setItems(const std::vector<TaskItem>& items, const EmptyState& empty, Date now,
                             const Calendar& calendar) {
-    open_.clear();
+    shown_.clear();
+    shown_.reserve(items.size());
     std::vector<const TaskItem*> done;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(items.size());
     for (const auto& task : items) {
+        if (!seen.insert(task.id).second) continue;  // an id listed twice shows once
         if (task.isDone)
             done.push_back(&task);
         else
-            open_.push_back(task);
+            shown_.push_back(task);
     }
+    openCount_ = shown_.size();
+    for (const TaskItem* task : done) shown_.push_back(*task);
+    now_ = now;
+    calendar_ = calendar;
 
     if (items.empty()) {
         if (!emptyView_ || !(empty == empty_)) {
@@ -66,21 +76,38 @@ void TaskListView::setItems(const std::vector<TaskItem>& items, const EmptyState
         empty_ = empty;
         stack_->setCurrentWidget(scroll_);
     }
+    placeRows(true);
+}
+
+void TaskListView::placeRows(bool tasksChanged) {
+    int total = shown_.empty() ? 0 : static_cast<int>(shown_.size()) * pitch() - rowSpacing;
+    if (host_->minimumHeight() != total) host_->setMinimumHeight(total);
+
+    // The rows in view and one screen above and below it.
+    int viewTop = scroll_->verticalScrollBar()->value();
+    int screen = std::max(scroll_->viewport()->height(), 200);
+    auto first = static_cast<size_t>(std::max(0, (viewTop - screen) / pitch()));
+    size_t last = std::min(shown_.size(), static_cast<size_t>((viewTop + 2 * screen) / pitch() + 1));
+    first = std::min(first, last);
 
     std::vector<std::string> order;
-    order.reserve(items.size());
-    std::set<std::string> seen;
-    auto place = [&](const TaskItem& task, bool movable) {
-        if (!seen.insert(task.id).second) return;  // an id listed twice shows once
-        order.push_back(task.id);
+    order.reserve(last - first);
+    std::unordered_set<std::string_view> kept;
+    kept.reserve(last - first);
+    int width = host_->width();
+    int tallest = rowHeight_;
+    for (size_t i = first; i < last; ++i) {
+        const TaskItem& task = shown_[i];
+        bool movable = i < openCount_;
         auto it = rows_.find(task.id);
         TaskRow* row;
         if (it == rows_.end()) {
-            row = new TaskRow(task, context_, store_, focus_, prefs_, now, calendar, host_);
+            row = new TaskRow(task, context_, store_, focus_, prefs_, now_, *calendar_, host_);
             rows_.emplace(task.id, row);
         } else {
             row = it->second;
-            row->setTask(task, now, calendar);  // also when equal: the chips follow the clock
+            // Also when equal: the chips follow the clock. Scrolling alone changes no task.
+            if (tasksChanged) row->setTask(task, now_, *calendar_);
         }
         if (movable) {
             row->onDragBegin = [this](TaskRow& r) { beginReorder(r); };
@@ -91,14 +118,19 @@ void TaskListView::setItems(const std::vector<TaskItem>& items, const EmptyState
             row->onDragMove = nullptr;
             row->onDragEnd = nullptr;
         }
-    };
-    for (const auto& task : open_) place(task, true);
-    for (const TaskItem* task : done) place(*task, false);
+        tallest = std::max({tallest, row->minimumHeight(), row->sizeHint().height()});
+        row->setGeometry(0, static_cast<int>(i) * pitch(), width,
+                         rowHeight_);  // nothing happens for a row that stays put
+        if (row->isHidden()) row->show();
+        order.push_back(task.id);
+        kept.insert(rows_.find(task.id)->first);
+    }
 
-    // Rows whose task left: out of sight now, deleted on a later turn (the
-    // row may be the sender of the change that retired it).
+    // Rows out of view or whose task left: out of sight now, deleted on a
+    // later turn (the row may be the sender of the change that retired it).
+    // A row being renamed stays while its task is listed.
     for (auto it = rows_.begin(); it != rows_.end();) {
-        if (seen.count(it->first)) {
+        if (kept.contains(it->first) || (it->second->isEditing() && seen(it->first))) {
             ++it;
             continue;
         }
@@ -107,29 +139,20 @@ void TaskListView::setItems(const std::vector<TaskItem>& items, const EmptyState
         it = rows_.erase(it);
     }
     order_ = std::move(order);
-    placeRows();
-    for (const auto& id : order_) {
-        TaskRow* row = rows_.at(id);
-        if (row->isHidden()) row->show();
+    if (tallest != rowHeight_) {
+        rowHeight_ = tallest;
+        placeRows(false);
     }
 }
 
-void TaskListView::placeRows() {
-    int width = host_->width();
-    int y = 0;
-    for (const auto& id : order_) {
-        TaskRow* row = rows_.at(id);
-        int height = std::max(row->minimumHeight(), row->sizeHint().height());
-        row->setGeometry(0, y, width, height);  // nothing happens for a row that stays put
-        y += height + rowSpacing;
-    }
-    int total = std::max(0, y - rowSpacing);
-    if (host_->minimumHeight() != total) host_->setMinimumHeight(total);
+bool TaskListView::seen(std::string_view id) const {
+    return std::any_of(shown_.begin(), shown_.end(), [&](const TaskItem& task) { return task.id == id; });
 }
 
 bool TaskListView::eventFilter(QObject* watched, QEvent* event) {
     // A new width, or a row asking for another height (renaming).
-    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) placeRows();
+    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeRows(false);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -156,24 +179,20 @@ void TaskListView::beginReorder(const TaskRow& row) {
 }
 
 size_t TaskListView::gapAt(QPoint global) const {
-    QPoint local = host_->mapFromGlobal(global);
-    size_t gap = 0;
-    for (const auto& task : open_) {
-        TaskRow* r = row(task.id);
-        if (!r) break;
-        if (local.y() < r->geometry().center().y()) return gap;
-        ++gap;
-    }
-    return gap;
+    // The gap before the first open row whose middle lies below the pointer.
+    int y = host_->mapFromGlobal(global).y();
+    int before = y - rowHeight_ / 2;
+    if (before <= 0) return 0;
+    auto gap = static_cast<size_t>((before + pitch() - 1) / pitch());
+    return std::min(gap, openCount_);
 }
 
 void TaskListView::placeIndicator(size_t gap) {
     int y = 0;
-    if (gap < open_.size()) {
-        if (TaskRow* r = row(open_[gap].id)) y = r->geometry().top() - 1;
-    } else if (!open_.empty()) {
-        if (TaskRow* r = row(open_.back().id)) y = r->geometry().bottom() + 1;
-    }
+    if (gap < openCount_)
+        y = static_cast<int>(gap) * pitch() - 1;
+    else if (openCount_ > 0)
+        y = static_cast<int>(openCount_) * pitch() - rowSpacing + 1;
     indicator_->setGeometry(22, std::max(0, y - 1), host_->width() - 28, 2);
     indicator_->show();
     indicator_->raise();
@@ -191,12 +210,12 @@ void TaskListView::endReorder(QPoint global) {
     draggedID_.reset();
     // The task the drag started with, wherever the list has it now.
     std::optional<size_t> from;
-    for (size_t i = 0; i < open_.size(); ++i)
-        if (open_[i].id == id) from = i;
+    for (size_t i = 0; i < openCount_; ++i)
+        if (shown_[i].id == id) from = i;
     if (!from) return;
     size_t gap = gapAt(global);
     if (gap == *from || gap == *from + 1) return;
-    std::vector<TaskItem> shown = open_;
+    std::vector<TaskItem> shown(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(openCount_));
     store_.reorder(shown, {*from}, gap);
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/tasks/TaskRowContext.h"
@@ -22,8 +23,10 @@ class TaskRow;
 class TaskStore;
 
 // A list of task rows: the open tasks, which can be reordered by dragging,
-// then the done ones; an empty state when there is nothing. Rows keep their
-// widgets by task id across updates, so hover and renaming survive.
+// then the done ones; an empty state when there is nothing. Only the rows in
+// and near the visible part are built (a long list costs what fits on the
+// screen); they keep their widgets by task id across updates and scrolling,
+// so hover and renaming survive.
 class TaskListView : public QWidget {
     Q_OBJECT
 public:
@@ -41,8 +44,12 @@ public:
 
     bool showsEmptyState() const;
     const EmptyState& emptyState() const { return empty_; }
+    // The built rows: those in and near the visible part.
     TaskRow* row(const std::string& id) const;
     std::vector<TaskRow*> rowsInOrder() const;
+    // How many tasks the list holds, built or not.
+    size_t itemCount() const { return shown_.size(); }
+    QScrollArea* scrollArea() const { return scroll_; }
 
     // Reordering: the drag remembers the id it started with; the drop moves
     // that task to the gap under the pointer in the list shown then.
@@ -56,7 +63,10 @@ protected:
 
 private:
     static constexpr int rowSpacing = 2;
-    void placeRows();
+    // Builds, places and retires rows for the part of the list in view.
+    void placeRows(bool tasksChanged);
+    bool seen(std::string_view id) const;
+    int pitch() const { return rowHeight_ + rowSpacing; }
     size_t gapAt(QPoint global) const;
     void placeIndicator(size_t gap);
 
@@ -65,8 +75,12 @@ private:
     FocusController* focus_;
     Preferences& prefs_;
     EmptyState empty_;
-    std::vector<TaskItem> open_;  // the open tasks as shown, for reordering
-    std::vector<std::string> order_;
+    std::vector<TaskItem> shown_;  // every task as listed: the open ones first
+    size_t openCount_ = 0;         // the open tasks lead shown_; they can be reordered
+    Date now_;
+    std::optional<Calendar> calendar_;
+    int rowHeight_ = 28;              // every row is one line; raised when a row asks for more
+    std::vector<std::string> order_;  // the built rows, in list order
     std::map<std::string, TaskRow*> rows_;
     std::optional<std::string> draggedID_;
 

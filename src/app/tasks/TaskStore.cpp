@@ -1,6 +1,7 @@
 #include "app/tasks/TaskStore.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/shell/Haptics.h"
 #include "app/shell/Notifier.h"
@@ -100,10 +101,28 @@ std::optional<FileLock> TaskStore::lockFile() const {
     return std::move(*held);
 }
 
+void TaskStore::queueDroppedReminders(const std::vector<TaskItem>& loaded) {
+    // Another process (the MCP server) deleted a linked open task: its
+    // reminder goes as it would for a delete here, or the next sync would
+    // bring it back.
+    auto isLinkedOpen = [](const TaskItem& task) { return task.reminderID && !task.isDone; };
+    if (std::none_of(tasks_.begin(), tasks_.end(), isLinkedOpen)) return;
+    std::unordered_set<std::string_view> kept;
+    kept.reserve(loaded.size());
+    for (const auto& task : loaded) kept.insert(task.id);
+    bool queued = false;
+    for (const auto& task : tasks_) {
+        if (!isLinkedOpen(task) || kept.contains(task.id)) continue;
+        queued = deletedReminderIDs_.insert(*task.reminderID).second || queued;
+    }
+    if (queued) persistDeleted();
+}
+
 bool TaskStore::refreshIfFileChanged() {
     if (!fileChangedSinceLastAccess()) return false;
     std::vector<TaskItem> loaded = load();
     if (loaded == tasks_) return false;
+    queueDroppedReminders(loaded);
     publish(std::move(loaded), true);
     if (onChange) onChange();
     return true;
@@ -132,7 +151,10 @@ void TaskStore::mutate(bool animated, const std::function<void(std::vector<TaskI
         return;
     }
     std::optional<std::vector<TaskItem>> fresh;
-    if (fileChangedSinceLastAccess()) fresh = load();
+    if (fileChangedSinceLastAccess()) {
+        fresh = load();
+        queueDroppedReminders(*fresh);
+    }
     const std::vector<TaskItem>& base = fresh ? *fresh : tasks_;
     // The copy the body changes is made over the list before the last
     // change, whose strings are reused rather than allocated again.
@@ -304,6 +326,7 @@ void TaskStore::checkReminders() {
 void TaskStore::reloadFromDisk() {
     std::vector<TaskItem> loaded = load();
     if (loaded != tasks_) {
+        queueDroppedReminders(loaded);
         publish(std::move(loaded), true);
         if (onChange) onChange();
     }
@@ -322,6 +345,7 @@ void TaskStore::applySync(std::vector<TaskItem> tasks, const std::set<std::strin
         // its list, and take from the sync only the links to the reminders
         // it made, so they are not imported again; the next run merges the rest.
         std::vector<TaskItem> fresh = load();
+        queueDroppedReminders(fresh);
         for (auto& task : fresh) {
             if (task.reminderID) continue;
             auto synced = std::find_if(tasks.begin(), tasks.end(), [&](const TaskItem& t) { return t.id == task.id; });

@@ -110,6 +110,8 @@ private:
     std::vector<TaskItem> load();
     bool fileChangedSinceLastAccess() const;
     void persistDeleted();
+    // Before a list read from the file replaces ours.
+    void queueDroppedReminders(const std::vector<TaskItem>& loaded);
 
     BrimletDataStore store_;
     DefaultsStore& defaults_;

@@ -5,6 +5,7 @@
 
 #include "app/tasks/TaskDayColumn.h"
 #include "app/tasks/TaskStore.h"
+#include "app/tasks/TaskViewClock.h"
 #include "app/tasks/TaskViewKit.h"
 #include "core/tasks/TaskDates.h"
 #include "core/tasks/TaskPlanner.h"
@@ -29,10 +30,11 @@ TaskWeekBoard::TaskWeekBoard(TaskStore& store, FocusController* focus, Preferenc
     layout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = TaskViewKit::scrollArea(host, Qt::Horizontal, this);
     layout->addWidget(scroll);
+    clock_ = new TaskViewClock(*this, [this] { refresh(); });
     connect(&store_, &TaskStore::tasksChanged, this, [this] {
         if (isVisible()) refresh();
     });
-    refresh();
+    // Built when first shown (showEvent), not behind another mode.
 }
 
 void TaskWeekBoard::showEvent(QShowEvent* event) {
@@ -44,11 +46,16 @@ void TaskWeekBoard::refresh() {
     Date now = store_.clock();
     Calendar calendar = store_.calendar();
     const auto& tasks = store_.tasks();
-    columns_[0]->setContent(QStringLiteral("Inbox"), std::nullopt, TaskPlanner::inbox(tasks, calendar), now, calendar);
+    std::vector<TaskItem> shown = TaskPlanner::inbox(tasks, calendar);
+    columns_[0]->setContent(QStringLiteral("Inbox"), std::nullopt, shown, now, calendar);
     std::vector<Date> days = TaskPlanner::days(now, columnCount - 1, calendar);
-    for (size_t i = 0; i < days.size() && i + 1 < columns_.size(); ++i)
-        columns_[i + 1]->setContent(TaskViewKit::qt(TaskDates::column(days[i], now, calendar)), days[i],
-                                    TaskPlanner::tasksOn(days[i], tasks, now, calendar), now, calendar);
+    for (size_t i = 0; i < days.size() && i + 1 < columns_.size(); ++i) {
+        std::vector<TaskItem> onDay = TaskPlanner::tasksOn(days[i], tasks, now, calendar);
+        columns_[i + 1]->setContent(TaskViewKit::qt(TaskDates::column(days[i], now, calendar)), days[i], onDay, now,
+                                    calendar);
+        shown.insert(shown.end(), std::make_move_iterator(onDay.begin()), std::make_move_iterator(onDay.end()));
+    }
+    clock_->follow(shown, now, calendar);
 }
 
 }  // namespace brimlet

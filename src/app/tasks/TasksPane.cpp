@@ -12,6 +12,7 @@
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskSummaryCard.h"
 #include "app/tasks/TaskTitleField.h"
+#include "app/tasks/TaskViewClock.h"
 #include "app/tasks/TaskWeekBoard.h"
 #include "core/settings/DefaultsStore.h"
 #include "core/tasks/TaskPlanner.h"
@@ -54,7 +55,14 @@ TasksPane::TasksPane(TaskStore& store, FocusController* focus, Preferences& pref
     stack_->addWidget(inbox_);
     column->addLayout(stack_, 1);
 
+    clock_ = new TaskViewClock(*this, [this] { refresh(); });
     connect(&store_, &TaskStore::tasksChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+void TasksPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The panel was closed for a while: the day or a chip's time may have passed.
     refresh();
 }
 
@@ -112,10 +120,12 @@ void TasksPane::refresh() {
             today_->setItems(today, empty, now, calendar);
             summary_->refresh();
             stack_->setCurrentWidget(todayPage_);
+            clock_->follow(today, now, calendar);
             break;
         }
         case TaskPaneMode::week:
-            stack_->setCurrentWidget(board_);  // the board follows the store itself while shown
+            stack_->setCurrentWidget(board_);                        // the board follows the store itself while shown
+            clock_->follow(std::vector<TaskItem>{}, now, calendar);  // the picker's counts
             break;
         case TaskPaneMode::inbox:
             inbox_->setItems(inbox,
@@ -123,6 +133,7 @@ void TasksPane::refresh() {
                               QStringLiteral("Tasks with no day land here. Plan them from the Week board.")},
                              now, calendar);
             stack_->setCurrentWidget(inbox_);
+            clock_->follow(inbox, now, calendar);
             break;
     }
 }

@@ -17,12 +17,14 @@ class TaskListView;
 class TaskModePicker;
 class TaskStore;
 class TaskSummaryCard;
+class TaskViewClock;
 class TaskWeekBoard;
 
 // The Tasks tab: the mode picker and the entry field above today's list with
 // its summary card, the week board, or the Inbox. The mode is kept in the
 // standard defaults and shared by every panel. Built from the services
-// alone; it starts no timers and redraws when the store publishes.
+// alone; it redraws when the store publishes, when it is shown, and when a
+// new day or a shown chip's time comes while it is shown.
 class TasksPane : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ public:
     TaskListView* inboxList() const { return inbox_; }
     TaskSummaryCard* summaryCard() const { return summary_; }
     TaskWeekBoard* weekBoard() const { return board_; }
+    const TaskViewClock& clock() const { return *clock_; }
 
     // The picker's slide and the entry chips' coming and going, jumped to
     // their ends (tests and pictures).
@@ -47,6 +50,9 @@ public:
 
     // The hint under the Today empty state: how many wait in the Inbox.
     static QString inboxHint(size_t inboxCount);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
@@ -64,6 +70,7 @@ private:
     TaskSummaryCard* summary_;
     TaskWeekBoard* board_;
     TaskListView* inbox_;
+    TaskViewClock* clock_;
 };
 
 }  // namespace brimlet

@@ -11,6 +11,7 @@
 #include "app/tasks/TaskCheckBox.h"
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskTitleText.h"
+#include "app/tasks/TaskViewClock.h"
 #include "app/tasks/TaskViewKit.h"
 #include "core/tasks/TaskDates.h"
 #include "core/tasks/TaskPlanner.h"
@@ -41,8 +42,14 @@ TasksWidget::TasksWidget(TaskStore& store, Preferences& prefs, QWidget* parent)
     empty_->setWordWrap(true);
     column->addWidget(empty_, 1);
     column->addStretch(0);
+    clock_ = new TaskViewClock(*this, [this] { refresh(); });
     connect(&store_, &TaskStore::tasksChanged, this, [this] { refresh(); });
     refresh();
+}
+
+void TasksWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();  // the day, or a reminder's time, may have passed while hidden
 }
 
 void TasksWidget::refresh() {
@@ -88,6 +95,7 @@ void TasksWidget::refresh() {
                                   : QStringLiteral("Nothing to do. \U0001F389"));
     }
     empty_->setVisible(today.empty());
+    clock_->follow(today, now, calendar);
 }
 
 QString TasksWidget::countText() const {

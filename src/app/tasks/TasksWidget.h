@@ -10,6 +10,7 @@ namespace brimlet {
 
 class Preferences;
 class TaskStore;
+class TaskViewClock;
 
 // The home tab's tasks widget: up to four of today's open tasks with a check
 // box and their reminder time, or a line saying there is nothing to do.
@@ -27,9 +28,11 @@ public:
     std::vector<QString> titles() const;
     // Ticks the row at `index` as its check box does.
     void toggleRow(size_t index);
+    const TaskViewClock& clock() const { return *clock_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     TaskStore& store_;
@@ -40,6 +43,7 @@ private:
     QLabel* empty_;
     std::vector<QString> titles_;
     std::vector<std::string> ids_;
+    TaskViewClock* clock_;
 };
 
 }  // namespace brimlet

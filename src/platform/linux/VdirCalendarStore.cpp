@@ -188,7 +188,8 @@ std::vector<ReminderItem> VdirCalendarStore::reminders(Date dueBefore, const std
         for (icalcomponent* todo : components(file.document->calendar(), ICAL_VTODO_COMPONENT)) {
             if (isOverride(todo) || isDone(todo)) continue;
             auto due = ICalendarItems::instant(todo, ICAL_DUE_PROPERTY, calendar);
-            if (!due || *due >= dueBefore) continue;
+            // Undated reminders are listed too (they sort last).
+            if (due && *due >= dueBefore) continue;
             ReminderItem item;
             item.id = id;
             auto summary = icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY);

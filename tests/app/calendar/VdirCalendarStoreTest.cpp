@@ -217,9 +217,10 @@ TEST_F(VdirStore, CollectionsOneLevelBelowTheRootAreFoundAndFilesParseOnce) {
     EXPECT_EQ(store.parsedFiles(), 2u);
 }
 
-TEST_F(VdirStore, RemindersAreOpenAndDueBeforeTheEndOfTodayOverdueFirst) {
+TEST_F(VdirStore, RemindersAreOpenAndDueBeforeTheEndOfTodayOverdueFirstUndatedLast) {
     collection("tasks", "Tasks", "#ff9f0a");
     collection("synced", "Synced");
+    item("tasks", "anytime", "BEGIN:VTODO\nUID:u\nSUMMARY:Some day\nEND:VTODO\n");
     item("tasks", "today", "BEGIN:VTODO\nUID:t\nSUMMARY:Today 9\nDUE;TZID=Europe/Berlin:20260601T090000\nEND:VTODO\n");
     item("tasks", "overdue", "BEGIN:VTODO\nUID:o\nSUMMARY:Overdue\nDUE;VALUE=DATE:20260531\nEND:VTODO\n");
     item("tasks", "tomorrow", "BEGIN:VTODO\nUID:m\nSUMMARY:Tomorrow\nDUE;VALUE=DATE:20260602\nEND:VTODO\n");
@@ -231,10 +232,11 @@ TEST_F(VdirStore, RemindersAreOpenAndDueBeforeTheEndOfTodayOverdueFirst) {
     std::vector<std::string> names;
     for (const auto& r : all) names.push_back(r.title);
     // Equal due dates keep the folders' order.
-    EXPECT_EQ(names, (std::vector<std::string>{"Overdue", "Synced", "Reminder", "Today 9"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Overdue", "Synced", "Reminder", "Today 9", "Some day"}));
     EXPECT_EQ(all[0].id, "tasks/overdue.ics");
     EXPECT_EQ(all[0].color, "#ff9f0a");
-    EXPECT_EQ(store.reminders(at(2026, 6, 2), std::string("synced"), kBerlin).size(), 3u);
+    EXPECT_FALSE(all.back().due);
+    EXPECT_EQ(store.reminders(at(2026, 6, 2), std::string("synced"), kBerlin).size(), 4u);
 }
 
 TEST_F(VdirStore, CompletingRewritesOneFileKeepingTheRestAndNeverARepeatingOne) {

@@ -6,11 +6,8 @@
 // them in a vdir: CRLF line ends, folded lines, time zones, alarms, rules.
 namespace brimlet::test::VdirFixtures {
 
-// A timed reminder in a named zone, with everything a sync must keep.
-inline const std::string berlinTodo =
-    "BEGIN:VCALENDAR\r\n"
-    "VERSION:2.0\r\n"
-    "PRODID:-//Example Corp//Reminders 5.2//EN\r\n"
+// The Berlin zone as reminder apps write it, with its daylight rules.
+inline const std::string berlinZone =
     "BEGIN:VTIMEZONE\r\n"
     "TZID:Europe/Berlin\r\n"
     "BEGIN:DAYLIGHT\r\n"
@@ -27,7 +24,16 @@ inline const std::string berlinTodo =
     "DTSTART:19701025T030000\r\n"
     "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
     "END:STANDARD\r\n"
-    "END:VTIMEZONE\r\n"
+    "END:VTIMEZONE\r\n";
+
+// A timed reminder in a named zone, with everything a sync must keep.
+// clang-format off
+inline const std::string berlinTodo =
+    std::string(
+    "BEGIN:VCALENDAR\r\n"
+    "VERSION:2.0\r\n"
+    "PRODID:-//Example Corp//Reminders 5.2//EN\r\n") +
+    berlinZone +
     "BEGIN:VTODO\r\n"
     "UID:8F2C1E4A-0B7D-4C55-9E3A-1D2B3C4D5E6F\r\n"
     "DTSTAMP:20261201T080000Z\r\n"
@@ -46,6 +52,7 @@ inline const std::string berlinTodo =
     "END:VALARM\r\n"
     "END:VTODO\r\n"
     "END:VCALENDAR\r\n";
+// clang-format on
 
 // A completed reminder due on a day, with no LAST-MODIFIED (DTSTAMP counts).
 inline const std::string completedDayTodo =

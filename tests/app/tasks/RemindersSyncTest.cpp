@@ -7,6 +7,7 @@
 #include "app/tasks/RemindersSync.h"
 #include "app/tasks/TaskStore.h"
 #include "core/settings/Preferences.h"
+#include "core/storage/JSONValue.h"
 #include "fakes/FakeVdirFileOperations.h"
 #include "fakes/MemoryDefaultsStore.h"
 #include "platform/linux/vdir/VdirReminderStore.h"
@@ -262,6 +263,145 @@ TEST_F(SyncFixture, WakingFromSleepSyncsAndOnlyLogindCanSayItWoke) {
     ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
     EXPECT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor-logind"));
+}
+
+TEST_F(SyncFixture, ATaskAnotherProcessDeletedTakesItsReminderAlong) {
+    run();
+    const TaskItem* milk = titled("Buy milk");
+    ASSERT_TRUE(milk && milk->reminderID);
+    fs::path file = list / (*milk->reminderID + ".ics");
+    ASSERT_TRUE(fs::exists(file));
+    // The MCP server deletes it from tasks.json; the application reads the file again.
+    BrimletDataStore other{JSONFileStore(data.path())};
+    auto onDisk = other.loadTasks();
+    std::erase_if(onDisk, [](const TaskItem& t) { return t.title == "Buy milk"; });
+    ASSERT_TRUE(other.saveTasks(onDisk));
+    tasks->reloadFromDisk();
+    run();
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(titled("Buy milk"));
+    EXPECT_TRUE(tasks->deletedReminderIDs().empty());
+}
+
+// What todoman, another client reading the same folders, lists: every item,
+// done ones too. Nothing when todoman could not run.
+struct TodomanItem {
+    std::string summary;
+    std::optional<double> due;  // seconds since 1970
+    bool completed = false;
+    std::string list;
+};
+
+// `pattern`: the glob of list folders todoman reads.
+std::optional<std::vector<TodomanItem>> todomanList(const fs::path& pattern) {
+    TempDir home;
+    writeFile(home / ".config/todoman/config.py", "path = \"" + pattern.string() +
+                                                      "\"\ndate_format = \"%Y-%m-%d\"\n"
+                                                      "time_format = \"%H:%M\"\n");
+    auto result = test::runProcess("/usr/bin/todoman", {"--porcelain", "list", "--status", "ANY"}, {},
+                                   {{"HOME", home.path().string()},
+                                    {"XDG_CONFIG_HOME", std::nullopt},
+                                    {"XDG_CACHE_HOME", (home / "cache").string()},
+                                    {"XDG_DATA_HOME", (home / "data").string()},
+                                    {"TZ", "Europe/Berlin"}});
+    if (result.status != 0) {
+        ADD_FAILURE() << "todoman (" << result.status << "): " << result.err << result.out;
+        return std::nullopt;
+    }
+    auto parsed = JSONValue::parse(result.out);
+    if (!parsed || !parsed->asArray()) return std::nullopt;
+    std::vector<TodomanItem> items;
+    for (const auto& entry : *parsed->asArray()) {
+        TodomanItem item;
+        if (auto* summary = entry["summary"]; summary && summary->asString()) item.summary = *summary->asString();
+        if (auto* due = entry["due"]; due && due->asNumber()) item.due = *due->asNumber();
+        if (auto* done = entry["completed"]; done && done->asBool()) item.completed = *done->asBool();
+        if (auto* list = entry["list"]; list && list->asString()) item.list = *list->asString();
+        items.push_back(item);
+    }
+    return items;
+}
+
+const std::string weeklyTodo =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Tasks//EN\r\nBEGIN:VTODO\r\n"
+    "UID:weekly-1@example.org\r\nDTSTAMP:20261201T080000Z\r\nLAST-MODIFIED:20261201T080000Z\r\n"
+    "SUMMARY:Take out the bins\r\nDUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+
+TEST_F(SyncFixture, TickingOffARepeatingReminderCompletesOnlyThatOccurrence) {
+    writeFile(list / "weekly.ics", weeklyTodo);
+    run();
+    const TaskItem* bins = titled("Take out the bins");
+    ASSERT_TRUE(bins);
+    ASSERT_EQ(bins->day, *berlin().date(2026, 12, 28));
+    std::string binsID = bins->id;
+    tasks->toggle(*bins);
+    run();
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+
+    // The series is still open, a week on; the ticked occurrence is kept done.
+    EXPECT_NE(test::readFile(list / "weekly.ics").find("DUE;VALUE=DATE:20270104"), std::string::npos);
+    auto seen = todomanList(root / "*/*");
+    ASSERT_TRUE(seen);
+    std::vector<std::pair<double, bool>> bins2;
+    for (const auto& item : *seen)
+        if (item.summary == "Take out the bins") bins2.push_back({item.due.value_or(0), item.completed});
+    std::sort(bins2.begin(), bins2.end());
+    EXPECT_EQ(bins2, (std::vector<std::pair<double, bool>>{{berlin().date(2026, 12, 28)->secondsSince1970(), true},
+                                                           {berlin().date(2027, 1, 4)->secondsSince1970(), false}}));
+
+    // Here the ticked task stays done and the next occurrence is the next task.
+    std::vector<std::pair<bool, std::optional<Date>>> here;
+    for (const auto& t : tasks->tasks())
+        if (t.title == "Take out the bins") here.push_back({t.isDone, t.day});
+    std::sort(here.begin(), here.end());
+    EXPECT_EQ(here, (std::vector<std::pair<bool, std::optional<Date>>>{{false, berlin().date(2027, 1, 4)},
+                                                                       {true, berlin().date(2026, 12, 28)}}));
+    EXPECT_TRUE(tasks->task(binsID)->isDone);
+
+    // A further run changes nothing on either side.
+    auto listing = *VdirListing::of(list);
+    auto before = tasks->tasks();
+    run();
+    EXPECT_EQ(*VdirListing::of(list), listing);
+    EXPECT_EQ(tasks->tasks(), before);
+}
+
+TEST_F(SyncFixture, AListThatCannotBeWrittenIsPassedOverForANewOne) {
+    // Another "BrimletBrimlet" that sorts first, marked read-only as a shared list is.
+    fs::path shared = root / "aaa-shared";
+    writeFile(shared / "displayname", "BrimletBrimlet");
+    writeFile(shared / "theirs.ics", fixtures::completedDayTodo);
+    fs::rename(list, root / "account/other");  // ours is not named that way any more
+    writeFile(root / "account/other/displayname", "Other");
+    list = root / "account/other";
+    fs::permissions(shared, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    run();
+    fs::permissions(shared, fs::perms::owner_write, fs::perm_options::add);  // so the folder can be cleaned up
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    auto stored = defaults->object(RemindersSync::calendarIDKey);
+    ASSERT_TRUE(stored && stored->asString());
+    EXPECT_NE(*stored->asString(), "aaa-shared");
+    EXPECT_EQ(test::listFolder(shared), (std::vector<std::string>{"displayname", "theirs.ics"}));
+
+    // todoman refuses two lists of one name, so it reads the new one alone.
+    std::string made = *stored->asString();
+    auto seen = todomanList(root / made);
+    ASSERT_TRUE(seen);
+    std::vector<std::string> seenTitles;
+    for (const auto& item : *seen)
+        if (item.list == "BrimletBrimlet" && !item.completed) seenTitles.push_back(item.summary);
+    std::sort(seenTitles.begin(), seenTitles.end());
+    EXPECT_EQ(seenTitles, (std::vector<std::string>{"Buy milk"}));
+
+    // A stored list that became read-only since is left the same way.
+    fs::permissions(root / made, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    run();
+    fs::permissions(root / made, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    EXPECT_NE(*defaults->object(RemindersSync::calendarIDKey)->asString(), made);
 }
 
 }  // namespace

@@ -190,6 +190,29 @@ TEST_F(TaskStoreFixture, DueRemindersFireOnceInListOrder) {
     EXPECT_EQ(fired, (std::vector<std::string>{"First", "Second"}));
 }
 
+TEST_F(TaskStoreFixture, ALinkedOpenTaskAnotherProcessDeletedQueuesItsReminder) {
+    // Each way a list read from the file replaces the store's.
+    const std::vector<std::pair<const char*, std::function<void(TaskStore&)>>> reads = {
+        {"reload", [](TaskStore& store) { store.reloadFromDisk(); }},
+        {"refresh before a sync", [](TaskStore& store) { store.refreshIfFileChanged(); }},
+        {"a change made on the fresh list", [](TaskStore& store) { store.add("Typed in the panel"); }},
+    };
+    for (const auto& [what, read] : reads) {
+        defaults.remove(TaskStore::deletedReminderIDsKey);
+        TaskItem open = task("Open", "uid-open");
+        TaskItem done = task("Done", "uid-done", true);
+        TaskItem kept = task("Kept", "uid-kept");
+        ASSERT_TRUE(data.saveTasks({open, done, kept, task("Plain")}));
+        auto store = makeStore();
+        // The MCP server deletes all but one.
+        BrimletDataStore other{JSONFileStore(folder.path())};
+        ASSERT_TRUE(other.saveTasks({kept}));
+        read(*store);
+        EXPECT_EQ(store->deletedReminderIDs(), (std::set<std::string>{"uid-open"})) << what;
+        EXPECT_EQ(*defaults.object(TaskStore::deletedReminderIDsKey), JSONValue::array({"uid-open"})) << what;
+    }
+}
+
 TEST_F(TaskStoreFixture, AChangeNeverSavesOverAFileAnotherProcessWrote) {
     ASSERT_TRUE(data.saveTasks({task("Mine")}));
     auto store = makeStore();

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "TaskViewsFixture.h"
@@ -22,6 +24,7 @@
 #include "app/tasks/TaskRow.h"
 #include "app/tasks/TaskSummaryCard.h"
 #include "app/tasks/TaskTitleField.h"
+#include "app/tasks/TaskViewClock.h"
 #include "app/tasks/TaskWeekBoard.h"
 #include "app/tasks/TasksPane.h"
 #include "app/tasks/TasksWidget.h"
@@ -255,6 +258,45 @@ TEST_F(PaneFixture, TheTodayEmptyStateSaysWhetherAnythingExistsAtAll) {
     EXPECT_FALSE(pane.todayList()->showsEmptyState());
 }
 
+TEST_F(PaneFixture, ShownAgainAfterMidnightEveryViewShowsTheNewDay) {
+    today("water the plants");
+    TaskItem rent = add("pay the rent", [](TaskItem& t) { t.day = at(17, 0); });
+    add("call the bank", [](TaskItem& t) {
+        t.day = at(16, 0);
+        t.remindAt = at(16, 15);
+    });
+    TasksPane pane(*store, focus.get(), prefs, *defaults);
+    pane.resize(628, 190);
+    TasksWidget widget(*store, prefs);
+    widget.resize(300, 160);
+    pane.show();
+    widget.show();
+    EXPECT_EQ(pane.picker()->count(TaskPaneMode::today), 2);
+    EXPECT_FALSE(pane.todayList()->row(rent.id));
+    // While shown, the views wait for the next time something turns: the reminder, then midnight.
+    EXPECT_EQ(pane.clock().scheduled(), at(16, 15));
+    EXPECT_EQ(widget.clock().scheduled(), at(16, 15));
+    EXPECT_EQ(TaskViewClock::nextBoundary({}, now, berlin()), at(17, 0));
+
+    // The panel is closed overnight and opened the next morning; nothing changed in between.
+    pane.hide();
+    widget.hide();
+    now = at(17, 8);
+    pane.show();
+    widget.show();
+    EXPECT_TRUE(pane.todayList()->row(rent.id)) << "today is the new day";
+    EXPECT_EQ(pane.picker()->count(TaskPaneMode::today), 3) << "yesterday's open tasks carry over";
+    EXPECT_EQ(widget.countText(), QStringLiteral("3 left"));
+    EXPECT_EQ(pane.clock().scheduled(), at(18, 0));
+    QApplication::processEvents();
+    save(pane, QStringLiteral("today-next-morning.png"));
+
+    // The week board moves on too.
+    pane.setMode(TaskPaneMode::week);
+    EXPECT_EQ(pane.weekBoard()->columns()[1]->title(), QStringLiteral("Today"));
+    EXPECT_EQ(pane.weekBoard()->clock().scheduled(), at(18, 0));
+}
+
 TEST_F(PaneFixture, ReturnAddsToTodayOrTheInboxAndKeepsTheField) {
     TasksPane pane(*store, focus.get(), prefs, *defaults);
     pane.resize(628, 190);
@@ -435,6 +477,44 @@ TEST_F(PaneFixture, ThePickersSelectionSlidesOnTheQuickSpring) {
 }
 
 using RowFixture = TaskViewsFixture;
+
+TEST_F(RowFixture, ALongListBuildsOnlyTheRowsInViewAndScrollsToItsLastOne) {
+    std::vector<TaskItem> items;
+    for (int i = 0; i < 2000; ++i) {
+        TaskItem t(makeUUIDString(), "Task " + std::to_string(i), i >= 1500, at(15, 9));
+        t.day = at(16, 0);
+        items.push_back(t);
+    }
+    TaskListView list(TaskRowContext::today, *store, focus.get(), prefs);
+    list.resize(420, 190);
+    list.show();
+    list.setItems(items, {}, now, berlin());
+    QApplication::processEvents();
+    EXPECT_EQ(list.itemCount(), 2000u);
+    auto built = list.rowsInOrder();
+    ASSERT_FALSE(built.empty());
+    EXPECT_LT(built.size(), 60u) << "rows for the screen and its neighbours only";
+    EXPECT_EQ(built.front()->task().title, "Task 0");
+
+    // Scrolled to the end: the last (done) rows are built, the first ones gone, nothing below the last.
+    QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    built = list.rowsInOrder();
+    ASSERT_FALSE(built.empty());
+    EXPECT_LT(built.size(), 60u);
+    EXPECT_EQ(built.back()->task().title, "Task 1999");
+    EXPECT_TRUE(built.back()->isTitleStruckThrough());
+    EXPECT_FALSE(list.row(items.front().id));
+    int bottom = built.back()->mapTo(list.scrollArea()->viewport(), QPoint(0, built.back()->height())).y();
+    EXPECT_EQ(bottom, list.scrollArea()->viewport()->height());
+    save(list, QStringLiteral("today-long-list-end.png"));
+
+    // A change keeps the place and updates the rows in view.
+    items[1999].title = "Renamed elsewhere";
+    list.setItems(items, {}, now, berlin());
+    EXPECT_EQ(list.rowsInOrder().back()->titleText(), QStringLiteral("Renamed elsewhere"));
+}
 
 TEST_F(RowFixture, HoverShowsTheToolsAnOpenTaskCanUse) {
     TaskItem open = today("open");
@@ -889,6 +969,45 @@ TEST_F(BoardFixture, CardsGrowWithTheirTitlesUpToTwoLinesAndNeverOverlap) {
         }
     }
     save(board, QStringLiteral("week-cards.png"));
+}
+
+TEST_F(BoardFixture, AFullColumnScrollsToItsLastCardAndNoFurther) {
+    for (int i = 0; i < 14; ++i) today("Task number " + std::to_string(i + 1));
+    TaskWeekBoard board(*store, focus.get(), prefs);
+    board.resize(628, 240);
+    board.show();
+    QApplication::processEvents();
+    TaskDayColumn* column = board.columns()[1];
+    auto* scroll = column->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the column is too short for its cards";
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    TaskCard* last = column->cards().back();
+    int lastBottom = last->mapTo(scroll->viewport(), QPoint(0, last->height())).y();
+    EXPECT_LE(lastBottom, scroll->viewport()->height()) << "the last card is cut off";
+    EXPECT_GE(lastBottom, scroll->viewport()->height() - 12) << "empty space below the last card";
+    save(board, QStringLiteral("week-full-column-end.png"));
+}
+
+TEST_F(BoardFixture, ALongInboxColumnBuildsItsCardsAsItScrolls) {
+    for (int i = 0; i < 100; ++i) add("Someday " + std::to_string(i));
+    TaskWeekBoard board(*store, focus.get(), prefs);
+    board.resize(628, 240);
+    board.show();
+    QApplication::processEvents();
+    TaskDayColumn* inbox = board.columns()[0];
+    EXPECT_EQ(inbox->itemCount(), 100u);
+    EXPECT_EQ(inbox->openCount(), 100) << "the heading counts them all";
+    EXPECT_EQ(inbox->cards().size(), TaskDayColumn::cardBatch);
+    QScrollBar* bar = inbox->scrollArea()->verticalScrollBar();
+    for (int step = 0; step < 10 && inbox->cards().size() < 100; ++step) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(inbox->cards().size(), 100u);
+    EXPECT_EQ(inbox->cards().back()->task().title, "Someday 99");
 }
 
 TEST_F(BoardFixture, ADropPlansTheTaskItNamesAndNothingElseIsTaken) {

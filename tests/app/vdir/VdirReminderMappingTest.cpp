@@ -120,5 +120,112 @@ TEST(VdirReminderMapping, UncompletingRemovesStatusCompletionAndPercent) {
     EXPECT_NE(text.find("DUE;VALUE=DATE:20261205"), std::string::npos);
 }
 
+std::string todo(const std::string& lines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Tasks//EN\r\n" + fixtures::berlinZone +
+           "BEGIN:VTODO\r\nUID:series-1\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Water the plants\r\n" + lines +
+           "END:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+TEST(VdirReminderMapping, ASeriesMovesOnToItsNextOccurrence) {
+    struct Case {
+        const char* what;
+        std::string lines;
+        bool moves;
+        std::vector<std::string> present;
+    };
+    const std::vector<Case> cases = {
+        {"a weekly day", "DUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY\r\n", true, {"DUE;VALUE=DATE:20270104"}},
+        {"start and due keep their wall-clock hours across a change of daylight time",
+         "DTSTART;TZID=Europe/Berlin:20270322T090000\r\nDUE;TZID=Europe/Berlin:20270322T100000\r\n"
+         "RRULE:FREQ=WEEKLY\r\n",
+         true,
+         {"DTSTART;TZID=Europe/Berlin:20270329T090000", "DUE;TZID=Europe/Berlin:20270329T100000"}},
+        {"an excluded date is skipped and a count loses what was used up",
+         "DUE:20261228T090000Z\r\nRRULE:FREQ=DAILY;COUNT=5\r\nEXDATE:20261229T090000Z\r\n",
+         true,
+         {"DUE:20261230T090000Z", "COUNT=3"}},
+        {"the last occurrence of a count has no next",
+         "DUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY;COUNT=1\r\n",
+         false,
+         {"DUE;VALUE=DATE:20261228"}},
+        {"a rule past its end has no next",
+         "DUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY;UNTIL=20261230\r\n",
+         false,
+         {"DUE;VALUE=DATE:20261228"}},
+        {"a rule without a date to count from", "RRULE:FREQ=WEEKLY\r\n", false, {}},
+    };
+    Date now = utc(2026, 12, 28, 12);
+    for (const auto& c : cases) {
+        auto document = ICalDocument::parse(todo(c.lines + "STATUS:NEEDS-ACTION\r\n"));
+        ASSERT_TRUE(document) << c.what;
+        icalcomponent* item = document->master(ICAL_VTODO_COMPONENT);
+        EXPECT_TRUE(VdirReminderMapping::repeats(item)) << c.what;
+        EXPECT_EQ(VdirReminderMapping::moveToNextOccurrence(item, now), c.moves) << c.what;
+        std::string text = document->serialize();
+        for (const auto& want : c.present) EXPECT_NE(text.find(want), std::string::npos) << c.what << ": " << want;
+        EXPECT_NE(text.find("RRULE:FREQ="), std::string::npos) << c.what;
+        EXPECT_FALSE(snapshot(ICalDocument::parse(text)->master(ICAL_VTODO_COMPONENT), berlin()).isCompleted) << c.what;
+    }
+}
+
+TEST(VdirReminderMapping, TheDoneOccurrenceIsAnItemOfItsOwn) {
+    auto document = ICalDocument::parse(todo("DUE;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY\r\n"));
+    ReminderWrite done{"t",  "series-1", "Water the plants", true, utc(2026, 12, 28, 8), *berlin().date(2026, 12, 28),
+                       false};
+    VdirReminderMapping::makeDoneOccurrence(document->master(ICAL_VTODO_COMPONENT), "copy-1", done, berlin(),
+                                            utc(2026, 12, 28, 9));
+    std::string text = document->serialize();
+    for (const char* want : {"UID:copy-1", "RELATED-TO:series-1", "STATUS:COMPLETED", "DUE;VALUE=DATE:20261228"})
+        EXPECT_NE(text.find(want), std::string::npos) << want;
+    EXPECT_EQ(text.find("RRULE:FREQ=WEEKLY"), std::string::npos);
+    EXPECT_EQ(text.find("UID:series-1"), std::string::npos);
+}
+
+TEST(VdirReminderMapping, ANewDueNeverLeavesTheStartAfterIt) {
+    struct Case {
+        const char* what;
+        std::string lines;
+        ReminderWrite write;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    auto day = [](int d) { return *berlin().date(2026, 12, d); };
+    const std::vector<Case> cases = {
+        {"a later due leaves an earlier start alone",
+         "DTSTART;VALUE=DATE:20261220\r\nDUE;VALUE=DATE:20261222\r\n",
+         {"t", "x", "T", false, {}, day(28), false},
+         {"DTSTART;VALUE=DATE:20261220", "DUE;VALUE=DATE:20261228"},
+         {}},
+        {"an earlier due moves the start, keeping its lead",
+         "DTSTART;VALUE=DATE:20261220\r\nDUE;VALUE=DATE:20261222\r\n",
+         {"t", "x", "T", false, {}, day(10), false},
+         {"DTSTART;VALUE=DATE:20261208", "DUE;VALUE=DATE:20261210"},
+         {}},
+        {"a due that gains a time gives the start one too",
+         "DTSTART;VALUE=DATE:20261220\r\nDUE;VALUE=DATE:20261222\r\n",
+         {"t", "x", "T", false, {}, utc(2026, 12, 22, 8), true},
+         {"DTSTART:20261220T080000Z", "DUE:20261222T080000Z"},
+         {"VALUE=DATE"}},
+        {"without an old due the start is dropped",
+         "DTSTART:20261220T090000Z\r\n",
+         {"t", "x", "T", false, {}, utc(2026, 12, 10, 9), true},
+         {"DUE:20261210T090000Z"},
+         {"DTSTART:2026"}},
+        {"no due at all keeps the start",
+         "DTSTART:20261220T090000Z\r\nDUE:20261222T090000Z\r\n",
+         {"t", "x", "T", false, {}, {}, false},
+         {"DTSTART:20261220T090000Z"},
+         {"DUE"}},
+    };
+    for (const auto& c : cases) {
+        auto document = ICalDocument::parse(todo(c.lines));
+        ASSERT_TRUE(document) << c.what;
+        fill(document->master(ICAL_VTODO_COMPONENT), c.write, berlin(), utc(2026, 12, 19, 9));
+        std::string text = document->serialize();
+        for (const auto& want : c.present) EXPECT_NE(text.find(want), std::string::npos) << c.what << ": " << want;
+        for (const auto& gone : c.absent) EXPECT_EQ(text.find(gone), std::string::npos) << c.what << ": " << gone;
+    }
+}
+
 }  // namespace
 }  // namespace brimlet

@@ -42,6 +42,11 @@ public:
     // version written.
     virtual std::expected<VdirFileStamp, std::string> writeAtomically(const std::filesystem::path& folder,
                                                                       std::string_view name, std::string_view bytes);
+    // Whether items may be written into the folder: not on a read-only
+    // mount, writable for this process, and not marked read-only (no write
+    // permission for anyone, as sync tools mark a shared list; root would
+    // write it anyway).
+    virtual bool isWritable(const std::filesystem::path& folder);
     virtual std::expected<void, std::string> remove(const std::filesystem::path& folder, std::string_view name);
 };
 

@@ -24,6 +24,18 @@ ReminderSnapshot snapshot(icalcomponent* todo, const Calendar& calendar);
 // date-time in UTC. LAST-MODIFIED and DTSTAMP become now.
 void fill(icalcomponent* todo, const ReminderWrite& write, const Calendar& calendar, Date now);
 
+// Whether the VTODO is a series (it has an RRULE).
+bool repeats(icalcomponent* todo);
+// Moves a series on to its next occurrence after the current one: the
+// rule's anchor (DTSTART, else DUE) becomes that occurrence, the other one
+// moves by the same step, a COUNT loses the occurrences used up, and the
+// series is open again. False (nothing changed) when the rule has ended.
+bool moveToNextOccurrence(icalcomponent* todo, Date now);
+// Turns a copy of a series into its done occurrence as an item of its own:
+// the rule dropped, the new UID, RELATED-TO the series, filled from the write.
+void makeDoneOccurrence(icalcomponent* todo, const std::string& uid, const ReminderWrite& write,
+                        const Calendar& calendar, Date now);
+
 // A new VTODO with the UID, filled from the write.
 icalcomponent* makeTodo(const std::string& uid, const ReminderWrite& write, const Calendar& calendar, Date now);
 

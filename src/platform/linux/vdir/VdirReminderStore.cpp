@@ -11,11 +11,26 @@ namespace brimlet {
 
 namespace {
 
-ReminderList listOf(const VdirCollection& collection) {
+ReminderList listOf(const VdirCollection& collection, VdirFileOperations& files) {
     // The account is the folder a list sits in, one level below the root.
     std::string account;
     if (auto slash = collection.id.find('/'); slash != std::string::npos) account = collection.id.substr(0, slash);
-    return {collection.id, collection.displayName, account, true};
+    return {collection.id, collection.displayName, account, true, files.isWritable(collection.folder)};
+}
+
+// Keeps the series' master VTODO and the time zones; drops its changed
+// occurrences and anything else, which belong to the series only.
+void dropOtherComponents(const ICalDocument& document) {
+    icalcomponent* calendar = document.calendar();
+    icalcomponent* master = document.master(ICAL_VTODO_COMPONENT);
+    std::vector<icalcomponent*> others;
+    for (icalcomponent* child = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
+        if (child != master && icalcomponent_isa(child) != ICAL_VTIMEZONE_COMPONENT) others.push_back(child);
+    for (icalcomponent* child : others) {
+        icalcomponent_remove_component(calendar, child);
+        icalcomponent_free(child);
+    }
 }
 
 }  // namespace
@@ -46,14 +61,14 @@ std::expected<std::vector<ReminderList>, std::string> VdirReminderStore::lists()
     auto collections = root().collections();
     if (!collections) return std::unexpected(collections.error());
     std::vector<ReminderList> lists;
-    for (const auto& collection : *collections) lists.push_back(listOf(collection));
+    for (const auto& collection : *collections) lists.push_back(listOf(collection, files_));
     return lists;
 }
 
 std::expected<ReminderList, std::string> VdirReminderStore::createList(std::string_view title, std::string_view color) {
     auto made = root().createCollection(title, color);
     if (!made) return std::unexpected(made.error());
-    return listOf(*made);
+    return listOf(*made, files_);
 }
 
 void VdirReminderStore::fetch(const std::string& listID, const Calendar& calendar,
@@ -125,6 +140,23 @@ void VdirReminderStore::commit(const std::string& listID, std::vector<ReminderWr
             auto document = ICalDocument::parse(file->bytes);
             icalcomponent* todo = document ? document->master(ICAL_VTODO_COMPONENT) : nullptr;
             if (!todo) continue;
+            if (write.isDone && VdirReminderMapping::repeats(todo) &&
+                !VdirReminderMapping::snapshot(todo, calendar).isCompleted) {
+                // Ticking off a repeating reminder completes this occurrence only:
+                // it is kept done as an item of its own (the task links to it) and
+                // the series moves on, to come back as the next task.
+                auto done = ICalDocument::parse(file->bytes);
+                if (done && VdirReminderMapping::moveToNextOccurrence(todo, now)) {
+                    std::string uid = makeUUIDString();
+                    dropOtherComponents(*done);
+                    VdirReminderMapping::makeDoneOccurrence(done->master(ICAL_VTODO_COMPONENT), uid, write, calendar,
+                                                            now);
+                    batch.create(uid + ".ics", done->serialize());
+                    batch.replace(file->name, file->stamp, file->bytes, document->serialize());
+                    created[write.taskID] = uid;
+                    continue;
+                }
+            }
             VdirReminderMapping::fill(todo, write, calendar, now);
             batch.replace(file->name, file->stamp, file->bytes, document->serialize());
         }
