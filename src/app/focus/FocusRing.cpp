@@ -76,11 +76,21 @@ void FocusRing::paintEvent(QPaintEvent*) {
     QRectF circle = square.adjusted(lineWidth_ / 2, lineWidth_ / 2, -lineWidth_ / 2, -lineWidth_ / 2);
     QColor orange = PanelStyle::systemOrange();
 
-    QColor track = orange;
-    track.setAlphaF(0.18f);
-    p.setPen(QPen(track, lineWidth_, Qt::SolidLine, Qt::FlatCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(circle);
+    const qreal ratio = p.device()->devicePixelRatioF();
+    if (track_.isNull() || track_.devicePixelRatio() != ratio) {
+        int side = static_cast<int>(std::ceil(size_ * ratio));
+        track_ = QPixmap(side, side);
+        track_.setDevicePixelRatio(ratio);
+        track_.fill(Qt::transparent);
+        QPainter t(&track_);
+        t.setRenderHint(QPainter::Antialiasing);
+        QColor track = orange;
+        track.setAlphaF(0.18f);
+        t.setPen(QPen(track, lineWidth_, Qt::SolidLine, Qt::FlatCap));
+        t.setBrush(Qt::NoBrush);
+        t.drawEllipse(circle.translated(-square.topLeft()));
+    }
+    p.drawPixmap(square.topLeft(), track_);
 
     if (shown_ > 0) {
         p.setPen(QPen(orange, lineWidth_, Qt::SolidLine, Qt::RoundCap));
