@@ -78,9 +78,28 @@ void FocusRing::paintEvent(QPaintEvent*) {
 
     QColor track = orange;
     track.setAlphaF(0.18f);
-    p.setPen(QPen(track, lineWidth_, Qt::SolidLine, Qt::FlatCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(circle);
+    QPen trackPen(track, lineWidth_, Qt::SolidLine, Qt::FlatCap);
+    // Device pixels per point: the screen's ratio and any scale of the painter.
+    const QTransform toDevice = p.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    if (toDevice.type() > QTransform::TxScale || ratio <= 0 || !qFuzzyCompare(ratio, toDevice.m22())) {
+        p.setPen(trackPen);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle);
+    } else {
+        if (track_.isNull() || !qFuzzyCompare(track_.devicePixelRatio(), ratio)) {
+            int side = static_cast<int>(std::ceil(size_ * ratio));
+            track_ = QPixmap(side, side);
+            track_.setDevicePixelRatio(ratio);
+            track_.fill(Qt::transparent);
+            QPainter t(&track_);
+            t.setRenderHint(QPainter::Antialiasing);
+            t.setPen(trackPen);
+            t.setBrush(Qt::NoBrush);
+            t.drawEllipse(circle.translated(-square.topLeft()));
+        }
+        p.drawPixmap(square.topLeft(), track_);
+    }
 
     if (shown_ > 0) {
         p.setPen(QPen(orange, lineWidth_, Qt::SolidLine, Qt::RoundCap));

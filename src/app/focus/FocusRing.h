@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPixmap>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -38,6 +39,9 @@ private:
     double shown_ = 0;
     // Made once: a frame only lays out its two texts.
     QFont clockFont_, captionFont_;
+    // The track never changes: drawn once per pixel ratio, as its
+    // antialiased stroke costs most of a frame.
+    QPixmap track_;
     double clockHeight_ = 0, captionHeight_ = 0;
     QVariantAnimation animation_;
 };
