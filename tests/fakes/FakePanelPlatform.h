@@ -37,9 +37,11 @@ public:
             if (w.ownerPID == pid) mine.push_back(w);
         return mine;
     }
+    std::optional<FullScreenDetector::Window> activeWindow() const override { return active; }
 
     std::optional<int32_t> frontmost;
     std::vector<FullScreenDetector::Window> windows;
+    std::optional<FullScreenDetector::Window> active;
 };
 
 class FakePanelWindowSystem final : public PanelWindowSystem {

@@ -1,9 +1,6 @@
 #include "app/panel/BrimletWindowController.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -11,6 +8,7 @@
 #include "app/panel/BrimletRootView.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/PanelServices.h"
+#include "app/panel/TextEntry.h"
 #include "app/shell/ScreenDisplayID.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/settings/Preferences.h"
@@ -129,9 +127,7 @@ bool BrimletWindowController::shouldAutoClose() const {
     if (QApplication::activePopupWidget()) return false;
     if (panel_->isKey()) {
         QWidget* focus = QApplication::focusWidget();
-        bool typing = focus && focus->window() == panel_.get() &&
-                      (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-                       qobject_cast<QPlainTextEdit*>(focus));
+        bool typing = focus && focus->window() == panel_.get() && TextEntry::acceptsText(focus);
         if (typing) return false;
     }
     return true;

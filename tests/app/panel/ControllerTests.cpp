@@ -326,6 +326,24 @@ TEST(BrimletManager, FullScreenHidesTheClosedPanelOnly) {
     EXPECT_EQ(f.panel().panel().targetOpacity(), 1);
 }
 
+TEST(BrimletManager, AnActiveWindowThatNamesNoProcessIsJudgedByItself) {
+    test::ManagerFixture f;
+    Rect2D s = f.screen();
+    f.fake.windows->frontmost = std::nullopt;
+    f.fake.windows->active = FullScreenDetector::Window{0, 0, s.x, s.y, s.width, s.height, 1};
+    f.manager->checkFullScreen();
+    EXPECT_TRUE(f.panel().hiddenForFullScreen) << "a full-screen window without a process id";
+
+    f.fake.windows->active->width = s.width / 2;
+    f.manager->checkFullScreen();
+    EXPECT_FALSE(f.panel().hiddenForFullScreen) << "an ordinary one";
+
+    f.fake.windows->active->width = s.width;
+    f.prefs.setHideInFullScreen(false);
+    f.manager->checkFullScreen();
+    EXPECT_FALSE(f.panel().hiddenForFullScreen) << "the setting still rules";
+}
+
 TEST(BrimletManager, OpeningClearsThePeekAndPeeksWhileOpenAreLost) {
     test::ManagerFixture f;
     Peek peek;
