@@ -66,6 +66,16 @@ struct Client : X11 {
                        reinterpret_cast<const char*>(&event));
         xcb_flush(c);
     }
+    // Activates the window until the window manager has done it (a window
+    // just mapped may not be managed yet), with `wait` passing the time.
+    template <class Wait>
+    bool bringToFront(xcb_window_t w, Wait wait) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            activate(w);
+            if (wait([&] { return active() == w; }, 200)) return true;
+        }
+        return false;
+    }
     xcb_window_t active() {
         auto r = reply(xcb_get_property_reply(
             c, xcb_get_property(c, 0, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
@@ -73,6 +83,15 @@ struct Client : X11 {
         return *static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
     }
 };
+
+// Waits for a condition, the time passing in a sleep (the application runs
+// elsewhere) or in this process's event loop (its own window list).
+bool plainWait(const std::function<bool()>& condition, int milliseconds) {
+    return waitUntil(condition, std::chrono::milliseconds(milliseconds));
+}
+bool qtWait(const std::function<bool()>& condition, int milliseconds) {
+    return QTest::qWaitFor(condition, milliseconds);
+}
 
 class Openbox : public ::testing::Test {
 protected:
@@ -194,19 +213,16 @@ TEST_F(OpenboxApp, FullScreenWindowsHideTheClosedPanelAtEverySwitch) {
     xcb_window_t full = x->map(0, 0, screenWidth, screenHeight, 4242, true);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("switch " + std::to_string(round));
-        x->activate(full);
-        ASSERT_TRUE(waitUntil([&] { return x->active() == full; }));
+        ASSERT_TRUE(x->bringToFront(full, plainWait));
         EXPECT_TRUE(waitUntil([&] { return !panelShows(); })) << "hidden over the full-screen window";
-        x->activate(ordinary);
-        ASSERT_TRUE(waitUntil([&] { return x->active() == ordinary; }));
+        ASSERT_TRUE(x->bringToFront(ordinary, plainWait));
         EXPECT_TRUE(waitUntil([&] { return panelShows(); })) << "shown again over the ordinary one";
     }
     screenshot("full-screen-switched-back");
 
     // A program that names no process (Tk, Xt) counts by its window.
     xcb_window_t anonymous = x->map(0, 0, screenWidth, screenHeight, std::nullopt, true);
-    x->activate(anonymous);
-    ASSERT_TRUE(waitUntil([&] { return x->active() == anonymous; }));
+    ASSERT_TRUE(x->bringToFront(anonymous, plainWait));
     EXPECT_TRUE(waitUntil([&] { return !panelShows(); })) << "hidden over a window without a process id";
 }
 
@@ -227,9 +243,8 @@ TEST_F(Openbox, WindowListReportsTheEndOfEverySwitch) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("switch " + std::to_string(round));
         for (bool toFull : {true, false}) {
-            x->activate(toFull ? full : ordinary);
-            QTRY_VERIFY_WITH_TIMEOUT(x->active() == (toFull ? full : ordinary), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(reported == toFull, 10000);
+            ASSERT_TRUE(x->bringToFront(toFull ? full : ordinary, qtWait));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reported == toFull; }, 10000)) << "full screen: " << toFull;
         }
     }
 }

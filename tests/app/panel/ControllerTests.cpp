@@ -37,7 +37,7 @@ TEST(BrimletManager, HoverOpensAfterTheDelayAndLeavingClosesAfterTheCloseDelay) 
     EXPECT_FALSE(f.vm().isOpen());
     QTest::qWait(60);
     f.fake.pointer->moveTo({f.panel().centerX() + 5, f.screen().y + 12});  // a move does not restart the wait
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 5000));
     EXPECT_EQ(f.taps, 1);
     EXPECT_EQ(f.opened, 1);
 
@@ -47,18 +47,18 @@ TEST(BrimletManager, HoverOpensAfterTheDelayAndLeavingClosesAfterTheCloseDelay) 
     if (left.within(300)) {
         EXPECT_TRUE(f.vm().isOpen()) << "closeDelay is 0.3 s";
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.vm().isOpen(); }, 5000));
     EXPECT_TRUE(f.panel().panel().ignoresMouseEvents());
 }
 
 TEST(BrimletManager, APointerOnAMenuOpenedFromThePanelKeepsItOpen) {
     test::ManagerFixture f;
     f.fake.pointer->moveTo(f.onCutOut());
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 1000));
     QMenu menu;
     menu.addAction(QStringLiteral("Rain"));
     menu.popup(QPoint(f.panel().centerX(), f.screen().y + 300));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == &menu, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 1000));
     f.fake.pointer->moveTo(f.farAway());  // onto the menu, below the panel
     QTest::qWait(700);                    // well past the close delay of 0.3 s
     EXPECT_TRUE(f.vm().isOpen());
@@ -101,20 +101,20 @@ TEST(BrimletManager, AHoveredPeekWithAButtonWaitsForAClick) {
 
     f.live.dismissPeek();
     f.fake.pointer->moveTo({f.panel().centerX() + 5, f.screen().y + 12});
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 5000));
 }
 
 TEST(BrimletManager, ReturningWithinTheCloseDelayKeepsThePanelOpen) {
     test::ManagerFixture f;
     f.prefs.setCloseDelay(0);
     f.fake.pointer->moveTo(f.onCutOut());
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 5000));
     f.fake.pointer->moveTo(f.farAway());
     f.fake.pointer->moveTo(f.onCutOut());
     QTest::qWait(120);
     EXPECT_TRUE(f.vm().isOpen()) << "the exit check reads the pointer again";
     f.fake.pointer->moveTo(f.farAway());
-    QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.vm().isOpen(); }, 5000));
 }
 
 TEST(BrimletManager, CommandOpenedPanelWaitsForThePointerBeforeAutoClosing) {
@@ -137,7 +137,7 @@ TEST(BrimletManager, CommandOpenedPanelWaitsForThePointerBeforeAutoClosing) {
 TEST(BrimletManager, PinnedPanelsSurviveExitAndOutsideClicksButNotEscape) {
     test::ManagerFixture f;
     f.fake.pointer->moveTo(f.onCutOut());
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 5000));
     f.vm().setPinned(true);
     f.fake.pointer->moveTo(f.farAway());
     QTest::qWait(450);
@@ -262,7 +262,7 @@ TEST(BrimletManager, ContentDragOpensTrayAndClosesAfterRelease) {
     if (released.within(900)) {
         EXPECT_TRUE(f.vm().isOpen());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.vm().isOpen(); }, 5000));
 }
 
 TEST(BrimletManager, SwipesOpenCloseAndSwitchTabs) {
@@ -322,7 +322,7 @@ TEST(BrimletManager, FullScreenHidesTheClosedPanelOnly) {
     EXPECT_EQ(f.panel().panel().targetOpacity(), 0);
 
     f.prefs.setHideInFullScreen(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.panel().hiddenForFullScreen, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.panel().hiddenForFullScreen; }, 5000));
     EXPECT_EQ(f.panel().panel().targetOpacity(), 1);
 }
 
@@ -374,15 +374,16 @@ TEST(BrimletManager, PresentOpensOnlyAClosedPanel) {
 TEST(BrimletManager, PanelSettingChangesRebuildOnce) {
     test::ManagerFixture f;
     f.manager->openActive(std::nullopt);
-    BrimletWindowController* before = &f.panel();
     test::Stopwatch changed;
     f.prefs.setPanelSize(PanelSize::large);
     f.prefs.setPanelSize(PanelSize::compact);
     QTest::qWait(100);
     if (changed.within(250)) {
-        EXPECT_EQ(&f.panel(), before) << "debounced by 0.25 s";
+        EXPECT_TRUE(f.vm().isOpen()) << "debounced by 0.25 s: not rebuilt yet";
     }
-    QTRY_VERIFY_WITH_TIMEOUT(&f.panel() != before, 5000);
+    // A rebuilt panel may well sit at the old one's address: it is told by
+    // being closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.vm().isOpen(); }, 5000));
     EXPECT_FALSE(f.vm().isOpen());
     EXPECT_EQ(f.vm().panelSize().height, 214);
     EXPECT_FALSE(f.live.isAnyBrimletOpen());
@@ -403,5 +404,5 @@ TEST(LiveActivityCenter, NewestPeekGetsItsFullDuration) {
         ASSERT_TRUE(f.live.peek()) << "the first peek's hide was cancelled";
         EXPECT_EQ(f.live.peek()->caption->title, "Second");
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!f.live.peek(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.live.peek(); }, 5000));
 }
