@@ -76,6 +76,29 @@ struct Client : X11 {
         }
         return false;
     }
+    // Whether the process shows a tooltip window.
+    bool showsTooltip(pid_t pid) {
+        xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE"), tooltip = atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+        auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (!tree) return false;
+        xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            auto attrs = reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+            if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            auto owner = reply(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, children[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+            if (!owner || xcb_get_property_value_length(owner.get()) != 4 ||
+                *static_cast<uint32_t*>(xcb_get_property_value(owner.get())) != static_cast<uint32_t>(pid))
+                continue;
+            auto types = reply(
+                xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], type, XCB_ATOM_ATOM, 0, 8), nullptr));
+            if (!types) continue;
+            auto* values = static_cast<xcb_atom_t*>(xcb_get_property_value(types.get()));
+            for (int k = 0; k < xcb_get_property_value_length(types.get()) / 4; ++k)
+                if (values[k] == tooltip) return true;
+        }
+        return false;
+    }
     xcb_window_t active() {
         auto r = reply(xcb_get_property_reply(
             c, xcb_get_property(c, 0, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
@@ -206,6 +229,23 @@ TEST_F(OpenboxApp, TextTypedIntoAHoverOpenedPanelLandsInTheClickedFieldNotInTheP
         EXPECT_EQ(keysSeen(xevLog), before) << "no key reached the program behind";
         ASSERT_TRUE(closeByClickingOutside());
     }
+}
+
+TEST_F(OpenboxApp, TooltipsShowOnAPanelOpenedByHoverWhileAnotherProgramHasTheKeyboard) {
+    xcb_window_t other = x->map(100, 450, 500, 300, 4343, false);
+    ASSERT_TRUE(x->bringToFront(other, plainWait));
+    ASSERT_TRUE(waitUntil([&] { return shapeWidth() == closedWidth; }, std::chrono::seconds(30)));
+    x->movePointer(centre, 400);
+    x->movePointer(centre, 9);
+    ASSERT_TRUE(waitUntil([&] { return shapeWidth() == openWidth; }, std::chrono::seconds(30)));
+    // Resting on the settings button at the header's right end, once the
+    // opening has settled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    x->movePointer(945, 15);
+    x->movePointer(946, 16);
+    EXPECT_TRUE(waitUntil([&] { return x->showsTooltip(app->app->pid()); }));
+    screenshot("tooltip-on-hover-opened-panel");
+    EXPECT_EQ(x->active(), other) << "the other program keeps the keyboard";
 }
 
 TEST_F(OpenboxApp, FullScreenWindowsHideTheClosedPanelAtEverySwitch) {

@@ -4,6 +4,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <functional>
 
 #include "ManagerFixture.h"
 #include "app/panel/BrimletPanel.h"
@@ -405,4 +409,39 @@ TEST(LiveActivityCenter, NewestPeekGetsItsFullDuration) {
         EXPECT_EQ(f.live.peek()->caption->title, "Second");
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.live.peek(); }, 5000));
+}
+
+TEST(BrimletManager, AClickOnAnythingThatTakesTextMakesThePanelKey) {
+    struct Case {
+        const char* what;
+        std::function<QWidget*(QWidget& parent)> make;  // returns the widget the click lands on
+        bool takesKeyboard;
+    };
+    const Case cases[] = {
+        {"a line edit", [](QWidget& p) { return new QLineEdit(&p); }, true},
+        {"a text box's viewport", [](QWidget& p) { return (new QPlainTextEdit(&p))->viewport(); }, true},
+        {"a spin box's field", [](QWidget& p) { return (new QSpinBox(&p))->findChild<QLineEdit*>(); }, true},
+        {"a read-only line",
+         [](QWidget& p) {
+             auto* line = new QLineEdit(&p);
+             line->setReadOnly(true);
+             return line;
+         },
+         false},
+        {"a button", [](QWidget& p) { return new QPushButton(QStringLiteral("Go"), &p); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ManagerFixture f;
+        ASSERT_TRUE(f.manager->present(BrimletTab::home));
+        BrimletPanel& panel = f.panel().panel();
+        QWidget* target = c.make(*panel.rootView());
+        ASSERT_TRUE(target);
+        QWidget* control = target->parentWidget() == panel.rootView() ? target : target->parentWidget();
+        control->setGeometry(100, 60, 200, 60);
+        control->show();
+        ASSERT_FALSE(panel.isKey()) << "shown by a request, the panel leaves the keyboard alone";
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(f.fake.windowSystem->taken > 0, c.takesKeyboard);
+    }
 }
