@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/PanelPlatform.h"
@@ -14,6 +15,7 @@ public:
     Point2D position() const override { return position_; }
     int64_t dragChangeCount() const override { return changeCount; }
     bool hasDroppableContent() const override { return droppable; }
+    bool scrollsNaturally(int64_t deviceID) const override { return naturalDevices.contains(deviceID); }
 
     void send(EventType type, Point2D p) {
         position_ = p;
@@ -23,6 +25,7 @@ public:
 
     int64_t changeCount = 0;
     bool droppable = true;
+    std::set<int64_t> naturalDevices;
 
 private:
     Point2D position_{-1000, -1000};

@@ -167,8 +167,10 @@ void BrimletWindowController::onWheel(QWheelEvent& event) {
     bool precise = !event.pixelDelta().isNull() ||
                    (event.device() && event.device()->type() == QInputDevice::DeviceType::TouchPad);
     QPointF delta = !event.pixelDelta().isNull() ? QPointF(event.pixelDelta()) : QPointF(event.angleDelta()) / 8.0;
-    // Finger direction whatever the user's scrolling setting.
-    double sign = event.inverted() ? 1 : -1;
+    // Finger direction whatever the user's scrolling setting. Qt's X11
+    // platform never marks natural scrolling, so the device is asked.
+    bool natural = event.inverted() || (event.device() && pointer_.scrollsNaturally(event.device()->systemId()));
+    double sign = natural ? 1 : -1;
     double dx = delta.x() * sign, dy = delta.y() * sign;
 
     using Phase = SwipeDetector::Phase;

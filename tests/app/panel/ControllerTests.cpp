@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QPointingDevice>
+#include <QWheelEvent>
 #include <functional>
 
 #include "ManagerFixture.h"
@@ -443,5 +445,27 @@ TEST(BrimletManager, AClickOnAnythingThatTakesTextMakesThePanelKey) {
         ASSERT_FALSE(panel.isKey()) << "shown by a request, the panel leaves the keyboard alone";
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(f.fake.windowSystem->taken > 0, c.takesKeyboard);
+    }
+}
+
+TEST(BrimletWindowController, SwipesFollowTheFingersUnderNaturalScrolling) {
+    // Two scroll steps over the cut-out whose deltas point up the page: the
+    // fingers moved down under natural scrolling (open), up otherwise.
+    for (bool natural : {true, false}) {
+        SCOPED_TRACE(natural ? "natural" : "traditional");
+        test::ManagerFixture f;
+        QPointingDevice touchpad(QStringLiteral("touchpad"), 42, QInputDevice::DeviceType::TouchPad,
+                                 QPointingDevice::PointerType::Finger,
+                                 QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 1, 2);
+        if (natural) f.fake.pointer->naturalDevices.insert(42);
+        BrimletPanel& panel = f.panel().panel();
+        Point2D cut = f.onCutOut();
+        QPointF global(cut.x, cut.y);
+        for (int step = 0; step < 2; ++step) {
+            QWheelEvent wheel(panel.mapFromGlobal(global), global, QPoint(), QPoint(0, 120), Qt::NoButton, {},
+                              Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, &touchpad);
+            QApplication::sendEvent(&panel, &wheel);
+        }
+        EXPECT_EQ(f.vm().isOpen(), natural);
     }
 }
