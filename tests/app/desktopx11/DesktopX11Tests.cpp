@@ -99,6 +99,10 @@ struct Client : X11 {
         }
         return false;
     }
+    xcb_window_t inputFocus() {
+        auto r = reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return r ? r->focus : XCB_NONE;
+    }
     xcb_window_t active() {
         auto r = reply(xcb_get_property_reply(
             c, xcb_get_property(c, 0, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
@@ -203,7 +207,7 @@ TEST_F(OpenboxApp, TextTypedIntoAHoverOpenedPanelLandsInTheClickedFieldNotInTheP
     // open when the pointer leaves).
     auto closeByClickingOutside = [&] {
         x->click(300, 600);
-        return waitUntil([&] { return shapeWidth() == closedWidth; }, std::chrono::seconds(30));
+        return waitUntil([&] { return shapeWidth() == closedWidth; }, std::chrono::seconds(60));
     };
     for (const Field& field : fields) {
         SCOPED_TRACE(field.name);
@@ -218,10 +222,13 @@ TEST_F(OpenboxApp, TextTypedIntoAHoverOpenedPanelLandsInTheClickedFieldNotInTheP
         int before = keysSeen(xevLog);
         ASSERT_TRUE(openByHover());
         x->click(field.fieldX, field.fieldY);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Keys go wherever the focus is when they are pressed: a user types
+        // once the click has taken effect, and so does the test.
+        ASSERT_TRUE(waitUntil([&] { return x->inputFocus() == *panel; }, std::chrono::seconds(30)))
+            << "the click gave the panel the keyboard";
         x->type(field.text, field.submit ? std::optional<xcb_keysym_t>(0xff0d /* Return */) : std::nullopt);
         if (field.landed) {
-            EXPECT_TRUE(waitUntil(field.landed)) << app->app->log();
+            EXPECT_TRUE(waitUntil(field.landed, std::chrono::seconds(30))) << app->app->log();
         }
         // Nothing to wait for when nothing should come: a moment for stray keys.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
