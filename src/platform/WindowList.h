@@ -20,13 +20,16 @@ public:
     // The visible windows of the process, top-left coordinates; empty when the
     // list is unavailable.
     virtual std::vector<FullScreenDetector::Window> onScreenWindows(int32_t pid) const = 0;
+    // The active window itself when it is visible, its owner 0 when it names
+    // no process (some toolkits never say); judged alone in that case.
+    virtual std::optional<FullScreenDetector::Window> activeWindow() const = 0;
 
-    // Whether onActiveChange also reports the active window's own changes
-    // (its state and geometry), so that nobody needs to poll the list.
+    // Whether onActiveChange reports every change that decides full screen
+    // (the active window, its state and geometry, the stacking order).
     virtual bool reportsChanges() const { return false; }
 
-    // The active window, the workspace or the active window's state or
-    // geometry changed (main thread).
+    // The active window, the workspace, the stacking order or the active
+    // window's state or geometry changed (main thread).
     std::function<void()> onActiveChange;
 };
 

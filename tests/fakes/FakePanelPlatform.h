@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/PanelPlatform.h"
@@ -14,6 +15,7 @@ public:
     Point2D position() const override { return position_; }
     int64_t dragChangeCount() const override { return changeCount; }
     bool hasDroppableContent() const override { return droppable; }
+    bool scrollsNaturally(int64_t deviceID) const override { return naturalDevices.contains(deviceID); }
 
     void send(EventType type, Point2D p) {
         position_ = p;
@@ -23,6 +25,7 @@ public:
 
     int64_t changeCount = 0;
     bool droppable = true;
+    std::set<int64_t> naturalDevices;
 
 private:
     Point2D position_{-1000, -1000};
@@ -37,9 +40,11 @@ public:
             if (w.ownerPID == pid) mine.push_back(w);
         return mine;
     }
+    std::optional<FullScreenDetector::Window> activeWindow() const override { return active; }
 
     std::optional<int32_t> frontmost;
     std::vector<FullScreenDetector::Window> windows;
+    std::optional<FullScreenDetector::Window> active;
 };
 
 class FakePanelWindowSystem final : public PanelWindowSystem {

@@ -62,6 +62,10 @@ QImage ArtworkLoader::decode(const QByteArray& bytes) {
     if (size.isValid() && (size.width() > maximumSide || size.height() > maximumSide))
         reader.setScaledSize(size.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio));
     QImage image = reader.read();
+    // Scaling keeps an indexed or two-colour format, which smooth scaling
+    // turns into noise: covers are kept in full colour.
+    if (!image.isNull() && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
     if (!image.isNull() && (image.width() > maximumSide || image.height() > maximumSide))
         image = image.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;

@@ -15,6 +15,7 @@
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/PanelServices.h"
+#include "app/panel/TextEntry.h"
 #include "app/shell/CopyDrop.h"
 #include "core/panel/FullScreenDetector.h"
 #include "core/panel/PanelKeyRules.h"
@@ -70,9 +71,9 @@ void BrimletManager::start() {
             if (c->panel().isVisible()) c->panel().raise();
         checkFullScreen();
     };
-    // Where the window list reports the front window's own changes, the
-    // check follows them and nothing polls while nothing changes.
-    if (!platform_.windows->reportsChanges()) fullScreenTimer_.start(1.5, 0.5, false, [this] { checkFullScreen(); });
+    // The window list's reports make the check prompt; the poll stays as the
+    // safety net for a change that no property announces.
+    fullScreenTimer_.start(1.5, 0.5, false, [this] { checkFullScreen(); });
     checkFullScreen();
 
     auto later = [this](auto action) { return [this, action](const auto&) { QTimer::singleShot(0, this, action); }; };
@@ -230,9 +231,11 @@ void BrimletManager::handle(const PointerMonitor::Event& event, bool isLocal) {
 bool BrimletManager::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) return handleKey(watched, static_cast<QKeyEvent&>(*event));
     if (event->type() == QEvent::MouseButtonPress) {
-        // A click on a control that takes the keyboard makes its panel key.
+        // A click on anything that takes text makes its panel key: the panel
+        // never takes the keyboard by itself, and the keys must not go on to
+        // the program the user typed in before.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && (widget->focusPolicy() & Qt::ClickFocus))
+        if (widget && TextEntry::acceptsText(widget))
             if (auto* panel = qobject_cast<BrimletPanel*>(widget->window()); panel && !panel->isKey()) panel->makeKey();
     }
     return false;
@@ -275,7 +278,16 @@ bool BrimletManager::handleKey(QObject* watched, QKeyEvent& key) {
 }
 
 void BrimletManager::checkFullScreen() {
+    // The front application's windows; a window that names no process is
+    // judged by itself (it cannot be ours: every window of ours names us).
     std::optional<int32_t> front = platform_.windows->frontmostPID();
+    std::vector<FullScreenDetector::Window> windows;
+    if (!front) {
+        if (auto active = platform_.windows->activeWindow(); active && active->ownerPID == 0) {
+            front = 0;
+            windows.push_back(*active);
+        }
+    }
     bool applies = services_.prefs.hideInFullScreen() && front && *front != static_cast<int32_t>(::getpid());
     if (!applies) {
         for (auto& c : controllers_) {
@@ -285,7 +297,7 @@ void BrimletManager::checkFullScreen() {
         }
         return;
     }
-    auto windows = platform_.windows->onScreenWindows(*front);
+    if (*front != 0) windows = platform_.windows->onScreenWindows(*front);
     for (auto& c : controllers_) {
         if (!c->screen()) continue;
         // Screens and the window list share the top-left global space.

@@ -28,6 +28,9 @@ BrimletPanel::BrimletPanel(PanelWindowSystem& windowSystem)
       compositing_(windowSystem.isCompositing()),
       fade_(this, "windowOpacity") {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The panel is seldom the active window (hover and requests open it
+    // without the keyboard), and Qt shows tooltips only for that one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_TranslucentBackground, compositing_);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);

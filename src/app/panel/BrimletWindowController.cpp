@@ -1,9 +1,6 @@
 #include "app/panel/BrimletWindowController.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -11,6 +8,7 @@
 #include "app/panel/BrimletRootView.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/PanelServices.h"
+#include "app/panel/TextEntry.h"
 #include "app/shell/ScreenDisplayID.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/settings/Preferences.h"
@@ -129,9 +127,7 @@ bool BrimletWindowController::shouldAutoClose() const {
     if (QApplication::activePopupWidget()) return false;
     if (panel_->isKey()) {
         QWidget* focus = QApplication::focusWidget();
-        bool typing = focus && focus->window() == panel_.get() &&
-                      (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-                       qobject_cast<QPlainTextEdit*>(focus));
+        bool typing = focus && focus->window() == panel_.get() && TextEntry::acceptsText(focus);
         if (typing) return false;
     }
     return true;
@@ -171,8 +167,10 @@ void BrimletWindowController::onWheel(QWheelEvent& event) {
     bool precise = !event.pixelDelta().isNull() ||
                    (event.device() && event.device()->type() == QInputDevice::DeviceType::TouchPad);
     QPointF delta = !event.pixelDelta().isNull() ? QPointF(event.pixelDelta()) : QPointF(event.angleDelta()) / 8.0;
-    // Finger direction whatever the user's scrolling setting.
-    double sign = event.inverted() ? 1 : -1;
+    // Finger direction whatever the user's scrolling setting. Qt's X11
+    // platform never marks natural scrolling, so the device is asked.
+    bool natural = event.inverted() || (event.device() && pointer_.scrollsNaturally(event.device()->systemId()));
+    double sign = natural ? 1 : -1;
     double dx = delta.x() * sign, dy = delta.y() * sign;
 
     using Phase = SwipeDetector::Phase;

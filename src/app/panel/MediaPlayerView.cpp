@@ -15,6 +15,7 @@
 #include "app/shell/Theme.h"
 #include "core/focus/DurationFormatter.h"
 #include "core/settings/Preferences.h"
+#include "platform/linux/DesktopEntries.h"
 
 namespace brimlet {
 
@@ -29,6 +30,11 @@ constexpr double barHeight = 10;
 constexpr double timeRowHeight = 12;
 constexpr double transportHeight = 38;
 constexpr double idleArtwork = 64;
+// The cover's coloured shadow spreads this far beyond the cover: the cover
+// stands that far in from the leading edge, so the glow is not cut off.
+constexpr int glowLayers = 6;
+constexpr double glowStep = 1.6;
+constexpr double glowRoom = glowLayers * glowStep;
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -109,10 +115,7 @@ void MediaPlayerView::mediaChanged() {
     for (auto* button : {previous_, playPause_, next_}) button->setVisible(!idle);
     for (auto* button : launchButtons_) button->setVisible(idle);
     playPause_->setSymbol(media_.isPlaying() ? "pause.fill" : "play.fill");
-    QString tip = QStringLiteral("Open player");
-    for (const auto& named : NowPlayingService::namedPlayers())
-        if (media_.playerBusName() == named.busName) tip = QStringLiteral("Open ") + QString::fromLatin1(named.name);
-    setToolTip(idle ? QString() : tip);
+    setToolTip(idle ? QString() : openPlayerTip());
     if (idle) dragFraction_.reset();
     updateTimers();
     relayout();
@@ -144,18 +147,18 @@ void MediaPlayerView::resizeEvent(QResizeEvent*) {
 
 QRectF MediaPlayerView::coverRect() const {
     double side = isIdle() ? idleArtwork : artworkSize_;
-    return {0, (height() - side) / 2, side, side};
+    return {glowRoom, (height() - side) / 2, side, side};
 }
 
 QRectF MediaPlayerView::barRect() const {
-    double left = artworkSize_ + rowSpacing;
+    double left = glowRoom + artworkSize_ + rowSpacing;
     double top = (height() - columnHeight) / 2 + titleLine + 1 + artistLine + columnSpacing;
     return {left, top, std::max(1.0, width() - left), barHeight};
 }
 
 void MediaPlayerView::relayout() {
     if (isIdle()) {
-        double left = idleArtwork + rowSpacing;
+        double left = glowRoom + idleArtwork + rowSpacing;
         double x = left;
         double y = height() / 2.0 + 6;
         for (auto* button : launchButtons_) {
@@ -165,7 +168,7 @@ void MediaPlayerView::relayout() {
         }
         return;
     }
-    double left = artworkSize_ + rowSpacing;
+    double left = glowRoom + artworkSize_ + rowSpacing;
     double columnWidth = width() - left;
     double top = (height() - columnHeight) / 2 + columnHeight - transportHeight;
     double total = 30 + 22 + 38 + 22 + 30;
@@ -200,13 +203,14 @@ void MediaPlayerView::paintPlayer(QPainter& p) {
     QColor tint = this->tint();
     QRectF cover = coverRect();
     // The cover's coloured shadow.
-    for (int i = 6; i >= 1; --i) {
+    for (int i = glowLayers; i >= 1; --i) {
         QColor shadow = tint;
-        shadow.setAlphaF(0.35f / 6.0f);
-        QRectF blur = cover.translated(0, 3).adjusted(-i * 1.6, -i * 1.6, i * 1.6, i * 1.6);
+        shadow.setAlphaF(0.35f / glowLayers);
+        double spread = i * glowStep;
+        QRectF blur = cover.translated(0, 3).adjusted(-spread, -spread, spread, spread);
         p.setPen(Qt::NoPen);
         p.setBrush(shadow);
-        p.drawRoundedRect(blur, coverRadius + i * 1.6, coverRadius + i * 1.6);
+        p.drawRoundedRect(blur, coverRadius + spread, coverRadius + spread);
     }
     ArtworkView::paint(p, cover, media_.artwork(), coverRadius);
     if (media_.desktopEntry()) {
@@ -259,6 +263,16 @@ void MediaPlayerView::paintPlayer(QPainter& p) {
     p.drawText(times, Qt::AlignLeft | Qt::AlignVCenter, qt(DurationFormatter::clock(elapsed)));
     p.drawText(times, Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("-") + qt(DurationFormatter::clock(std::max(0.0, duration - elapsed))));
+}
+
+QString MediaPlayerView::openPlayerTip() const {
+    for (const auto& named : NowPlayingService::namedPlayers())
+        if (media_.playerBusName() == named.busName) return QStringLiteral("Open ") + QString::fromLatin1(named.name);
+    // Any other player is named by its application's desktop entry.
+    if (const auto& entry = media_.desktopEntry())
+        if (auto name = DesktopEntries::name(*entry); name && !name->empty())
+            return QStringLiteral("Open ") + qt(*name);
+    return QStringLiteral("Open player");
 }
 
 double MediaPlayerView::fractionAt(double x) const {

@@ -48,6 +48,8 @@ private:
     void relayout();
     void rebuildLaunchButtons();
     double fractionAt(double x) const;
+    // "Open" and the player's name, from the named players or its desktop entry.
+    QString openPlayerTip() const;
     bool isIdle() const;
     void paintPlayer(QPainter& p);
     void paintIdle(QPainter& p);

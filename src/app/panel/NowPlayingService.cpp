@@ -181,6 +181,10 @@ void NowPlayingService::loadArtwork(const MediaPlayerSnapshot& snapshot) {
 
 void NowPlayingService::setArtwork(const QImage& image) {
     artwork_ = image;
+    // Kept in full colour: a two-colour or indexed cover scaled in its own
+    // format (for the closed shape, the peeks) shows as noise.
+    if (!artwork_.isNull() && artwork_.format() != QImage::Format_ARGB32_Premultiplied)
+        artwork_.convertTo(QImage::Format_ARGB32_Premultiplied);
     artworkColor_ = vibrantAverageColor(image).value_or(QColor(Qt::white));
     Q_EMIT artworkChanged();
     Q_EMIT changed();

@@ -72,31 +72,46 @@ EWMHWindowList::~EWMHWindowList() {
 }
 
 void EWMHWindowList::drain() {
-    bool changed = false, activeChanged = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_PROPERTY_NOTIFY) {
-            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (notify->window == root_) {
-                if (notify->atom == atoms_.activeWindow) activeChanged = changed = true;
-                if (notify->atom == atoms_.currentDesktop || notify->atom == atoms_.clientListStacking) changed = true;
-            } else if (notify->window == watched_ &&
-                       (notify->atom == atoms_.wmState || notify->atom == atoms_.opacity)) {
-                changed = true;
+    drainPending_ = false;
+    if (!notifier_) return;
+    // The callback asks the server again, which may read the window
+    // manager's next changes into the queue: go on until nothing is left.
+    for (;;) {
+        bool changed = false, activeChanged = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_PROPERTY_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (notify->window == root_) {
+                    if (notify->atom == atoms_.activeWindow) activeChanged = changed = true;
+                    if (notify->atom == atoms_.currentDesktop || notify->atom == atoms_.clientListStacking)
+                        changed = true;
+                } else if (notify->window == watched_ &&
+                           (notify->atom == atoms_.wmState || notify->atom == atoms_.opacity)) {
+                    changed = true;
+                }
+            } else if (type == XCB_CONFIGURE_NOTIFY) {
+                if (reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == watched_) changed = true;
+            } else if (type == XCB_DESTROY_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY) {
+                activeChanged = changed = true;
             }
-        } else if (type == XCB_CONFIGURE_NOTIFY) {
-            if (reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == watched_) changed = true;
-        } else if (type == XCB_DESTROY_NOTIFY || type == XCB_UNMAP_NOTIFY) {
-            activeChanged = changed = true;
+            std::free(event);
         }
-        std::free(event);
+        if (xcb_connection_has_error(connection_)) {
+            notifier_.reset();
+            return;
+        }
+        if (activeChanged) watchActiveWindow();
+        if (!changed) return;
+        if (onActiveChange) onActiveChange();
     }
-    if (xcb_connection_has_error(connection_)) {
-        notifier_.reset();
-        return;
-    }
-    if (activeChanged) watchActiveWindow();
-    if (changed && onActiveChange) onActiveChange();
+}
+
+void EWMHWindowList::drainLater() const {
+    if (drainPending_ || !notifier_) return;
+    drainPending_ = true;
+    QMetaObject::invokeMethod(const_cast<EWMHWindowList*>(this), [this] { const_cast<EWMHWindowList*>(this)->drain(); },
+                              Qt::QueuedConnection);
 }
 
 std::vector<uint32_t> EWMHWindowList::cardinals(uint32_t window, uint32_t property, uint32_t type) const {
@@ -104,6 +119,7 @@ std::vector<uint32_t> EWMHWindowList::cardinals(uint32_t window, uint32_t proper
     if (!connection_ || !property) return values;
     auto r = reply(xcb_get_property_reply(connection_,
                                           xcb_get_property(connection_, 0, window, property, type, 0, 4096), nullptr));
+    drainLater();
     if (!r || r->format != 32) return values;
     auto* data = static_cast<uint32_t*>(xcb_get_property_value(r.get()));
     int count = xcb_get_property_value_length(r.get()) / 4;
@@ -111,41 +127,62 @@ std::vector<uint32_t> EWMHWindowList::cardinals(uint32_t window, uint32_t proper
     return values;
 }
 
-std::optional<int32_t> EWMHWindowList::frontmostPID() const {
+uint32_t EWMHWindowList::activeWindowID() const {
     auto active = cardinals(root_, atoms_.activeWindow, XCB_ATOM_WINDOW);
-    if (active.empty() || active.front() == XCB_NONE) return std::nullopt;
-    auto pid = cardinals(active.front(), atoms_.wmPid, XCB_ATOM_CARDINAL);
+    return active.empty() ? XCB_NONE : active.front();
+}
+
+std::optional<int32_t> EWMHWindowList::frontmostPID() const {
+    uint32_t active = activeWindowID();
+    if (active == XCB_NONE) return std::nullopt;
+    auto pid = cardinals(active, atoms_.wmPid, XCB_ATOM_CARDINAL);
     if (pid.empty()) return std::nullopt;
     return static_cast<int32_t>(pid.front());
+}
+
+std::optional<FullScreenDetector::Window> EWMHWindowList::activeWindow() const {
+    uint32_t active = activeWindowID();
+    if (active == XCB_NONE) return std::nullopt;
+    auto pid = cardinals(active, atoms_.wmPid, XCB_ATOM_CARDINAL);
+    return describe(active, pid.empty() ? 0 : static_cast<int32_t>(pid.front()));
+}
+
+std::optional<FullScreenDetector::Window> EWMHWindowList::describe(uint32_t window, int32_t pid) const {
+    auto state = cardinals(window, atoms_.wmState, XCB_ATOM_ATOM);
+    if (contains(state, atoms_.stateHidden)) return std::nullopt;
+    auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    auto origin = reply(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!geometry || !origin) return std::nullopt;
+    // Docks, desktops and notifications float above or below the normal
+    // windows; they never count as a full-screen application.
+    auto types = cardinals(window, atoms_.windowType, XCB_ATOM_ATOM);
+    int64_t layer = 0;
+    if (contains(types, atoms_.typeDock) || contains(types, atoms_.typeNotification))
+        layer = 25;
+    else if (contains(types, atoms_.typeDesktop))
+        layer = -1;
+    else if (contains(state, atoms_.stateAbove))
+        layer = 3;
+    auto opacity = cardinals(window, atoms_.opacity, XCB_ATOM_CARDINAL);
+    double alpha = opacity.empty() ? 1.0 : opacity.front() / 4294967295.0;
+    double scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return FullScreenDetector::Window{pid,
+                                      layer,
+                                      origin->dst_x / scale,
+                                      origin->dst_y / scale,
+                                      geometry->width / scale,
+                                      geometry->height / scale,
+                                      alpha};
 }
 
 std::vector<FullScreenDetector::Window> EWMHWindowList::onScreenWindows(int32_t pid) const {
     std::vector<FullScreenDetector::Window> windows;
     if (!connection_) return windows;
-    double scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     for (uint32_t window : cardinals(root_, atoms_.clientListStacking, XCB_ATOM_WINDOW)) {
         auto owner = cardinals(window, atoms_.wmPid, XCB_ATOM_CARDINAL);
         if (owner.empty() || static_cast<int32_t>(owner.front()) != pid) continue;
-        auto state = cardinals(window, atoms_.wmState, XCB_ATOM_ATOM);
-        if (contains(state, atoms_.stateHidden)) continue;
-        auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-        auto origin = reply(xcb_translate_coordinates_reply(
-            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
-        if (!geometry || !origin) continue;
-        // Docks, desktops and notifications float above or below the normal
-        // windows; they never count as a full-screen application.
-        auto types = cardinals(window, atoms_.windowType, XCB_ATOM_ATOM);
-        int64_t layer = 0;
-        if (contains(types, atoms_.typeDock) || contains(types, atoms_.typeNotification))
-            layer = 25;
-        else if (contains(types, atoms_.typeDesktop))
-            layer = -1;
-        else if (contains(state, atoms_.stateAbove))
-            layer = 3;
-        auto opacity = cardinals(window, atoms_.opacity, XCB_ATOM_CARDINAL);
-        double alpha = opacity.empty() ? 1.0 : opacity.front() / 4294967295.0;
-        windows.push_back({pid, layer, origin->dst_x / scale, origin->dst_y / scale, geometry->width / scale,
-                           geometry->height / scale, alpha});
+        if (auto described = describe(window, pid)) windows.push_back(*described);
     }
     return windows;
 }

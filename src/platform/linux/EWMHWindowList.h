@@ -22,10 +22,18 @@ public:
 
     std::optional<int32_t> frontmostPID() const override;
     std::vector<FullScreenDetector::Window> onScreenWindows(int32_t pid) const override;
+    std::optional<FullScreenDetector::Window> activeWindow() const override;
     bool reportsChanges() const override { return connection_ != nullptr; }
 
 private:
     void drain();
+    // Every request reads what the server sent meanwhile into xcb's queue,
+    // where the socket notifier never sees it: those events are read on the
+    // next turn of the main loop.
+    void drainLater() const;
+    uint32_t activeWindowID() const;
+    // The window as the detector sees it, unless it is hidden or gone.
+    std::optional<FullScreenDetector::Window> describe(uint32_t window, int32_t pid) const;
     // Follows the active window's state and geometry changes.
     void watchActiveWindow();
     std::vector<uint32_t> cardinals(uint32_t window, uint32_t property, uint32_t type) const;
@@ -33,6 +41,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
     uint32_t watched_ = 0;
+    mutable bool drainPending_ = false;
     struct Atoms {
         uint32_t activeWindow = 0, currentDesktop = 0, clientListStacking = 0, wmPid = 0, wmState = 0, stateHidden = 0,
                  stateAbove = 0, windowType = 0, typeDock = 0, typeDesktop = 0, typeNotification = 0, opacity = 0;

@@ -9,6 +9,7 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -93,10 +94,69 @@ bool X11PointerMonitor::hasDroppableContent() const {
     if (!connection_ || !dndSelection_) return false;
     auto owner =
         reply(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, dndSelection_), nullptr));
+    drainLater();
     return owner && owner->owner != XCB_NONE;
 }
 
+void X11PointerMonitor::drainLater() const {
+    if (drainPending_ || !connection_) return;
+    drainPending_ = true;
+    QMetaObject::invokeMethod(
+        const_cast<X11PointerMonitor*>(this), [this] { const_cast<X11PointerMonitor*>(this)->drain(); },
+        Qt::QueuedConnection);
+}
+
+std::vector<int32_t> X11PointerMonitor::deviceProperty(int64_t deviceID, const char* name) const {
+    std::vector<int32_t> values;
+    uint32_t atom = 0;
+    {
+        auto r = reply(xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+        atom = r ? r->atom : 0;
+    }
+    if (!atom) return values;  // no device anywhere has it
+    auto r = reply(xcb_input_xi_get_property_reply(
+        connection_,
+        xcb_input_xi_get_property(connection_, static_cast<xcb_input_device_id_t>(deviceID), 0, atom, XCB_ATOM_ANY,
+                                  0, 16),
+        nullptr));
+    if (!r || r->type == XCB_NONE) return values;
+    const void* data = xcb_input_xi_get_property_items(r.get());
+    for (uint32_t i = 0; i < r->num_items; ++i) {
+        if (r->format == 8)
+            values.push_back(static_cast<const int8_t*>(data)[i]);
+        else if (r->format == 16)
+            values.push_back(static_cast<const int16_t*>(data)[i]);
+        else if (r->format == 32)
+            values.push_back(static_cast<const int32_t*>(data)[i]);
+    }
+    return values;
+}
+
+bool X11PointerMonitor::scrollsNaturally(int64_t deviceID) const {
+    if (!connection_ || deviceID <= 0 || deviceID > 0xffff) return false;
+    auto now = std::chrono::steady_clock::now();
+    if (auto known = natural_.find(deviceID);
+        known != natural_.end() && now - known->second.read < std::chrono::seconds(1))
+        return known->second.value;
+    // libinput says so outright; the older drivers by a negative distance.
+    bool value = false;
+    auto libinput = deviceProperty(deviceID, "libinput Natural Scrolling Enabled");
+    if (!libinput.empty()) {
+        value = libinput.front() == 1;
+    } else {
+        for (const char* name : {"Synaptics Scrolling Distance", "Evdev Scrolling Distance"}) {
+            auto distances = deviceProperty(deviceID, name);
+            if (std::any_of(distances.begin(), distances.end(), [](int32_t d) { return d < 0; })) value = true;
+        }
+    }
+    natural_[deviceID] = {value, now};
+    drainLater();
+    return value;
+}
+
 void X11PointerMonitor::drain() {
+    drainPending_ = false;
     if (!connection_) return;
     // A burst of raw motion is one move: the position is read once, after it.
     bool moved = false;

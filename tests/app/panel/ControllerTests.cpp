@@ -4,6 +4,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QPointingDevice>
+#include <QWheelEvent>
+#include <functional>
 
 #include "ManagerFixture.h"
 #include "app/panel/BrimletPanel.h"
@@ -37,7 +43,7 @@ TEST(BrimletManager, HoverOpensAfterTheDelayAndLeavingClosesAfterTheCloseDelay) 
     EXPECT_FALSE(f.vm().isOpen());
     QTest::qWait(60);
     f.fake.pointer->moveTo({f.panel().centerX() + 5, f.screen().y + 12});  // a move does not restart the wait
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 5000));
     EXPECT_EQ(f.taps, 1);
     EXPECT_EQ(f.opened, 1);
 
@@ -47,18 +53,18 @@ TEST(BrimletManager, HoverOpensAfterTheDelayAndLeavingClosesAfterTheCloseDelay) 
     if (left.within(300)) {
         EXPECT_TRUE(f.vm().isOpen()) << "closeDelay is 0.3 s";
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.vm().isOpen(); }, 5000));
     EXPECT_TRUE(f.panel().panel().ignoresMouseEvents());
 }
 
 TEST(BrimletManager, APointerOnAMenuOpenedFromThePanelKeepsItOpen) {
     test::ManagerFixture f;
     f.fake.pointer->moveTo(f.onCutOut());
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 1000));
     QMenu menu;
     menu.addAction(QStringLiteral("Rain"));
     menu.popup(QPoint(f.panel().centerX(), f.screen().y + 300));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == &menu, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 1000));
     f.fake.pointer->moveTo(f.farAway());  // onto the menu, below the panel
     QTest::qWait(700);                    // well past the close delay of 0.3 s
     EXPECT_TRUE(f.vm().isOpen());
@@ -101,20 +107,20 @@ TEST(BrimletManager, AHoveredPeekWithAButtonWaitsForAClick) {
 
     f.live.dismissPeek();
     f.fake.pointer->moveTo({f.panel().centerX() + 5, f.screen().y + 12});
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 5000));
 }
 
 TEST(BrimletManager, ReturningWithinTheCloseDelayKeepsThePanelOpen) {
     test::ManagerFixture f;
     f.prefs.setCloseDelay(0);
     f.fake.pointer->moveTo(f.onCutOut());
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 5000));
     f.fake.pointer->moveTo(f.farAway());
     f.fake.pointer->moveTo(f.onCutOut());
     QTest::qWait(120);
     EXPECT_TRUE(f.vm().isOpen()) << "the exit check reads the pointer again";
     f.fake.pointer->moveTo(f.farAway());
-    QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.vm().isOpen(); }, 5000));
 }
 
 TEST(BrimletManager, CommandOpenedPanelWaitsForThePointerBeforeAutoClosing) {
@@ -137,7 +143,7 @@ TEST(BrimletManager, CommandOpenedPanelWaitsForThePointerBeforeAutoClosing) {
 TEST(BrimletManager, PinnedPanelsSurviveExitAndOutsideClicksButNotEscape) {
     test::ManagerFixture f;
     f.fake.pointer->moveTo(f.onCutOut());
-    QTRY_VERIFY_WITH_TIMEOUT(f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vm().isOpen(); }, 5000));
     f.vm().setPinned(true);
     f.fake.pointer->moveTo(f.farAway());
     QTest::qWait(450);
@@ -262,7 +268,7 @@ TEST(BrimletManager, ContentDragOpensTrayAndClosesAfterRelease) {
     if (released.within(900)) {
         EXPECT_TRUE(f.vm().isOpen());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!f.vm().isOpen(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.vm().isOpen(); }, 5000));
 }
 
 TEST(BrimletManager, SwipesOpenCloseAndSwitchTabs) {
@@ -322,8 +328,26 @@ TEST(BrimletManager, FullScreenHidesTheClosedPanelOnly) {
     EXPECT_EQ(f.panel().panel().targetOpacity(), 0);
 
     f.prefs.setHideInFullScreen(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.panel().hiddenForFullScreen, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.panel().hiddenForFullScreen; }, 5000));
     EXPECT_EQ(f.panel().panel().targetOpacity(), 1);
+}
+
+TEST(BrimletManager, AnActiveWindowThatNamesNoProcessIsJudgedByItself) {
+    test::ManagerFixture f;
+    Rect2D s = f.screen();
+    f.fake.windows->frontmost = std::nullopt;
+    f.fake.windows->active = FullScreenDetector::Window{0, 0, s.x, s.y, s.width, s.height, 1};
+    f.manager->checkFullScreen();
+    EXPECT_TRUE(f.panel().hiddenForFullScreen) << "a full-screen window without a process id";
+
+    f.fake.windows->active->width = s.width / 2;
+    f.manager->checkFullScreen();
+    EXPECT_FALSE(f.panel().hiddenForFullScreen) << "an ordinary one";
+
+    f.fake.windows->active->width = s.width;
+    f.prefs.setHideInFullScreen(false);
+    f.manager->checkFullScreen();
+    EXPECT_FALSE(f.panel().hiddenForFullScreen) << "the setting still rules";
 }
 
 TEST(BrimletManager, OpeningClearsThePeekAndPeeksWhileOpenAreLost) {
@@ -356,15 +380,16 @@ TEST(BrimletManager, PresentOpensOnlyAClosedPanel) {
 TEST(BrimletManager, PanelSettingChangesRebuildOnce) {
     test::ManagerFixture f;
     f.manager->openActive(std::nullopt);
-    BrimletWindowController* before = &f.panel();
     test::Stopwatch changed;
     f.prefs.setPanelSize(PanelSize::large);
     f.prefs.setPanelSize(PanelSize::compact);
     QTest::qWait(100);
     if (changed.within(250)) {
-        EXPECT_EQ(&f.panel(), before) << "debounced by 0.25 s";
+        EXPECT_TRUE(f.vm().isOpen()) << "debounced by 0.25 s: not rebuilt yet";
     }
-    QTRY_VERIFY_WITH_TIMEOUT(&f.panel() != before, 5000);
+    // A rebuilt panel may well sit at the old one's address: it is told by
+    // being closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.vm().isOpen(); }, 5000));
     EXPECT_FALSE(f.vm().isOpen());
     EXPECT_EQ(f.vm().panelSize().height, 214);
     EXPECT_FALSE(f.live.isAnyBrimletOpen());
@@ -385,5 +410,62 @@ TEST(LiveActivityCenter, NewestPeekGetsItsFullDuration) {
         ASSERT_TRUE(f.live.peek()) << "the first peek's hide was cancelled";
         EXPECT_EQ(f.live.peek()->caption->title, "Second");
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!f.live.peek(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.live.peek(); }, 5000));
+}
+
+TEST(BrimletManager, AClickOnAnythingThatTakesTextMakesThePanelKey) {
+    struct Case {
+        const char* what;
+        std::function<QWidget*(QWidget& parent)> make;  // returns the widget the click lands on
+        bool takesKeyboard;
+    };
+    const Case cases[] = {
+        {"a line edit", [](QWidget& p) { return new QLineEdit(&p); }, true},
+        {"a text box's viewport", [](QWidget& p) { return (new QPlainTextEdit(&p))->viewport(); }, true},
+        {"a spin box's field", [](QWidget& p) { return (new QSpinBox(&p))->findChild<QLineEdit*>(); }, true},
+        {"a read-only line",
+         [](QWidget& p) {
+             auto* line = new QLineEdit(&p);
+             line->setReadOnly(true);
+             return line;
+         },
+         false},
+        {"a button", [](QWidget& p) { return new QPushButton(QStringLiteral("Go"), &p); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ManagerFixture f;
+        ASSERT_TRUE(f.manager->present(BrimletTab::home));
+        BrimletPanel& panel = f.panel().panel();
+        QWidget* target = c.make(*panel.rootView());
+        ASSERT_TRUE(target);
+        QWidget* control = target->parentWidget() == panel.rootView() ? target : target->parentWidget();
+        control->setGeometry(100, 60, 200, 60);
+        control->show();
+        ASSERT_FALSE(panel.isKey()) << "shown by a request, the panel leaves the keyboard alone";
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(f.fake.windowSystem->taken > 0, c.takesKeyboard);
+    }
+}
+
+TEST(BrimletWindowController, SwipesFollowTheFingersUnderNaturalScrolling) {
+    // Two scroll steps over the cut-out whose deltas point up the page: the
+    // fingers moved down under natural scrolling (open), up otherwise.
+    for (bool natural : {true, false}) {
+        SCOPED_TRACE(natural ? "natural" : "traditional");
+        test::ManagerFixture f;
+        QPointingDevice touchpad(QStringLiteral("touchpad"), 42, QInputDevice::DeviceType::TouchPad,
+                                 QPointingDevice::PointerType::Finger,
+                                 QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 1, 2);
+        if (natural) f.fake.pointer->naturalDevices.insert(42);
+        BrimletPanel& panel = f.panel().panel();
+        Point2D cut = f.onCutOut();
+        QPointF global(cut.x, cut.y);
+        for (int step = 0; step < 2; ++step) {
+            QWheelEvent wheel(panel.mapFromGlobal(global), global, QPoint(), QPoint(0, 120), Qt::NoButton, {},
+                              Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, &touchpad);
+            QApplication::sendEvent(&panel, &wheel);
+        }
+        EXPECT_EQ(f.vm().isOpen(), natural);
+    }
 }

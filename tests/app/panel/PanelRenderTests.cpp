@@ -273,8 +273,8 @@ TEST(PanelRender, AnIdleClosedPanelNeverRepaints) {
 
     // Something to show animates, then rests again.
     f.live.setState({.pendingApprovals = 2});
-    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.root->isAnimating(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.root->isAnimating(); }, 5000));
     QTest::qWait(20);
     counter.paints = 0;
     QTest::qWait(500);

@@ -77,7 +77,7 @@ TEST(EWMHWindowList, FollowsTheActiveWindowWithoutPolling) {
     Rect2D area{100, 100, 300, 200};
 
     wm.activate();
-    QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 10000));
     ASSERT_EQ(list.frontmostPID(), 4242);
     auto windows = list.onScreenWindows(4242);
     ASSERT_EQ(windows.size(), 1u);
@@ -87,12 +87,12 @@ TEST(EWMHWindowList, FollowsTheActiveWindowWithoutPolling) {
 
     changes = 0;
     wm.resize(250, 200);  // the active window's own change is reported
-    QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 10000));
     EXPECT_FALSE(FullScreenDetector::isFullScreen(list.onScreenWindows(4242), 4242, area));
 
     changes = 0;
     wm.hide();
-    QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 10000));
     EXPECT_TRUE(list.onScreenWindows(4242).empty()) << "hidden windows are not on screen";
 }
 

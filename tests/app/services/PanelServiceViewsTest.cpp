@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "app/panel/BatteryMonitor.h"
@@ -20,6 +22,7 @@
 #include "fakes/MemoryDefaultsStore.h"
 #include "panel/PanelFixture.h"
 #include "support/PlatformFakes.h"
+#include "support/TestSupport.h"
 
 namespace brimlet::test {
 namespace {
@@ -134,6 +137,69 @@ TEST_F(ViewsFixture, TheClosedShapeShowsTheCoverAndItsTint) {
     EXPECT_TRUE(panel.live.state().mediaPlaying);
     ASSERT_TRUE(panel.live.visuals().artworkColor);
     EXPECT_GT(panel.live.visuals().artworkColor->red(), panel.live.visuals().artworkColor->blue());
+}
+
+TEST_F(ViewsFixture, ATwoColourCoverIsDrawnAsItsPictureNotAsNoise) {
+    // A dithered grey, as two-colour covers are: it must come out grey.
+    QImage mono(300, 300, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) mono.setPixel(x, y, (x + y) % 2);
+    PanelFixture panel;
+    LiveActivityFeeds::connectMedia(panel.live, media);
+    play(false);
+    media.setArtwork(mono);
+    const QImage& drawn = panel.live.visuals().artwork;
+    ASSERT_FALSE(drawn.isNull());
+    int noisy = 0;
+    for (int y = 10; y < drawn.height() - 10; ++y)
+        for (int x = 10; x < drawn.width() - 10; ++x)
+            if (int grey = qGray(drawn.pixel(x, y)); grey < 70 || grey > 185) ++noisy;
+    EXPECT_EQ(noisy, 0) << "the dithered grey stays grey when scaled for the closed shape";
+    panel.vm->setHovering(true);
+    ASSERT_TRUE(panel.render().save(outputPath("closed-two-colour-cover.png")));
+}
+
+TEST_F(ViewsFixture, TheCoversGlowHasRoomOnTheLeadingSide) {
+    play();
+    MediaPlayerView view(media, prefs, 78);
+    QImage image = render(view, {306, 150});
+    ASSERT_TRUE(image.save(outputPath("media-glow.png")));
+    // Just left of the cover, at its middle: the warm glow, not the panel's black.
+    QRectF cover = view.coverRect();
+    QColor glow = image.pixelColor(12 + static_cast<int>(cover.left()) - 3, 12 + static_cast<int>(cover.center().y()));
+    EXPECT_GT(glow.red(), 8) << "glow drawn beside the cover";
+    EXPECT_GT(glow.red(), glow.blue());
+}
+
+TEST_F(ViewsFixture, TheCoversTooltipNamesThePlayer) {
+    std::filesystem::path applications = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "applications";
+    std::filesystem::create_directories(applications);
+    writeFile(applications / "org.example.Tunes.desktop",
+              "[Desktop Entry]\nType=Application\nName=Tunes Deluxe\nExec=tunes\n");
+    struct Case {
+        const char* busName;
+        const char* desktopEntry;
+        QString tip;
+    };
+    const Case cases[] = {
+        {"org.mpris.MediaPlayer2.spotify", "spotify", QStringLiteral("Open Spotify")},
+        {"org.mpris.MediaPlayer2.tunes", "org.example.Tunes", QStringLiteral("Open Tunes Deluxe")},
+        {"org.mpris.MediaPlayer2.unknown", "", QStringLiteral("Open player")},
+        {"org.mpris.MediaPlayer2.gone", "org.example.NotInstalled", QStringLiteral("Open player")},
+    };
+    for (const Case& c : cases) {
+        MediaPlayerSnapshot player;
+        player.busName = c.busName;
+        player.desktopEntry = c.desktopEntry;
+        player.isPlaying = true;
+        player.title = "Midnight Drive";
+        fakes.mediaPlayers->players = {player};
+        media.refresh();
+        ASSERT_EQ(media.playerBusName(), c.busName);
+        MediaPlayerView view(media, prefs, 78);
+        EXPECT_EQ(view.toolTip(), c.tip) << c.busName;
+    }
 }
 
 TEST(BatteryWidgetRender, EachStateReadsAtAGlance) {

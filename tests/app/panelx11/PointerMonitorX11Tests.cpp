@@ -1,0 +1,74 @@
+// The pointer monitor against the X server's own input devices: whether a
+// device scrolls naturally, from the properties its driver publishes (set
+// here by the test, as libinput or synaptics would).
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "platform/linux/X11PointerMonitor.h"
+#include "support/X11Client.h"
+
+namespace brimlet::test {
+namespace {
+
+// A slave pointer of the server (Xvfb's XTEST pointer) with properties the
+// test puts on it and takes off again.
+struct PointerDevice {
+    X11 x;
+    std::optional<xcb_input_device_id_t> id;
+    std::vector<xcb_atom_t> added;
+
+    PointerDevice() {
+        if (!x.ok()) return;
+        auto r = reply(xcb_input_xi_query_device_reply(x.c, xcb_input_xi_query_device(x.c, XCB_INPUT_DEVICE_ALL),
+                                                       nullptr));
+        if (!r) return;
+        for (auto it = xcb_input_xi_query_device_infos_iterator(r.get()); it.rem; xcb_input_xi_device_info_next(&it))
+            if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER) {
+                id = it.data->deviceid;
+                break;
+            }
+    }
+    ~PointerDevice() {
+        for (xcb_atom_t atom : added) xcb_input_xi_delete_property(x.c, *id, atom);
+        xcb_flush(x.c);
+    }
+    xcb_atom_t atom(const char* name) {
+        auto r = reply(xcb_intern_atom_reply(x.c, xcb_intern_atom(x.c, 0, std::strlen(name), name), nullptr));
+        return r ? r->atom : 0;
+    }
+    template <class T>
+    void set(const char* name, std::vector<T> values) {
+        xcb_atom_t property = atom(name);
+        added.push_back(property);
+        xcb_input_xi_change_property(x.c, *id, XCB_PROP_MODE_REPLACE, sizeof(T) * 8, property, XCB_ATOM_INTEGER,
+                                     static_cast<uint32_t>(values.size()), values.data());
+        // A round trip: the server has the property before anyone asks.
+        std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
+    }
+};
+
+TEST(X11PointerMonitor, NaturalScrollingIsReadFromTheDevicesDriverProperties) {
+    PointerDevice device;
+    if (!device.x.ok()) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(device.id) << "the server has a slave pointer";
+    // A fresh monitor for each look: it reads a device again only a second later.
+    auto natural = [&] { return X11PointerMonitor().scrollsNaturally(*device.id); };
+
+    EXPECT_FALSE(natural()) << "a device that says nothing scrolls traditionally";
+    device.set<int32_t>("Synaptics Scrolling Distance", {-100, -100});
+    EXPECT_TRUE(natural()) << "synaptics: a negative distance";
+    device.set<int8_t>("libinput Natural Scrolling Enabled", {0});
+    EXPECT_FALSE(natural()) << "libinput's own word wins";
+    device.set<int8_t>("libinput Natural Scrolling Enabled", {1});
+    EXPECT_TRUE(natural());
+    EXPECT_FALSE(X11PointerMonitor().scrollsNaturally(0x7fff)) << "an unknown device";
+}
+
+}  // namespace
+}  // namespace brimlet::test
