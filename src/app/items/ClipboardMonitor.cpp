@@ -59,12 +59,27 @@ ClipboardMonitor::ClipboardMonitor(BrimletDataStore& store, Preferences& prefs, 
         sweepUnnamedImages();
 }
 
+ClipboardMonitor::~ClipboardMonitor() {
+    pasteboard_.onChange = nullptr;
+}
+
 std::filesystem::path ClipboardMonitor::imagesFolder() const {
     return store_.files().directory() / BrimletFile::clipboardImages;
 }
 
 void ClipboardMonitor::start() {
-    timer_.start(0.5, 0.2, false, [this] { poll(); });
+    pasteboard_.onChange = [this] {
+        if (pollPending_) return;
+        pollPending_ = true;
+        // The change arrives while the clipboard counts it: read it after.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pollPending_ = false;
+                poll();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void ClipboardMonitor::poll() {
@@ -97,7 +112,9 @@ std::optional<ClipboardEntry> ClipboardMonitor::capture(const std::vector<std::s
     entry.copiedAt = now();
     entry.isPinned = false;
 
-    bool offersFiles = std::find(types.begin(), types.end(), "text/uri-list") != types.end();
+    bool offersFiles = std::find_if(types.begin(), types.end(), [](const std::string& type) {
+                           return type == "text/uri-list" || type == "x-special/gnome-copied-files";
+                       }) != types.end();
     if (offersFiles) {
         std::vector<std::string> paths = pasteboard_.filePaths();
         if (!paths.empty()) {
@@ -260,7 +277,10 @@ void ClipboardMonitor::persistenceChanged() {
 
 void ClipboardMonitor::scheduleSave() {
     if (!prefs_.clipboardPersist()) return;
-    saveDebouncer_.schedule(1.0, [this] {
+    // A pending save writes the history as it is when it runs: a burst of
+    // changes is written once, and a steady stream still within the delay.
+    if (saveDebouncer_.isPending()) return;
+    saveDebouncer_.schedule(saveDelay, [this] {
         if (!prefs_.clipboardPersist()) return;
         if (store_.saveClipboard(entries_))
             ::chmod(store_.files().url(BrimletFile::clipboard).c_str(), 0600);  // the history is private

@@ -147,5 +147,27 @@ TEST(ClipboardMonitorX11, AnExcludedApplicationIsJudgedWhenItCopies) {
     EXPECT_EQ(pasteboard.string(), "fine to keep");
 }
 
+TEST(ClipboardMonitorX11, ACopyIsKeptWhenItHappensWithoutPolling) {
+    test::TempDir dir;
+    Preferences prefs{std::make_shared<test::MemoryDefaultsStore>()};
+    BrimletDataStore store{JSONFileStore(dir.path())};
+    X11Pasteboard pasteboard;
+    ClipboardMonitor monitor(store, prefs, pasteboard);
+    monitor.start();
+    OtherApplication editor({"--class", "TestEditor", "UTF8_STRING=seen at once"});
+    ASSERT_TRUE(editor.isReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.entries().empty(); }, 10000));
+    EXPECT_EQ(monitor.entries()[0].text, "seen at once");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "clipboard.json"); }, 10000));
+
+    // A file manager's copy: its own list and the path as text, no URL list.
+    OtherApplication files({"--class", "Nautilus", "x-special/gnome-copied-files=copy\nfile:///etc/hosts\nfile:///tmp/a%20b",
+                            "UTF8_STRING=/etc/hosts"});
+    ASSERT_TRUE(files.isReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.entries().size() == 2; }, 10000));
+    EXPECT_EQ(monitor.entries()[0].kind, ClipboardKind::files);
+    EXPECT_EQ(monitor.entries()[0].filePaths, (std::vector<std::string>{"/etc/hosts", "/tmp/a b"}));
+}
+
 }  // namespace
 }  // namespace brimlet
