@@ -162,7 +162,7 @@ std::optional<std::string> ClipboardMonitor::storeImage(const std::string& bytes
 }
 
 void ClipboardMonitor::insert(ClipboardEntry entry) {
-    auto result = ClipboardHistoryLogic::insert(std::move(entry), entries_, prefs_.clipboardLimit());
+    auto result = ClipboardHistoryLogic::insert(std::move(entry), std::move(entries_), prefs_.clipboardLimit());
     publish(std::move(result.entries));
     deleteImagesNoLongerNamed(result.removed);
     scheduleSave();
@@ -220,7 +220,7 @@ void ClipboardMonitor::copy(const ClipboardEntry& entry) {
     lastChangeCount_ = count;
     ClipboardEntry again = entry;
     again.copiedAt = now();
-    auto result = ClipboardHistoryLogic::insert(std::move(again), entries_, prefs_.clipboardLimit());
+    auto result = ClipboardHistoryLogic::insert(std::move(again), std::move(entries_), prefs_.clipboardLimit());
     publish(std::move(result.entries));
     deleteImagesNoLongerNamed(result.removed);
     scheduleSave();
@@ -239,22 +239,18 @@ QImage ClipboardMonitor::image(const ClipboardEntry& entry) {
 }
 
 void ClipboardMonitor::togglePin(const ClipboardEntry& entry) {
-    auto entries = entries_;
-    bool found = false;
-    for (auto& e : entries)
-        if (e.id == entry.id) {
-            e.isPinned = !e.isPinned;
-            found = true;
-            break;
-        }
-    if (!found) return;
-    publish(std::move(entries));
+    // In place: a long history is not copied for one flag.
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const ClipboardEntry& e) { return e.id == entry.id; });
+    if (it == entries_.end()) return;
+    it->isPinned = !it->isPinned;
+    Q_EMIT entriesChanged();
     scheduleSave();
 }
 
 void ClipboardMonitor::remove(const ClipboardEntry& entry) {
+    const std::string id = entry.id;  // `entry` may be one of the entries moved below
     std::vector<ClipboardEntry> kept, gone;
-    for (const auto& e : entries_) (e.id == entry.id ? gone : kept).push_back(e);
+    for (auto& e : entries_) (e.id == id ? gone : kept).push_back(std::move(e));
     publish(std::move(kept));
     deleteImagesNoLongerNamed(gone);
     scheduleSave();
@@ -262,7 +258,7 @@ void ClipboardMonitor::remove(const ClipboardEntry& entry) {
 
 void ClipboardMonitor::clear(bool keepPinned) {
     std::vector<ClipboardEntry> kept, gone;
-    for (const auto& e : entries_) (keepPinned && e.isPinned ? kept : gone).push_back(e);
+    for (auto& e : entries_) (keepPinned && e.isPinned ? kept : gone).push_back(std::move(e));
     publish(std::move(kept));
     deleteImagesNoLongerNamed(gone);
     scheduleSave();
