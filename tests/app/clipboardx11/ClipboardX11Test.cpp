@@ -111,12 +111,19 @@ TEST(X11Pasteboard, OwnWritesAreCountedOnceAndAtOnce) {
     EXPECT_EQ(pasteboard.changeCount(), count + 2);
 }
 
-TEST(ClipboardMonitorX11, AnExcludedApplicationIsJudgedWhenItCopies) {
+// A monitor over the real clipboard, with a history folder of its own.
+struct MonitorX11 {
     test::TempDir dir;
     Preferences prefs{std::make_shared<test::MemoryDefaultsStore>()};
     BrimletDataStore store{JSONFileStore(dir.path())};
     X11Pasteboard pasteboard;
-    ClipboardMonitor monitor(store, prefs, pasteboard);
+    ClipboardMonitor monitor{store, prefs, pasteboard};
+};
+
+TEST(ClipboardMonitorX11, AnExcludedApplicationIsJudgedWhenItCopies) {
+    MonitorX11 f;
+    auto& pasteboard = f.pasteboard;
+    auto& monitor = f.monitor;
     int64_t count = pasteboard.changeCount();
     {
         // A password manager copies, then quits before the next poll.
@@ -148,17 +155,14 @@ TEST(ClipboardMonitorX11, AnExcludedApplicationIsJudgedWhenItCopies) {
 }
 
 TEST(ClipboardMonitorX11, ACopyIsKeptWhenItHappensWithoutPolling) {
-    test::TempDir dir;
-    Preferences prefs{std::make_shared<test::MemoryDefaultsStore>()};
-    BrimletDataStore store{JSONFileStore(dir.path())};
-    X11Pasteboard pasteboard;
-    ClipboardMonitor monitor(store, prefs, pasteboard);
+    MonitorX11 f;
+    auto& monitor = f.monitor;
     monitor.start();
     OtherApplication editor({"--class", "TestEditor", "UTF8_STRING=seen at once"});
     ASSERT_TRUE(editor.isReady());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.entries().empty(); }, 10000));
     EXPECT_EQ(monitor.entries()[0].text, "seen at once");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "clipboard.json"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(f.dir / "clipboard.json"); }, 10000));
 
     // A file manager's copy: its own list and the path as text, no URL list.
     OtherApplication files({"--class", "Nautilus", "x-special/gnome-copied-files=copy\nfile:///etc/hosts\nfile:///tmp/a%20b",
