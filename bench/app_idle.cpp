@@ -2,7 +2,8 @@
 // from launch to the first turn of the event loop (the launch-time restore
 // writes focus-status.json on that turn), then CPU time and resident memory
 // over an idle window (10 s unless given) after the first-launch greeting,
-// and reports the median of several starts (3 unless given). Run under a
+// and the wake-ups of all its threads, and reports the median of several
+// starts (3 unless given). Run under a
 // session bus and an X server:
 //   dbus-run-session -- xvfb-run -a build/bin/bench_app_idle [seconds] [starts]
 #include <signal.h>
@@ -37,11 +38,24 @@ double statusMegabytes(pid_t pid, const std::string& key) {
     return 0;
 }
 
+// Times the application's threads went to sleep and were woken since they
+// started: the voluntary context switches of every thread, summed.
+long wakeUps(pid_t pid) {
+    long total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atol(line.c_str() + 24);
+    }
+    return total;
+}
+
 // One first launch: the greeting peek (shown 1.2 s after start, for 6 s) runs
 // its course before the idle window opens.
 struct IdleRun {
     bool ok = false;
-    double startupMs = 0, cpuPercent = 0, rssMB = 0, peakMB = 0;
+    double startupMs = 0, cpuPercent = 0, rssMB = 0, peakMB = 0, wakeUpsPerSecond = 0;
     int exitCode = -1;
 };
 
@@ -63,10 +77,13 @@ IdleRun measureOnce(int seconds) {
 
     std::this_thread::sleep_for(std::chrono::seconds(10));  // the greeting ends, start-up work settles
     double cpuBefore = cpuSeconds(pid);
+    long wokenBefore = wakeUps(pid);
     auto windowStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     double cpuAfter = cpuSeconds(pid);
+    long wokenAfter = wakeUps(pid);
     double window = std::chrono::duration<double>(Clock::now() - windowStart).count();
+    run.wakeUpsPerSecond = double(wokenAfter - wokenBefore) / window;
     run.rssMB = statusMegabytes(pid, "VmRSS");
     run.peakMB = statusMegabytes(pid, "VmHWM");
     run.cpuPercent = 100.0 * (cpuAfter - cpuBefore) / window;
@@ -94,7 +111,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     ::unsetenv("QT_QPA_PLATFORM");
-    std::vector<double> startup, cpu, rss, peak;
+    std::vector<double> startup, cpu, rss, peak, wakes;
     bool exitsCleanly = true;
     for (int i = 0; i < starts; ++i) {
         IdleRun run = measureOnce(seconds);
@@ -106,6 +123,7 @@ int main(int argc, char** argv) {
         cpu.push_back(run.cpuPercent);
         rss.push_back(run.rssMB);
         peak.push_back(run.peakMB);
+        wakes.push_back(run.wakeUpsPerSecond);
         exitsCleanly = exitsCleanly && run.exitCode == 0;
     }
     using brimlet::bench::median;
@@ -114,6 +132,8 @@ int main(int argc, char** argv) {
     std::printf("start-up to the first event-loop turn: %.1f ms\n", median(startup));
     std::snprintf(line, sizeof line, "idle CPU: %.3f %% of one core", median(cpu));
     brimlet::bench::report(line, "below 0.5 % of one core", median(cpu) < 0.5);
+    std::snprintf(line, sizeof line, "idle wake-ups of all threads: %.2f per second", median(wakes));
+    brimlet::bench::report(line, "at most 0.1 per second", median(wakes) <= 0.1);
     std::snprintf(line, sizeof line, "resident memory: %.1f MB (peak %.1f MB)", median(rss), median(peak));
     brimlet::bench::report(line, "below 80 MB", median(rss) < 80);
     brimlet::bench::report("exit after SIGTERM", "status 0 every time", exitsCleanly);

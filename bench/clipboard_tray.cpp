@@ -1,9 +1,12 @@
-// The clipboard and the tray on the main thread: an idle poll (target under
-// 50 µs), a search keystroke over 500 entries in the Clipboard tab (one
-// frame, target under 5 ms) and the main-thread share of a tray tile with a
-// large photo (the picture is decoded elsewhere: target under 2 ms).
+// The clipboard and the tray on the main thread: a copy by another X client
+// until it is in the history and in clipboard.json (target under 100 ms
+// each), a search keystroke in the Clipboard tab over 1,000 long entries
+// (20,000-30,000 characters) and a new copy while the tab shows them (half
+// a frame, target under 8 ms), and the main-thread share of a tray tile
+// with a large photo (the picture is decoded elsewhere: target under 2 ms).
 #include <QApplication>
 #include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include "app/items/TrayStore.h"
 #include "app/items/TrayTile.h"
 #include "core/items/ClipboardHistoryLogic.h"
+#include "core/items/ClipboardSearchIndex.h"
 #include "core/items/ItemID.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/DefaultsStore.h"
@@ -54,27 +58,65 @@ int main(int argc, char** argv) {
     auto dir = std::filesystem::temp_directory_path() / ("brimlet-bench-" + ItemID::make());
     std::filesystem::create_directories(dir);
     Preferences prefs{std::make_shared<test::MemoryDefaultsStore>()};  // touches no settings file
-    prefs.setClipboardLimit(500);
-    BrimletDataStore store{JSONFileStore(dir)};
+    prefs.setClipboardLimit(1000);
     X11Pasteboard pasteboard;
-    ClipboardMonitor monitor(store, prefs, pasteboard);
 
-    const int polls = 200000;
-    auto start = Clock::now();
-    for (int i = 0; i < polls; ++i) monitor.poll();
-    verdict("idle poll (main thread)", microseconds(Clock::now() - start) / polls, 50, "us");
+#ifdef BRIMLET_CLIPBOARD_OWNER
+    if (qEnvironmentVariableIsSet("DISPLAY")) {
+        // Another application copies (its start included); the monitor learns
+        // it from the clipboard's own event and saves soon after.
+        auto copyDir = dir / "copies";
+        std::filesystem::create_directories(copyDir);
+        BrimletDataStore copyStore{JSONFileStore(copyDir)};
+        ClipboardMonitor watching(copyStore, prefs, pasteboard);
+        watching.start();
+        double worstEntry = 0, worstFile = 0;
+        for (int i = 0; i < 5; ++i) {
+            std::string text = "copied " + std::to_string(i) + " " + ItemID::make();
+            QProcess owner;
+            auto t = Clock::now();
+            owner.start(QStringLiteral(BRIMLET_CLIPBOARD_OWNER),
+                        {QStringLiteral("UTF8_STRING=") + QString::fromStdString(text)});
+            bool kept = QTest::qWaitFor(
+                [&] { return !watching.entries().empty() && watching.entries()[0].text == text; }, 10000);
+            double entryMs = microseconds(Clock::now() - t) / 1000;
+            bool saved = kept && QTest::qWaitFor(
+                                     [&] {
+                                         auto stored = copyStore.loadClipboard();
+                                         return !stored.empty() && stored[0].text == text;
+                                     },
+                                     10000);
+            double fileMs = microseconds(Clock::now() - t) / 1000;
+            if (!kept || !saved) {
+                std::printf("copy %d was not kept\n", i);
+                worstEntry = worstFile = 1e9;
+            }
+            worstEntry = std::max(worstEntry, entryMs);
+            worstFile = std::max(worstFile, fileMs);
+            owner.kill();
+            owner.waitForFinished(5000);
+        }
+        verdict("copy by another client to entry (worst of 5)", worstEntry, 100, "ms");
+        verdict("copy by another client to clipboard.json (worst)", worstFile, 100, "ms");
+    }
+#endif
 
-    // 500 entries of ordinary copies.
+    // 1,000 long copies (logs, documents): 20,000-30,000 characters each.
     std::vector<ClipboardEntry> history;
-    for (int i = 0; i < 500; ++i) {
+    std::string words = "the quarterly numbers, café, naïve and résumé; ";
+    for (int i = 0; i < 1000; ++i) {
         ClipboardEntry e;
         e.id = ItemID::make();
-        e.text = "Copied line " + std::to_string(i) + ": the quarterly numbers, café, naïve and résumé";
+        std::string text = "Copied line " + std::to_string(i) + ": ";
+        size_t length = 20000 + size_t(i % 11) * 1000;
+        while (text.size() < length) text += words + std::to_string(i * 7 + int(text.size())) + " ";
+        e.text = std::move(text);
         e.sourceAppName = "Text Editor";
         e.copiedAt = Date::now();
         e.contentHash = ClipboardEntry::hashOfText(*e.text);
         history.push_back(e);
     }
+    BrimletDataStore store{JSONFileStore(dir)};
     (void)store.saveClipboard(history);
     ClipboardMonitor full(store, prefs, pasteboard);
     BrimletViewModel vm(1, {190, 24}, false, prefs);
@@ -88,7 +130,7 @@ int main(int argc, char** argv) {
     // programs of a loaded machine do not stretch.
     double worst = 0, total = 0, worstCPU = 0;
     int strokes = 0;
-    for (const char* keys : {"quarterly", "line 42"}) {
+    for (const char* keys : {"quarterly", "line 42", "zzz"}) {
         for (int round = 0; round < 3; ++round) {
             pane.setQuery(QString());
             QApplication::processEvents();
@@ -107,18 +149,43 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("%-44s %10zu rows for \"line 42\"\n", "  shown", pane.filtered().size());
     {
+        // The pane's own search, alone.
+        ClipboardSearchIndex index;
+        index.prepare(full.entries());
         auto t = Clock::now();
         const int runs = 50;
         size_t found = 0;
-        for (int i = 0; i < runs; ++i) found += ClipboardHistoryLogic::search("quarterly", history).size();
-        std::printf("%-44s %10.2f ms  (part of the keystroke; %zu found)\n", "  of which the search rule",
+        for (int i = 0; i < runs; ++i) found += index.search("quarterly", full.entries()).size();
+        std::printf("%-44s %10.2f ms  (part of the keystroke; %zu found)\n", "  of which the search index",
                     microseconds(Clock::now() - t) / runs / 1000, found / runs);
     }
-    verdict("search keystroke, 500 entries (mean)", total / strokes / 1000, 5, "ms");
-    verdict("search keystroke, 500 entries (worst)", worst / 1000, 5, "ms");
-    verdict("search keystroke, 500 entries (worst, CPU)", worstCPU / 1000, 5, "ms");
+    verdict("search keystroke, 1,000 long entries (mean)", total / strokes / 1000, 8, "ms");
+    verdict("search keystroke, 1,000 long entries (worst)", worst / 1000, 8, "ms");
+    verdict("search keystroke, 1,000 long entries (worst, CPU)", worstCPU / 1000, 8, "ms");
+
+    // New copies while the tab shows the whole long history.
+    pane.setQuery(QString());
+    QApplication::processEvents();
+    double insertWorst = 0, insertTotal = 0;
+    const int inserts = 10;
+    for (int i = 0; i < inserts; ++i) {
+        ClipboardEntry e;
+        e.id = ItemID::make();
+        e.text = "a new short copy " + std::to_string(i);
+        e.copiedAt = Date::now();
+        e.contentHash = ClipboardEntry::hashOfText(*e.text);
+        auto t = Clock::now();
+        full.copy(e);
+        QApplication::processEvents();
+        double us = microseconds(Clock::now() - t);
+        insertWorst = std::max(insertWorst, us);
+        insertTotal += us;
+        // The save that follows is timed on its own below.
+        QTest::qWait(int(ClipboardMonitor::saveDelay * 1000) + 100);
+    }
+    verdict("new copy with the tab open, 1,000 long (mean)", insertTotal / inserts / 1000, 8, "ms");
+    verdict("new copy with the tab open, 1,000 long (worst)", insertWorst / 1000, 8, "ms");
 
     // A large photo in the tray: the tile's main-thread share.
     QImage photo(4000, 3000, QImage::Format_RGB32);

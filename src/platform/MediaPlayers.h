@@ -57,6 +57,9 @@ public:
     // Called when a player signals a change (properties, seeks, players
     // coming and going); one handler, replaced by each call.
     virtual void setChangeHandler(std::function<void()> handler) = 0;
+    // Whether that handler hears every change, players coming included: then
+    // nothing needs reading again while no player is shown.
+    virtual bool reportsChanges() const { return false; }
 };
 
 inline std::string MediaPlayerSnapshot::artist() const {

@@ -42,6 +42,12 @@ public:
     virtual void writeFiles(const std::vector<std::string>& paths) = 0;
     virtual void writePNG(const std::string& png) = 0;
     virtual void writeString(const std::string& text) = 0;
+
+    // Called on the main thread when another application has changed the
+    // contents (never for our own writes), once the change is counted, so a
+    // listener needs no poll. A listener may read the clipboard only on a
+    // later turn of the event loop.
+    std::function<void()> onChange;
 };
 
 }  // namespace brimlet

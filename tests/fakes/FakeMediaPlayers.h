@@ -31,6 +31,9 @@ public:
     bool isInstalled(const std::string& desktopEntry) override { return installed.count(desktopEntry) > 0; }
     void launch(const std::string& desktopEntry) override { launched.push_back(desktopEntry); }
     void setChangeHandler(std::function<void()> handler) override { changeHandler = std::move(handler); }
+    bool reportsChanges() const override { return reportsEveryChange; }
+
+    bool reportsEveryChange = false;
 
     // Answers the reads kept so far, from `players` as they are now.
     void answerAll() {

@@ -38,7 +38,10 @@ public:
     void writeString(const std::string& text) override { set({{"text/plain"}, {}, text, std::nullopt}, std::nullopt); }
 
     // Another application copies.
-    void copy(Contents c, std::optional<PasteboardSource> from = std::nullopt) { set(std::move(c), std::move(from)); }
+    void copy(Contents c, std::optional<PasteboardSource> from = std::nullopt) {
+        set(std::move(c), std::move(from));
+        if (onChange) onChange();
+    }
 
     Contents contents;
     std::optional<PasteboardSource> source;

@@ -69,6 +69,17 @@ void AgentMonitor::start() {
     cancellables_.push_back(prefs_.agentApprovalsChanged().subscribe(later));
     cancellables_.push_back(prefs_.agentWaitSecondsChanged().subscribe(later));
 
+    ticking_ = true;
+    followSessions();
+}
+
+void AgentMonitor::followSessions() {
+    // The tick only prunes and reads sessions and approvals: with none, no
+    // timer wakes the idle application.
+    bool needed = ticking_ && (!tracker_.sessions.empty() || !tracker_.approvals.empty());
+    if (!needed) return ticker.stop();
+    if (ticker.isRunning()) return;
+    QPointer<AgentMonitor> self(this);
     ticker.start(tickInterval, 0.5, false, [self] {
         if (self) self->tick();
     });
@@ -76,6 +87,7 @@ void AgentMonitor::start() {
 
 void AgentMonitor::shutDown() {
     bridgeStore.removeAppStatus();
+    ticking_ = false;
     ticker.stop();
 }
 
@@ -138,6 +150,7 @@ void AgentMonitor::writeStatus() {
 void AgentMonitor::setTracker(AgentTracker tracker) {
     if (tracker == tracker_) return;
     tracker_ = std::move(tracker);
+    followSessions();
     Q_EMIT trackerChanged();
 }
 

@@ -98,6 +98,7 @@ public:
     std::function<void(const AgentEffect&)> onEffect;
 
     AgentBridgeStore bridgeStore;
+    // Runs every tickInterval while there are sessions or approvals.
     RepeatingTimer ticker;
 
     // What the monitor asks of the system; tests replace them.
@@ -116,6 +117,9 @@ Q_SIGNALS:
     void usageRead(const QString& sessionID);
 
 private:
+    // Starts the tick while there is something to tick for, stops it after.
+    void followSessions();
+    bool ticking_ = false;  // between start() and shutDown()
     void forward(const std::vector<AgentEffect>& effects);
     void applyUsage(const std::string& sessionID, const std::optional<AgentUsage>& usage);
     void replayPending();

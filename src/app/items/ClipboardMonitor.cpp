@@ -59,12 +59,27 @@ ClipboardMonitor::ClipboardMonitor(BrimletDataStore& store, Preferences& prefs, 
         sweepUnnamedImages();
 }
 
+ClipboardMonitor::~ClipboardMonitor() {
+    pasteboard_.onChange = nullptr;
+}
+
 std::filesystem::path ClipboardMonitor::imagesFolder() const {
     return store_.files().directory() / BrimletFile::clipboardImages;
 }
 
 void ClipboardMonitor::start() {
-    timer_.start(0.5, 0.2, false, [this] { poll(); });
+    pasteboard_.onChange = [this] {
+        if (pollPending_) return;
+        pollPending_ = true;
+        // The change arrives while the clipboard counts it: read it after.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pollPending_ = false;
+                poll();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void ClipboardMonitor::poll() {
@@ -97,7 +112,9 @@ std::optional<ClipboardEntry> ClipboardMonitor::capture(const std::vector<std::s
     entry.copiedAt = now();
     entry.isPinned = false;
 
-    bool offersFiles = std::find(types.begin(), types.end(), "text/uri-list") != types.end();
+    bool offersFiles = std::find_if(types.begin(), types.end(), [](const std::string& type) {
+                           return type == "text/uri-list" || type == "x-special/gnome-copied-files";
+                       }) != types.end();
     if (offersFiles) {
         std::vector<std::string> paths = pasteboard_.filePaths();
         if (!paths.empty()) {
@@ -145,7 +162,7 @@ std::optional<std::string> ClipboardMonitor::storeImage(const std::string& bytes
 }
 
 void ClipboardMonitor::insert(ClipboardEntry entry) {
-    auto result = ClipboardHistoryLogic::insert(std::move(entry), entries_, prefs_.clipboardLimit());
+    auto result = ClipboardHistoryLogic::insert(std::move(entry), std::move(entries_), prefs_.clipboardLimit());
     publish(std::move(result.entries));
     deleteImagesNoLongerNamed(result.removed);
     scheduleSave();
@@ -203,7 +220,7 @@ void ClipboardMonitor::copy(const ClipboardEntry& entry) {
     lastChangeCount_ = count;
     ClipboardEntry again = entry;
     again.copiedAt = now();
-    auto result = ClipboardHistoryLogic::insert(std::move(again), entries_, prefs_.clipboardLimit());
+    auto result = ClipboardHistoryLogic::insert(std::move(again), std::move(entries_), prefs_.clipboardLimit());
     publish(std::move(result.entries));
     deleteImagesNoLongerNamed(result.removed);
     scheduleSave();
@@ -222,22 +239,18 @@ QImage ClipboardMonitor::image(const ClipboardEntry& entry) {
 }
 
 void ClipboardMonitor::togglePin(const ClipboardEntry& entry) {
-    auto entries = entries_;
-    bool found = false;
-    for (auto& e : entries)
-        if (e.id == entry.id) {
-            e.isPinned = !e.isPinned;
-            found = true;
-            break;
-        }
-    if (!found) return;
-    publish(std::move(entries));
+    // In place: a long history is not copied for one flag.
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const ClipboardEntry& e) { return e.id == entry.id; });
+    if (it == entries_.end()) return;
+    it->isPinned = !it->isPinned;
+    Q_EMIT entriesChanged();
     scheduleSave();
 }
 
 void ClipboardMonitor::remove(const ClipboardEntry& entry) {
+    const std::string id = entry.id;  // `entry` may be one of the entries moved below
     std::vector<ClipboardEntry> kept, gone;
-    for (const auto& e : entries_) (e.id == entry.id ? gone : kept).push_back(e);
+    for (auto& e : entries_) (e.id == id ? gone : kept).push_back(std::move(e));
     publish(std::move(kept));
     deleteImagesNoLongerNamed(gone);
     scheduleSave();
@@ -245,7 +258,7 @@ void ClipboardMonitor::remove(const ClipboardEntry& entry) {
 
 void ClipboardMonitor::clear(bool keepPinned) {
     std::vector<ClipboardEntry> kept, gone;
-    for (const auto& e : entries_) (keepPinned && e.isPinned ? kept : gone).push_back(e);
+    for (auto& e : entries_) (keepPinned && e.isPinned ? kept : gone).push_back(std::move(e));
     publish(std::move(kept));
     deleteImagesNoLongerNamed(gone);
     scheduleSave();
@@ -260,7 +273,10 @@ void ClipboardMonitor::persistenceChanged() {
 
 void ClipboardMonitor::scheduleSave() {
     if (!prefs_.clipboardPersist()) return;
-    saveDebouncer_.schedule(1.0, [this] {
+    // A pending save writes the history as it is when it runs: a burst of
+    // changes is written once, and a steady stream still within the delay.
+    if (saveDebouncer_.isPending()) return;
+    saveDebouncer_.schedule(saveDelay, [this] {
         if (!prefs_.clipboardPersist()) return;
         if (store_.saveClipboard(entries_))
             ::chmod(store_.files().url(BrimletFile::clipboard).c_str(), 0600);  // the history is private

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/shell/Debouncer.h"
-#include "app/shell/RepeatingTimer.h"
 #include "core/items/ClipboardEntry.h"
 #include "core/storage/BrimletDataStore.h"
 
@@ -20,7 +19,7 @@ namespace brimlet {
 class Preferences;
 class Pasteboard;
 
-// The clipboard history: polls the clipboard, turns each new copy into an
+// The clipboard history: follows the clipboard's changes, turns each new copy into an
 // entry, keeps pinned entries and the size limit, stores images as PNG files
 // in ClipboardImages (private to the user), saves clipboard.json and writes
 // an entry back when the user picks it.
@@ -32,8 +31,11 @@ public:
 
     // What is on the clipboard now is taken as seen, never captured.
     ClipboardMonitor(BrimletDataStore& store, Preferences& prefs, Pasteboard& pasteboard, QObject* parent = nullptr);
+    ~ClipboardMonitor() override;
 
-    // Polls every 0.5 s from now on.
+    // From now on each change of the clipboard is looked at on the next turn
+    // of the event loop (a burst of changes at once is looked at once); no
+    // timer runs while nothing changes.
     void start();
     const std::vector<ClipboardEntry>& entries() const { return entries_; }
 
@@ -45,8 +47,11 @@ public:
     // After clipboardPersist changed (the settings pane calls it).
     void persistenceChanged();
 
-    // One tick of the poll timer.
+    // Looks at the clipboard once: captures a change not seen yet.
     void poll();
+    // How long after a change of the history it is written, at most (a burst
+    // of changes within it is written once).
+    static constexpr double saveDelay = 0.05;
     std::filesystem::path imagesFolder() const;
 
     // The clock of new entries; tests fix it.
@@ -68,7 +73,7 @@ private:
     Preferences& prefs_;
     Pasteboard& pasteboard_;
     std::vector<ClipboardEntry> entries_;
-    RepeatingTimer timer_;
+    bool pollPending_ = false;
     Debouncer saveDebouncer_{this};
     int64_t lastChangeCount_ = 0;
     std::optional<int64_t> ignoredChangeCount_;

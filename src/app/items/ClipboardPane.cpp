@@ -1,5 +1,7 @@
 #include "app/items/ClipboardPane.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 
 #include <QCoreApplication>
@@ -33,6 +35,14 @@
 namespace brimlet {
 
 namespace {
+
+// The same entry as listed: its content never changes without its hash, so
+// a long text is not compared character by character.
+bool sameEntry(const ClipboardEntry& a, const ClipboardEntry& b) {
+    return a.id == b.id && a.contentHash == b.contentHash && a.isPinned == b.isPinned && a.copiedAt == b.copiedAt &&
+           a.kind == b.kind && a.sourceAppName == b.sourceAppName && a.sourceBundleID == b.sourceBundleID &&
+           a.imageFileName == b.imageFileName;
+}
 
 // Rows built at a time: a screenful and some.
 constexpr size_t kRowBatch = 10;
@@ -229,11 +239,22 @@ void ClipboardPane::refresh(bool resetSelection, bool redraw) {
     std::stable_partition(found.begin(), found.end(), [](const ClipboardEntry* e) { return e->isPinned; });
     bool sameList = found.size() == filtered_.size() &&
                     std::equal(found.begin(), found.end(), filtered_.begin(),
-                               [](const ClipboardEntry* a, const ClipboardEntry& b) { return *a == b; });
+                               [](const ClipboardEntry* a, const ClipboardEntry& b) { return sameEntry(*a, b); });
     if (!sameList) {
-        filtered_.clear();
-        filtered_.reserve(found.size());
-        for (const ClipboardEntry* e : found) filtered_.push_back(*e);
+        // Entries already listed are moved over, not copied again: a history
+        // of long texts is not rebuilt for one new copy.
+        std::unordered_map<std::string_view, size_t> listed;
+        for (size_t i = 0; i < filtered_.size(); ++i) listed.emplace(filtered_[i].id, i);
+        std::vector<ClipboardEntry> next;
+        next.reserve(found.size());
+        for (const ClipboardEntry* e : found) {
+            auto it = listed.find(e->id);
+            if (it != listed.end() && sameEntry(*e, filtered_[it->second]))
+                next.push_back(std::move(filtered_[it->second]));
+            else
+                next.push_back(*e);
+        }
+        filtered_ = std::move(next);
     }
     bool selectionGone = true;
     for (const auto& e : filtered_)
@@ -294,7 +315,7 @@ void ClipboardPane::rebuildRows(bool redraw) {
     }
     for (size_t i = 0; i < keep; ++i) {
         bool selected = filtered_[i].id == selection_;
-        if (!redraw && existing[i]->entry() == filtered_[i])
+        if (!redraw && sameEntry(existing[i]->entry(), filtered_[i]))
             existing[i]->setSelected(selected);
         else
             existing[i]->setEntry(filtered_[i], selected);

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 
 #include "core/items/ItemPath.h"
 #include "core/items/MimeApps.h"
+#include "core/text/Collation.h"
 
 namespace brimlet::DesktopApplications {
 
@@ -56,6 +60,34 @@ std::vector<std::string> folders() {
     return DesktopEntryLaunch::applicationFolders(dataHome ? std::optional<std::string_view>(*dataHome) : std::nullopt,
                                                   dataDirs ? std::optional<std::string_view>(*dataDirs) : std::nullopt,
                                                   home());
+}
+
+std::vector<Installed> installed() {
+    std::vector<Installed> out;
+    std::set<std::string> ids;
+    for (const std::string& folder : folders()) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> files;
+        for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".desktop") files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            // The desktop-file id: the path below the folder, with "-" for "/".
+            std::string id = std::filesystem::relative(file, folder, ec).string();
+            std::replace(id.begin(), id.end(), '/', '-');
+            if (ec || !ids.insert(id).second) continue;  // an earlier folder's entry hides this one
+            auto entry = read(file.string());
+            if (!entry || entry->type != "Application" || entry->hidden || entry->noDisplay || entry->name.empty())
+                continue;
+            out.push_back({file.string(), entry->name, std::move(*entry)});
+        }
+    }
+    Collation collation = Collation::forCurrentLocale();
+    std::sort(out.begin(), out.end(), [&](const Installed& a, const Installed& b) {
+        auto order = collation.compareWithTieBreak(a.name, b.name);
+        return order != 0 ? order < 0 : a.path < b.path;
+    });
+    return out;
 }
 
 std::optional<DesktopEntry> read(const std::string& path) {

@@ -22,6 +22,17 @@ std::string displayName(const std::string& path);
 std::expected<DesktopEntryLaunch::Command, std::string> command(const std::string& path);
 // The icon an entry names: a file, or a name of the icon theme.
 QIcon icon(const DesktopEntry& entry);
+// An application the user may pin: its entry file, name and icon.
+struct Installed {
+    std::string path;
+    std::string name;
+    DesktopEntry entry;
+};
+// The applications of every application folder, by name, as a desktop's
+// menu lists them: one per desktop-file id (the first folder wins), without
+// hidden entries, entries kept out of menus, or other types.
+std::vector<Installed> installed();
+
 // The path of the entry that handles links of the scheme ("obsidian").
 std::optional<std::string> schemeHandler(const std::string& scheme);
 

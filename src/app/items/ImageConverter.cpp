@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "platform/linux/HeifImageCodec.h"
+
 namespace brimlet::ImageConverter {
 
 namespace {
@@ -15,11 +17,22 @@ QString qtPath(const std::string& path) {
 }
 }  // namespace
 
-bool convert(const std::string& source, const std::string& destination, ConvertibleFormat format) {
-    QImageReader reader(qtPath(source));
+QImage read(const std::string& path) {
+    QString file = qtPath(path);
+    if (HeifImageCodec::isHeif(file)) return HeifImageCodec::read(file);
+    QImageReader reader(file);
     reader.setAutoTransform(true);
-    QImage image = reader.read();  // the first frame or page only
+    return reader.read();  // the first frame or page only
+}
+
+bool convert(const std::string& source, const std::string& destination, ConvertibleFormat format) {
+    QImage image = ImageConverter::read(source);
     if (image.isNull()) return false;
+    // A palette keeps its transparency only in formats with palettes of
+    // their own: the others get the colours spelt out, alpha included.
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+        image.format() == QImage::Format_MonoLSB)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 
     if (format == ConvertibleFormat::pdf) {
         QPdfWriter pdf(qtPath(destination));
@@ -52,9 +65,7 @@ bool convert(const std::string& source, const std::string& destination, Converti
             break;
         }
         case ConvertibleFormat::heic:
-            type = "heic";
-            quality = 90;
-            break;
+            return HeifImageCodec::write(image, qtPath(destination), 90);
         case ConvertibleFormat::tiff:
             type = "tiff";
             break;

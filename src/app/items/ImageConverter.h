@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <string>
 
 #include "core/items/ConvertibleFormat.h"
@@ -12,6 +13,9 @@ namespace brimlet {
 namespace ImageConverter {
 
 bool convert(const std::string& source, const std::string& destination, ConvertibleFormat format);
+// The first frame or page of an image file, HEIC included, turned upright;
+// null when it cannot be decoded.
+QImage read(const std::string& path);
 
 }  // namespace ImageConverter
 

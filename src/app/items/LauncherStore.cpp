@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/items/ApplicationChooser.h"
 #include "app/items/DesktopApplications.h"
 #include "core/items/ItemPath.h"
 #include "core/items/LauncherLogic.h"
@@ -55,13 +56,8 @@ std::vector<std::string> localPaths(const QStringList& chosen) {
 
 LauncherStore::Prompts desktopPrompts() {
     LauncherStore::Prompts prompts;
-    prompts.chooseApps = [] {
-        QFileDialog dialog(nullptr, QStringLiteral("Add Apps to BrimletBrimlet"),
-                           QStringLiteral("/usr/share/applications"), QStringLiteral("Applications (*.desktop)"));
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        QApplication::setActiveWindow(&dialog);
-        return dialog.exec() == QDialog::Accepted ? localPaths(dialog.selectedFiles()) : std::vector<std::string>{};
-    };
+    // The installed applications by name and icon, from every application folder.
+    prompts.chooseApps = [] { return ApplicationChooser::choose(); };
     prompts.chooseFolders = [] {
         QFileDialog dialog(nullptr, QStringLiteral("Add Folders to BrimletBrimlet"));
         dialog.setFileMode(QFileDialog::Directory);

@@ -239,6 +239,15 @@ SavedPane::SavedPane(BookmarkStore& bookmarks, ScreenshotWatcher& screenshots, P
         rebuildScreenshots();
         updateHeader();
     });
+    connect(&screenshots_, &ScreenshotWatcher::shotRewritten, this, [this](const QString& path) {
+        for (ScreenshotTile* tile : screenshotTiles())
+            if (tile->path() == path.toStdString()) tile->reload();
+    });
+    // "N sec. ago" moves on while it is shown, and only then.
+    labelTimer_.setInterval(1000);
+    connect(&labelTimer_, &QTimer::timeout, this, [this] {
+        for (ScreenshotTile* tile : screenshotTiles()) tile->refreshLabel();
+    });
     QPointer<SavedPane> self(this);
     hotkeySubscription_ = prefs_.hotkeyBookmarkChanged().subscribe([self](const std::optional<KeyCombo>&) {
         // The signal comes before the value is stored.
@@ -384,6 +393,17 @@ QString SavedPane::emptyMessage() const {
     if (!bookmarkEmpty_) return {};
     auto labels = bookmarkEmpty_->findChildren<QLabel*>();
     return labels.isEmpty() ? QString() : labels.back()->text();
+}
+
+void SavedPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    for (ScreenshotTile* tile : screenshotTiles()) tile->refreshLabel();
+    labelTimer_.start();
+}
+
+void SavedPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    labelTimer_.stop();
 }
 
 }  // namespace brimlet

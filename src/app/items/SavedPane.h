@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,10 @@ public:
     bool isEmptyStateShown() const;
     QString emptyMessage() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void rebuildBookmarks();
     void rebuildScreenshots();
@@ -79,6 +84,7 @@ private:
     QWidget* screenshotTiles_ = nullptr;
     QHBoxLayout* screenshotRow_ = nullptr;
     Subscription hotkeySubscription_;
+    QTimer labelTimer_;
 };
 
 }  // namespace brimlet

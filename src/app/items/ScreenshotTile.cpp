@@ -45,8 +45,29 @@ ScreenshotTile::ScreenshotTile(std::string path, ScreenshotWatcher& screenshots,
     setAttribute(Qt::WA_Hover);
     setToolTip(qtPath(ItemPath::lastComponent(path_)));
     label_ = label(path_, Date::now());
-    spinnerTimer_ = startTimer(80);
     loadThumbnail();
+}
+
+void ScreenshotTile::reload() {
+    refreshLabel();
+    loadThumbnail();
+}
+
+void ScreenshotTile::refreshLabel() {
+    QString now = label(path_, Date::now());
+    if (now == label_) return;
+    label_ = now;
+    update();
+}
+
+// The spinner turns only while it can be seen: a hidden tile wakes nobody.
+void ScreenshotTile::showEvent(QShowEvent*) {
+    if (thumbnail_.isNull() && !spinnerTimer_) spinnerTimer_ = startTimer(80);
+}
+
+void ScreenshotTile::hideEvent(QHideEvent*) {
+    if (spinnerTimer_) killTimer(spinnerTimer_);
+    spinnerTimer_ = 0;
 }
 
 QSize ScreenshotTile::sizeHint() const {
@@ -57,15 +78,16 @@ void ScreenshotTile::loadThumbnail() {
     QPointer<ScreenshotTile> self(this);
     std::string path = path_;
     qreal scale = 2;
-    QThreadPool::globalInstance()->start([self, path, scale] {
+    int load = ++loads_;
+    QThreadPool::globalInstance()->start([self, path, scale, load] {
         QImage image = Thumbnails::of(path, QSize(int((tileWidth - 8) * scale), int((tileHeight - 8) * scale)));
-        if (image.isNull()) return;  // the spinner stays
+        if (image.isNull()) return;  // the spinner (or the earlier picture) stays
         QMetaObject::invokeMethod(
             self.data(),
-            [self, image] {
-                if (!self) return;
+            [self, image, load] {
+                if (!self || load != self->loads_) return;
                 self->thumbnail_ = QPixmap::fromImage(image);
-                self->killTimer(self->spinnerTimer_);
+                if (self->spinnerTimer_) self->killTimer(self->spinnerTimer_);
                 self->spinnerTimer_ = 0;
                 self->update();
                 Q_EMIT self->thumbnailLoaded();

@@ -32,6 +32,12 @@ public:
     // The context menu's entries, in order ("" is a divider).
     QStringList menuTitles() const;
     QSize sizeHint() const override;
+    const QString& timeLabel() const { return label_; }
+
+    // The file was written again: its picture is made anew.
+    void reload();
+    // The time since the file was made, as of now.
+    void refreshLabel();
 
 Q_SIGNALS:
     void thumbnailLoaded();
@@ -45,6 +51,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     void timerEvent(QTimerEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     void loadThumbnail();
@@ -58,6 +66,7 @@ private:
     DragGesture drag_;
     int spinnerTimer_ = 0;
     int spinnerStep_ = 0;
+    int loads_ = 0;  // only the latest load is shown
 };
 
 }  // namespace brimlet

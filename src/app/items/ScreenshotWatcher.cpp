@@ -1,5 +1,7 @@
 #include "app/items/ScreenshotWatcher.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -37,6 +39,13 @@ std::optional<std::string> userDirsText(const std::string& home) {
     return text.str();
 }
 
+// The size and modification time of a file (nanoseconds), or nothing.
+std::pair<int64_t, int64_t> stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {-1, -1};
+    return {int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);
@@ -57,27 +66,45 @@ ScreenshotWatcher::ScreenshotWatcher(const DefaultsStore& defaults, Collaborator
 
 ScreenshotWatcher::~ScreenshotWatcher() = default;
 
-std::string ScreenshotWatcher::folder() const {
+namespace {
+
+// What the folder rules read: the setting, the home folder and user-dirs.dirs.
+template <typename Rule>
+auto byTheRules(const DefaultsStore& defaults, Rule rule) {
     std::optional<std::string> setting;
-    if (auto value = defaults_.object(ScreenshotLogic::locationKey); value && value->isString())
+    if (auto value = defaults.object(ScreenshotLogic::locationKey); value && value->isString())
         setting = *value->asString();
     std::string home = environment("HOME");
     std::optional<std::string> dirs = userDirsText(home);
-    return ScreenshotLogic::folder(setting, dirs ? std::optional<std::string_view>(*dirs) : std::nullopt, home,
-                                   isDirectory);
+    return rule(setting, dirs ? std::optional<std::string_view>(*dirs) : std::nullopt, home, isDirectory);
+}
+
+}  // namespace
+
+std::string ScreenshotWatcher::folder() const {
+    return byTheRules(defaults_, ScreenshotLogic::folder);
+}
+
+std::optional<std::string> ScreenshotWatcher::alsoListedFolder() const {
+    return byTheRules(defaults_, ScreenshotLogic::alsoListed);
 }
 
 void ScreenshotWatcher::start() {
     if (started_) return;
     started_ = true;
-    watch_ = std::make_unique<ScreenshotFolderWatch>();
-    connect(watch_.get(), &ScreenshotFolderWatch::changed, this, &ScreenshotWatcher::requestListing);
-    connect(watch_.get(), &ScreenshotFolderWatch::arrived, this,
-            [this](const QString& path) { arrived(QFile::encodeName(path).toStdString()); });
-    connect(watch_.get(), &ScreenshotFolderWatch::left, this,
-            [this](const QString& path) { left(QFile::encodeName(path).toStdString()); });
+    auto follow = [this](const std::string& folder) {
+        auto watch = std::make_unique<ScreenshotFolderWatch>();
+        connect(watch.get(), &ScreenshotFolderWatch::changed, this, &ScreenshotWatcher::requestListing);
+        connect(watch.get(), &ScreenshotFolderWatch::arrived, this,
+                [this](const QString& path) { arrived(QFile::encodeName(path).toStdString()); });
+        connect(watch.get(), &ScreenshotFolderWatch::left, this,
+                [this](const QString& path) { left(QFile::encodeName(path).toStdString()); });
+        watch->watch(folder);
+        return watch;
+    };
     // A later change of the setting takes effect at the next start.
-    watch_->watch(folder());
+    watch_ = follow(folder());
+    if (auto pictures = alsoListedFolder()) picturesWatch_ = follow(*pictures);
     requestListing();
 }
 
@@ -87,11 +114,17 @@ void ScreenshotWatcher::requestListing() {
         return;
     }
     listing_ = true;
-    std::optional<std::string> listed = watch_ ? watch_->listedFolder() : std::nullopt;
+    std::set<std::string> listed;
+    for (const auto* watch : {watch_.get(), picturesWatch_.get()})
+        if (watch && watch->listedFolder()) listed.insert(*watch->listedFolder());
     QPointer<ScreenshotWatcher> self(this);
     QThreadPool::globalInstance()->start([self, listed] {
         std::vector<ScreenshotLogic::Entry> list;
-        if (listed) list = ScreenshotLogic::newestEntries(ScreenshotFolderScan::scan(*listed));
+        for (const std::string& folder : listed) {
+            auto found = ScreenshotFolderScan::scan(folder);
+            list.insert(list.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        }
+        list = ScreenshotLogic::newestEntries(std::move(list));
         QMetaObject::invokeMethod(
             self.data(),
             [self, list = std::move(list)]() mutable {
@@ -150,9 +183,22 @@ void ScreenshotWatcher::apply(std::vector<ScreenshotLogic::Entry> entries) {
     known_.merge(leaving);
     entries_ = std::move(entries);
     bool changed = list != shots_;
+    std::map<std::string, std::pair<int64_t, int64_t>> stamps;
+    std::vector<std::string> rewritten;
+    for (const std::string& path : list) {
+        auto stamp = stampOf(path);
+        auto before = stamps_.find(path);
+        if (before != stamps_.end() && before->second != stamp) rewritten.push_back(path);
+        stamps.emplace(path, stamp);
+    }
+    stamps_ = std::move(stamps);
     shots_ = std::move(list);
     QPointer<ScreenshotWatcher> self(this);
     if (changed) Q_EMIT shotsChanged();
+    // Tiles built just now already show the new contents.
+    if (!changed)
+        for (const std::string& path : rewritten)
+            if (self) Q_EMIT shotRewritten(QString::fromStdString(path));
     if (self && fresh && onNewScreenshot) onNewScreenshot(*fresh);
     if (self) Q_EMIT listed();
 }

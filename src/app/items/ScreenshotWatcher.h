@@ -3,6 +3,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +35,8 @@ public:
 
     // The screenshot folder, computed anew from the setting and the user's folders.
     std::string folder() const;
+    // The folder listed beside it: the Pictures folder while no folder is chosen.
+    std::optional<std::string> alsoListedFolder() const;
 
     // Watches the folder and lists it; nothing runs before.
     void start();
@@ -61,6 +64,9 @@ public:
 
 Q_SIGNALS:
     void shotsChanged();
+    // A listed screenshot's file changed (its size or time) without the list
+    // changing: tools that create the file empty and then write it again.
+    void shotRewritten(const QString& path);
     // A listing was applied (with or without a change).
     void listed();
     // A move to the trash ended.
@@ -76,9 +82,11 @@ private:
     const DefaultsStore& defaults_;
     Collaborators platform_;
     std::unique_ptr<ScreenshotFolderWatch> watch_;
+    std::unique_ptr<ScreenshotFolderWatch> picturesWatch_;  // the Pictures folder beside the default one
     std::vector<std::string> shots_;
     std::vector<ScreenshotLogic::Entry> entries_;  // shots_ with their dates
     std::set<std::string> known_;
+    std::map<std::string, std::pair<int64_t, int64_t>> stamps_;  // size and change time of listed files
     std::set<std::string> trashing_;
     bool started_ = false;
     bool gathered_ = false;

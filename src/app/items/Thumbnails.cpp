@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <filesystem>
 
+#include "platform/linux/HeifImageCodec.h"
+
 namespace brimlet::Thumbnails {
 
 QImage of(const std::string& path, int pixels) {
@@ -13,7 +15,14 @@ QImage of(const std::string& path, int pixels) {
 QImage of(const std::string& path, QSize bounds) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return {};
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)));
+    QString file = QFile::decodeName(QByteArray::fromStdString(path));
+    if (HeifImageCodec::isHeif(file)) {
+        QImage picture = HeifImageCodec::read(file);
+        if (picture.isNull()) return {};
+        return picture.scaled(picture.size().scaled(bounds, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                              Qt::SmoothTransformation);
+    }
+    QImageReader reader(file);
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (!size.isValid()) return {};

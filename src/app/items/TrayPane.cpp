@@ -1,7 +1,6 @@
 #include "app/items/TrayPane.h"
 
 #include <QDragEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMimeData>
@@ -283,7 +282,6 @@ TrayPane::TrayPane(BrimletViewModel& vm, TrayStore& tray, Preferences& prefs, QW
         buttonRow->addWidget(button);
     }
     buttonRow->addStretch(1);
-    buttons_->setGraphicsEffect(new QGraphicsOpacityEffect(buttons_));
     sideColumn->addWidget(buttons_);
     row->addWidget(side);
 
@@ -350,7 +348,12 @@ void TrayPane::updateChrome() {
     empty_->setVisible(empty);
     scroll_->setVisible(!empty);
     buttons_->setEnabled(!empty);
-    static_cast<QGraphicsOpacityEffect*>(buttons_->graphicsEffect())->setOpacity(empty ? 0.4 : 1.0);
+    // Dimmed by their tint rather than an opacity effect, which the snapshot
+    // renderer's painting of a hidden window leaves out.
+    for (auto* button : buttons_->findChildren<BrimletIconButton*>()) button->setTint(Theme::white(empty ? 0.4 : 1.0));
+    // Two rows of tiles fit the compact card: the gap between them gives way.
+    int spare = height() - 2 * kRowHeight;
+    if (!empty && spare >= 0) grid_->setVerticalSpacing(std::min(spare, kRowSpacing));
     const auto& message = tray_.busyMessage();
     auto* capsule = static_cast<BusyCapsule*>(busy_);
     capsule->setMessage(message ? QString::fromStdString(*message) : QString());

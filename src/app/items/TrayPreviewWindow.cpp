@@ -16,6 +16,7 @@
 #include "app/shell/Theme.h"
 #include "core/storage/FileIO.h"
 #include "core/storage/UTF8.h"
+#include "platform/linux/HeifImageCodec.h"
 
 namespace brimlet {
 
@@ -75,6 +76,13 @@ void TrayPreviewWindow::load() {
     body_->setText(QString());
     std::error_code ec;
     bool regular = std::filesystem::is_regular_file(path, ec);
+    if (regular && HeifImageCodec::isHeif(qtPath)) {
+        QImage image = HeifImageCodec::read(qtPath);
+        QSize room(kWidth - 36, kHeight - 70);
+        if (image.width() > room.width() || image.height() > room.height())
+            image = image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (!image.isNull()) return body_->setPixmap(QPixmap::fromImage(image));
+    }
     if (regular) {
         QImageReader reader(qtPath);
         reader.setAutoTransform(true);

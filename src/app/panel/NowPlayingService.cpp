@@ -60,7 +60,18 @@ void NowPlayingService::start() {
             if (auto living = alive.lock(); living && *living) refresh();
         });
     });
-    poller_.start(pollInterval, pollTolerance, true, [this, alive] {
+    started_ = true;
+    refresh();
+    followPlayers();
+}
+
+void NowPlayingService::followPlayers() {
+    // Nothing shown and every change reported: the idle application sleeps.
+    bool needed = started_ && (!players_.reportsChanges() || !source_.empty());
+    if (!needed) return poller_.stop();
+    if (poller_.isRunning()) return;
+    std::weak_ptr<bool> alive = alive_;
+    poller_.start(pollInterval, pollTolerance, false, [this, alive] {
         if (auto living = alive.lock(); living && *living) refresh();
     });
 }
@@ -131,6 +142,7 @@ void NowPlayingService::handleSnapshot(const MediaPlayerSnapshot& s) {
     apply(s.title, s.artist(), s.album, s.duration, elapsed, s.isPlaying, std::max(1.0, rate));
     if (changedHere) Q_EMIT changed();
     loadArtwork(s);
+    followPlayers();
 }
 
 void NowPlayingService::apply(const std::string& title, const std::string& artist, const std::string& album,
@@ -259,6 +271,7 @@ void NowPlayingService::clear() {
     artworkLoader_->cancel();
     artwork_ = QImage();
     artworkColor_ = Qt::white;
+    followPlayers();
     Q_EMIT artworkChanged();
     Q_EMIT changed();
 }

@@ -41,6 +41,9 @@ public:
 
     void start();
     void refresh();
+    // Whether the players are read again every 1.5 s: while a player is shown,
+    // or always where the players do not report their changes.
+    bool isPolling() const { return poller_.isRunning(); }
 
     const std::string& title() const { return title_; }
     const std::string& artist() const { return artist_; }
@@ -102,6 +105,8 @@ private:
     Clock clock_;
     std::unique_ptr<ArtworkLoader> artworkLoader_;
     RepeatingTimer poller_;
+    bool started_ = false;
+    void followPlayers();
 
     std::string title_, artist_, album_;
     QImage artwork_;

@@ -34,7 +34,8 @@ void BrimletIconButton::setTint(const QColor& tint) {
 QColor BrimletIconButton::symbolColor() const {
     if (active_) return Qt::black;
     QColor color = tint_;
-    color.setAlphaF(hovered_ ? 1.0f : 0.78f);
+    // A translucent tint dims the symbol (a button that cannot act now).
+    color.setAlphaF(tint_.alphaF() * (hovered_ ? 1.0f : 0.78f));
     return color;
 }
 

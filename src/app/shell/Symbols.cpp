@@ -99,8 +99,10 @@ constexpr auto kTable = std::to_array<Entry>({
     {"pencil", "edit"},
     {"person.crop.circle", "account_circle"},
     {"photo", "image"},
+    // The font has one pin; unpinning shows a pin struck through.
+    {"pin", "push_pin"},
     {"pin.fill", "push_pin"},
-    {"pin.slash", "push_pin"},
+    {"pin.slash", "location_off"},
     {"play.fill", "play_arrow"},
     {"plus", "add"},
     {"plus.circle.fill", "add_circle"},

@@ -40,6 +40,19 @@ std::vector<std::string_view> lines(std::string_view text) {
     return out;
 }
 
+// A head of a long text whose first kPreviewLength + 1 clusters are the
+// text's own, so counting and cutting it give what the whole text gives;
+// the whole text when no short head has that many.
+std::string_view previewHead(std::string_view text) {
+    constexpr size_t headBytes = 4096;
+    if (text.size() <= headBytes) return text;
+    size_t end = headBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string_view head = text.substr(0, end);
+    // One more cluster than needed: the last one of the head may be cut.
+    return Text::graphemeCount(head) > kPreviewLength + 1 ? head : text;
+}
+
 std::string textPreview(std::string_view text) {
     std::string joined;
     for (std::string_view line : lines(text)) {
@@ -49,10 +62,11 @@ std::string textPreview(std::string_view text) {
         joined += piece;
         // Past the cut the rest cannot change the preview; a copied text
         // may be 100000 characters long.
-        if (joined.size() > kPreviewLength && Text::graphemeCount(joined) > kPreviewLength) break;
+        if (joined.size() > kPreviewLength && Text::graphemeCount(previewHead(joined)) > kPreviewLength) break;
     }
-    if (joined.size() <= kPreviewLength || Text::graphemeCount(joined) <= kPreviewLength) return joined;
-    return Text::graphemePrefix(joined, kPreviewLength) + "\u2026";
+    std::string_view head = previewHead(joined);
+    if (joined.size() <= kPreviewLength || Text::graphemeCount(head) <= kPreviewLength) return joined;
+    return Text::graphemePrefix(head, kPreviewLength) + "\u2026";
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 
 namespace brimlet::ClipboardHistoryLogic {
 
-InsertResult insert(ClipboardEntry entry, const std::vector<ClipboardEntry>& history, int64_t limit) {
+InsertResult insert(ClipboardEntry entry, std::vector<ClipboardEntry> history, int64_t limit) {
     std::vector<ClipboardEntry> merged;
     merged.reserve(history.size() + 1);
+    merged.emplace_back();  // the new entry's place
     bool replaced = false;
-    for (const ClipboardEntry& old : history) {
+    for (ClipboardEntry& old : history) {
         if (!replaced && old.contentHash == entry.contentHash) {
             replaced = true;
             entry.id = old.id;
@@ -18,9 +19,9 @@ InsertResult insert(ClipboardEntry entry, const std::vector<ClipboardEntry>& his
             if (!entry.imageFileName) entry.imageFileName = old.imageFileName;
             continue;
         }
-        merged.push_back(old);
+        merged.push_back(std::move(old));
     }
-    merged.insert(merged.begin(), std::move(entry));
+    merged.front() = std::move(entry);
 
     const int64_t effectiveLimit = limit < 1 ? 1 : limit;
     InsertResult result;

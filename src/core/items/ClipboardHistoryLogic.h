@@ -21,7 +21,8 @@ struct InsertResult {
 // Puts the entry at the front. A re-copy of the same content (same hash)
 // replaces the earlier entry and takes over its id, pin and image file.
 // Then all pinned entries stay and at most max(limit, 1) unpinned ones.
-InsertResult insert(ClipboardEntry entry, const std::vector<ClipboardEntry>& history, int64_t limit);
+// The history is taken by value: a caller that moves it in copies no entry.
+InsertResult insert(ClipboardEntry entry, std::vector<ClipboardEntry> history, int64_t limit);
 
 // The entries, in history order, of the kind (when given) whose searchable
 // text holds the trimmed query, ignoring case and diacritics.

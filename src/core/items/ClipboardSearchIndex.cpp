@@ -1,17 +1,52 @@
 #include "core/items/ClipboardSearchIndex.h"
 
+#include <cstring>
+
 #include "core/text/Text.h"
 
 namespace brimlet {
 
+namespace {
+
+// An entry keeps its id when the same content is copied again from another
+// application; its content never changes without its hash. So the hash, the
+// source and the text's length tell a changed entry without reading its text.
+std::string fingerprintOf(const ClipboardEntry& entry) {
+    std::string out = entry.contentHash;
+    out.push_back('\x1f');
+    out += entry.sourceAppName.value_or("");
+    out.push_back('\x1f');
+    out += std::to_string(entry.text ? entry.text->size() : 0);
+    out.push_back('\x1f');
+    out += std::to_string(entry.filePaths ? entry.filePaths->size() : 0);
+    return out;
+}
+
+// The longest prefix of at most `bytes` bytes that ends on a character boundary.
+std::string_view headOf(std::string_view text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string ClipboardSearchIndex::searchedText(const ClipboardEntry& entry) {
+    if (!entry.text || entry.text->size() <= searchedTextLength) return entry.searchableText();
+    ClipboardEntry head;
+    head.text = std::string(headOf(*entry.text, searchedTextLength));
+    head.filePaths = entry.filePaths;
+    head.sourceAppName = entry.sourceAppName;
+    return head.searchableText();
+}
+
 const std::string& ClipboardSearchIndex::folded(const ClipboardEntry& entry) {
-    std::string source = entry.searchableText();
+    std::string fingerprint = fingerprintOf(entry);
     Folded& kept = byID_[entry.id];
-    // An entry keeps its id when the same content is copied again from
-    // another application, so the text is compared, not only the id.
-    if (kept.source != source || (kept.folded.empty() && !source.empty())) {
-        kept.folded = Text::searchFolded(source);
-        kept.source = std::move(source);
+    if (kept.fingerprint != fingerprint || kept.folded.empty()) {
+        kept.folded = Text::searchFolded(searchedText(entry));
+        kept.fingerprint = std::move(fingerprint);
     }
     return kept.folded;
 }
@@ -30,7 +65,10 @@ std::vector<const ClipboardEntry*> ClipboardSearchIndex::search(std::string_view
     found.reserve(history.size());
     for (const ClipboardEntry& entry : history) {
         if (kind && entry.kind != *kind) continue;
-        if (!trimmed.empty() && folded(entry).find(needle) == std::string::npos) continue;
+        if (!trimmed.empty()) {
+            const std::string& haystack = folded(entry);
+            if (!::memmem(haystack.data(), haystack.size(), needle.data(), needle.size())) continue;
+        }
         found.push_back(&entry);
     }
     return found;

@@ -11,10 +11,15 @@
 namespace brimlet {
 
 // The history's search for a view that searches on every keystroke: finds
-// what ClipboardHistoryLogic::search finds, but keeps each entry's folded
-// text between calls, so only new or changed entries are folded again.
+// what ClipboardHistoryLogic::search finds within the first
+// `searchedTextLength` bytes of each text (plus the paths and the source),
+// and keeps each entry's folded text between calls, so only new or changed
+// entries are folded again. The bound keeps a keystroke within half a frame
+// over a thousand texts of 30 000 characters.
 class ClipboardSearchIndex {
 public:
+    static constexpr size_t searchedTextLength = 10000;
+
     // The entries of `history` (in its order, of `kind` when given) that
     // `query` finds; they point into `history`.
     std::vector<const ClipboardEntry*> search(std::string_view query, const std::vector<ClipboardEntry>& history,
@@ -24,9 +29,13 @@ public:
     // so the first keystroke costs no more than the next.
     void prepare(const std::vector<ClipboardEntry>& history);
 
+    // What an entry is searched in, before folding: its searchable text with
+    // the text cut to the bound.
+    static std::string searchedText(const ClipboardEntry& entry);
+
 private:
     struct Folded {
-        std::string source;  // the searchable text it was folded from
+        std::string fingerprint;  // what tells a changed entry, cheaply
         std::string folded;
     };
     const std::string& folded(const ClipboardEntry& entry);

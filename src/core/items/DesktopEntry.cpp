@@ -1,5 +1,7 @@
 #include "core/items/DesktopEntry.h"
 
+#include <algorithm>
+
 #include "core/items/ItemPath.h"
 #include "core/items/UserDirectories.h"
 
@@ -106,6 +108,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
             entry.terminal = isTrue(value);
         else if (key == "Hidden")
             entry.hidden = isTrue(value);
+        else if (key == "NoDisplay")
+            entry.noDisplay = isTrue(value);
         else if (key == "MimeType")
             entry.mimeTypes = splitList(value);
     }
@@ -245,6 +249,10 @@ std::vector<std::string> applicationFolders(std::optional<std::string_view> data
         // Only absolute folders: a relative one would depend on where we were started.
         if (dir.starts_with('/')) folders.push_back(ItemPath::appending(dir, "applications"));
     }
+    // Sessions started without Flatpak's profile script still have its applications.
+    for (std::string exported : {ItemPath::appending(homeData, "flatpak/exports/share/applications"),
+                                 std::string("/var/lib/flatpak/exports/share/applications")})
+        if (std::find(folders.begin(), folders.end(), exported) == folders.end()) folders.push_back(exported);
     return folders;
 }
 

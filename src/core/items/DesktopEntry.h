@@ -21,6 +21,7 @@ struct DesktopEntry {
     std::optional<std::string> icon;
     bool terminal = false;
     bool hidden = false;
+    bool noDisplay = false;  // installed, but not offered in menus and choosers
     std::vector<std::string> mimeTypes;
 
     // The main group's keys; nothing when the text has no such group.
@@ -47,7 +48,9 @@ using Resolver = std::function<std::optional<std::string>(const std::string& pro
 // found anywhere else.
 bool mayRun(std::string_view entryPath, const std::vector<std::string>& applicationFolders, bool isExecutable);
 
-// The application folders from the two variables (their defaults when unset or empty).
+// The application folders from the two variables (their defaults when unset
+// or empty), then Flatpak's export folders (the user's, the system's) when
+// the variables leave them out.
 std::vector<std::string> applicationFolders(std::optional<std::string_view> dataHome,
                                             std::optional<std::string_view> dataDirs, std::string_view home);
 

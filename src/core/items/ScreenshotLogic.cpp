@@ -100,18 +100,38 @@ std::string expandingTilde(std::string_view path, std::string_view home) {
     return std::string(path);
 }
 
-std::string folder(std::optional<std::string_view> setting, std::optional<std::string_view> userDirsText,
-                   std::string_view home, const PathTest& isDirectory) {
-    if (setting && !setting->empty()) {
-        std::string chosen = expandingTilde(*setting, home);
-        while (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
-        if (chosen.starts_with('/') && isDirectory(chosen)) return chosen;
-    }
+namespace {
+
+std::optional<std::string> chosenFolder(std::optional<std::string_view> setting, std::string_view home,
+                                        const PathTest& isDirectory) {
+    if (!setting || setting->empty()) return std::nullopt;
+    std::string chosen = expandingTilde(*setting, home);
+    while (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
+    if (chosen.starts_with('/') && isDirectory(chosen)) return chosen;
+    return std::nullopt;
+}
+
+std::string picturesFolder(std::optional<std::string_view> userDirsText, std::string_view home) {
     std::string pictures = ItemPath::appending(UserDirectories::homeFolder(home), "Pictures");
     if (userDirsText)
         if (auto listed = UserDirectories::entry(*userDirsText, "XDG_PICTURES_DIR", home); listed && listed->folder)
             pictures = *listed->folder;
-    return ItemPath::appending(pictures, "Screenshots");
+    return pictures;
+}
+
+}  // namespace
+
+std::string folder(std::optional<std::string_view> setting, std::optional<std::string_view> userDirsText,
+                   std::string_view home, const PathTest& isDirectory) {
+    if (auto chosen = chosenFolder(setting, home, isDirectory)) return *chosen;
+    return ItemPath::appending(picturesFolder(userDirsText, home), "Screenshots");
+}
+
+std::optional<std::string> alsoListed(std::optional<std::string_view> setting,
+                                      std::optional<std::string_view> userDirsText, std::string_view home,
+                                      const PathTest& isDirectory) {
+    if (chosenFolder(setting, home, isDirectory)) return std::nullopt;
+    return picturesFolder(userDirsText, home);
 }
 
 }  // namespace brimlet::ScreenshotLogic

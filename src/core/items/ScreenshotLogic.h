@@ -55,6 +55,13 @@ using PathTest = std::function<bool(const std::string& path)>;
 std::string folder(std::optional<std::string_view> setting, std::optional<std::string_view> userDirsText,
                    std::string_view home, const PathTest& isDirectory);
 
+// The folder listed beside `folder(...)`: while no setting names a folder,
+// the Pictures folder itself, where several tools save by default even when
+// a Screenshots folder exists; nothing when the user chose a folder.
+std::optional<std::string> alsoListed(std::optional<std::string_view> setting,
+                                      std::optional<std::string_view> userDirsText, std::string_view home,
+                                      const PathTest& isDirectory);
+
 // A leading "~" or "~/" replaced by the home folder.
 std::string expandingTilde(std::string_view path, std::string_view home);
 

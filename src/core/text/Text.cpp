@@ -246,6 +246,20 @@ size_t graphemeCount(std::string_view utf8) {
 }
 
 std::string graphemePrefix(std::string_view utf8, size_t count) {
+    // A long text is looked at in a head of it when the head holds more than
+    // `count` whole clusters: its first `count` are then the text's own.
+    if (count < (size_t(1) << 20) && utf8.size() > 8 * (count + 2)) {
+        size_t cut = 8 * (count + 2);
+        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+        icu::UnicodeString head = unicode(utf8.substr(0, cut));
+        size_t counted = 0;
+        int32_t after = offsetAfterClusters(head, count + 1, &counted);
+        if (counted == count + 1 && after < head.length()) {
+            std::string out;
+            head.tempSubString(0, offsetAfterClusters(head, count, nullptr)).toUTF8String(out);
+            return out;
+        }
+    }
     icu::UnicodeString text = unicode(utf8);
     int32_t end = offsetAfterClusters(text, count, nullptr);
     std::string out;

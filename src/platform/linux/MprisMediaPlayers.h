@@ -31,6 +31,7 @@ public:
     bool isInstalled(const std::string& desktopEntry) override;
     void launch(const std::string& desktopEntry) override;
     void setChangeHandler(std::function<void()> handler) override;
+    bool reportsChanges() const override { return bus_.isConnected(); }
 
     static constexpr int callTimeoutMilliseconds = 1000;
 

@@ -103,7 +103,10 @@ X11Pasteboard::X11Pasteboard() {
         if (c) xcb_disconnect(c);
         // Counted from Qt's own change signal; the source stays unknown.
         if (QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr)
-            connect(clipboard, &QClipboard::dataChanged, this, [this] { ++count_; });
+            connect(clipboard, &QClipboard::dataChanged, this, [this] {
+                ++count_;
+                if (onChange && !writing_) onChange();
+            });
         return;
     }
     connection_ = c;
@@ -127,6 +130,7 @@ X11Pasteboard::X11Pasteboard() {
 void X11Pasteboard::confirm(std::optional<PasteboardSource> source) const {
     source_ = std::move(source);
     ++count_;
+    if (onChange) onChange();
 }
 
 void X11Pasteboard::qtSawChange() {
@@ -192,11 +196,22 @@ std::vector<std::string> X11Pasteboard::types() const {
 std::vector<std::string> X11Pasteboard::filePaths() const {
     std::vector<std::string> paths;
     const QMimeData* mime = current();
-    if (!mime || !mime->hasFormat(QStringLiteral("text/uri-list"))) return paths;
-    QByteArray list = mime->data(QStringLiteral("text/uri-list"));
+    if (!mime) return paths;
+    QByteArray list;
+    bool fileManagerList = false;
+    if (mime->hasFormat(QStringLiteral("text/uri-list"))) {
+        list = mime->data(QStringLiteral("text/uri-list"));
+    } else if (mime->hasFormat(QStringLiteral("x-special/gnome-copied-files"))) {
+        // File managers' own list: the operation ("copy" or "cut"), then one URL a line.
+        list = mime->data(QStringLiteral("x-special/gnome-copied-files"));
+        fileManagerList = true;
+    }
+    bool first = true;
     for (const QByteArray& raw : list.split('\n')) {
         QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#')) continue;
+        bool operation = fileManagerList && first;
+        first = false;
+        if (operation || line.isEmpty() || line.startsWith('#')) continue;
         if (auto path = ItemPath::pathFromFileURL(std::string_view(line.constData(), size_t(line.size()))))
             paths.push_back(std::move(*path));
     }

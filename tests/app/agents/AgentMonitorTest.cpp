@@ -146,6 +146,18 @@ TEST(AgentMonitor, ClearFinishedKeepsSessionsThatStillWork) {
     EXPECT_EQ(left, (std::vector<std::string>{"attention", "waiting", "working"}));
 }
 
+TEST(AgentMonitor, TheTickRunsOnlyWhileThereAreSessions) {
+    AgentsFixture f;
+    f.monitor.start();
+    EXPECT_FALSE(f.monitor.ticker.isRunning()) << "nothing to prune: the idle application is not woken";
+    f.monitor.handle(f.event("working", Kind::prompt));
+    EXPECT_TRUE(f.monitor.ticker.isRunning());
+    f.monitor.handle(f.event("working", Kind::sessionEnd));
+    f.monitor.clearFinished();
+    ASSERT_TRUE(f.monitor.tracker().sessions.empty());
+    EXPECT_FALSE(f.monitor.ticker.isRunning());
+}
+
 // Connecting through the installer, by hand, or installing the agent after
 // the application started: the flag follows each without a restart.
 TEST(AgentMonitor, TheConnectedFlagFollowsTheInstallerAndTheSettingsFiles) {

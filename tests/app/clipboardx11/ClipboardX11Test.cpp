@@ -111,12 +111,19 @@ TEST(X11Pasteboard, OwnWritesAreCountedOnceAndAtOnce) {
     EXPECT_EQ(pasteboard.changeCount(), count + 2);
 }
 
-TEST(ClipboardMonitorX11, AnExcludedApplicationIsJudgedWhenItCopies) {
+// A monitor over the real clipboard, with a history folder of its own.
+struct MonitorX11 {
     test::TempDir dir;
     Preferences prefs{std::make_shared<test::MemoryDefaultsStore>()};
     BrimletDataStore store{JSONFileStore(dir.path())};
     X11Pasteboard pasteboard;
-    ClipboardMonitor monitor(store, prefs, pasteboard);
+    ClipboardMonitor monitor{store, prefs, pasteboard};
+};
+
+TEST(ClipboardMonitorX11, AnExcludedApplicationIsJudgedWhenItCopies) {
+    MonitorX11 f;
+    auto& pasteboard = f.pasteboard;
+    auto& monitor = f.monitor;
     int64_t count = pasteboard.changeCount();
     {
         // A password manager copies, then quits before the next poll.
@@ -145,6 +152,25 @@ TEST(ClipboardMonitorX11, AnExcludedApplicationIsJudgedWhenItCopies) {
     monitor.poll();
     EXPECT_EQ(monitor.entries().size(), 1u);
     EXPECT_EQ(pasteboard.string(), "fine to keep");
+}
+
+TEST(ClipboardMonitorX11, ACopyIsKeptWhenItHappensWithoutPolling) {
+    MonitorX11 f;
+    auto& monitor = f.monitor;
+    monitor.start();
+    OtherApplication editor({"--class", "TestEditor", "UTF8_STRING=seen at once"});
+    ASSERT_TRUE(editor.isReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.entries().empty(); }, 10000));
+    EXPECT_EQ(monitor.entries()[0].text, "seen at once");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(f.dir / "clipboard.json"); }, 10000));
+
+    // A file manager's copy: its own list and the path as text, no URL list.
+    OtherApplication files({"--class", "Nautilus", "x-special/gnome-copied-files=copy\nfile:///etc/hosts\nfile:///tmp/a%20b",
+                            "UTF8_STRING=/etc/hosts"});
+    ASSERT_TRUE(files.isReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.entries().size() == 2; }, 10000));
+    EXPECT_EQ(monitor.entries()[0].kind, ClipboardKind::files);
+    EXPECT_EQ(monitor.entries()[0].filePaths, (std::vector<std::string>{"/etc/hosts", "/tmp/a b"}));
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ TEST(ClipboardMonitor, CopiesAreClassifiedByWhatTheClipboardOffers) {
         {"files beat their names as text",
          {{"text/uri-list", "text/plain"}, {"/a/b.txt"}, "b.txt", std::nullopt},
          ClipboardKind::files},
+        {"a file manager's own list beats the path as text",
+         {{"x-special/gnome-copied-files", "text/plain"}, {"/etc/hosts"}, "/etc/hosts", std::nullopt},
+         ClipboardKind::files},
         {"a URL list without local files is not files",
          {{"text/uri-list", "text/plain"}, {}, "https://x.org", std::nullopt},
          ClipboardKind::url},
@@ -86,6 +89,23 @@ TEST(ClipboardMonitor, CopiesAreClassifiedByWhatTheClipboardOffers) {
         ASSERT_EQ(f.entries().size(), 1u) << c.name;
         EXPECT_EQ(f.entries()[0].kind, *c.kind) << c.name;
     }
+}
+
+TEST(ClipboardMonitor, AChangeIsLookedAtOnTheNextTurnAndSavedSoon) {
+    MonitorFixture f;
+    f.monitor->start();
+    // A burst of changes in one turn is looked at once, with what is there last.
+    f.pasteboard.copy(text("first"));
+    f.pasteboard.copy(text("second"));
+    EXPECT_TRUE(f.entries().empty());  // never read while the clipboard counts
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.entries().empty(); }, 10000));
+    EXPECT_EQ(f.entries().size(), 1u);
+    EXPECT_EQ(f.entries()[0].text, "second");
+    // Saved after the short delay, not a second later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(f.dir / "clipboard.json"); }, 10000));
+    // A later copy is saved too: a steady stream is not put off for ever.
+    f.pasteboard.copy(text("third"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.store.loadClipboard().size() == 2; }, 10000));
 }
 
 TEST(ClipboardMonitor, WhatIsThereAtLaunchIsNeverCapturedButTheNextCopyIs) {
@@ -264,7 +284,7 @@ TEST(ClipboardMonitor, HistoryFilesArePrivateAndSavesFollowPersistence) {
     f.prefs.setClipboardPersist(false);
     f.monitor->persistenceChanged();
     EXPECT_FALSE(std::filesystem::exists(f.dir / "clipboard.json"));
-    QTest::qWait(1500);
+    QTest::qWait(500);
     EXPECT_FALSE(std::filesystem::exists(f.dir / "clipboard.json"));
     EXPECT_EQ(f.entries().size(), 2u);  // the history in memory stays
 }

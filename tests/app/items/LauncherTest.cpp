@@ -12,6 +12,8 @@
 #include <filesystem>
 
 #include "ItemsTestSupport.h"
+#include "app/items/ApplicationChooser.h"
+#include "app/items/DesktopApplications.h"
 #include "app/items/ItemsPanes.h"
 #include "app/items/LauncherPane.h"
 #include "app/items/LauncherStore.h"
@@ -346,6 +348,49 @@ TEST(PanelMenus, ShortcutMenusShowTheirEntriesInThePanelsDarkLook) {
     ASSERT_EQ(added.images.size(), 2u) << "the menu and its Add Shortcut submenu";
     EXPECT_TRUE(added.isDark());
     added.save(QStringLiteral("items"), QStringLiteral("menu-shortcut-add"));
+}
+
+TEST(ApplicationChooser, OffersEveryInstalledApplicationByNameAndFindsThemAsOneTypes) {
+    LauncherFixture f;
+    f.entry(f.system / "org.gnome.TextEditor.desktop", "Text Editor", "fake-editor", "Icon=accessories-text-editor\n");
+    f.entry(f.system / "kde4" / "kate.desktop", "Kate", "fake-editor");
+    f.entry(f.system / "htop.desktop", "Htop", "htop", "Terminal=true\n");
+    f.entry(f.system / "settings-helper.desktop", "Settings Helper", "htop", "NoDisplay=true\n");
+    f.entry(f.system / "removed.desktop", "Removed App", "htop");
+    f.entry(f.system / "link.desktop", "A Link", "htop", "Type=Link\n");
+    // The user's own entries, one hiding a system one and one overriding another.
+    std::string notes = f.entry(f.user / "notes.desktop", "Notes", "notes-app");
+    f.entry(f.user / "removed.desktop", "Removed App", "htop", "Hidden=true\n");
+    std::string mine = f.entry(f.user / "htop.desktop", "Process Viewer", "htop");
+    // A Flatpak application, also when the session's variables leave its folder out.
+    std::string flat = f.entry(f.dir / "data-home" / "flatpak/exports/share/applications/org.example.Game.desktop",
+                               "Échecs", "htop");
+
+    auto installed = DesktopApplications::installed();
+    std::vector<std::string> names, paths;
+    for (const auto& application : installed) names.push_back(application.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Échecs", "Kate", "Notes", "Process Viewer", "Text Editor"}));
+
+    ApplicationChooser chooser(installed);
+    chooser.resize(380, 420);
+    EXPECT_EQ(chooser.shownNames().size(), 5);
+    // Without accents or case, anywhere in the name; the first match is taken.
+    chooser.setSearch(QStringLiteral("ech"));
+    EXPECT_EQ(chooser.shownNames(), QStringList{QStringLiteral("Échecs")});
+    EXPECT_EQ(chooser.chosen(), std::vector<std::string>{flat});
+    chooser.setSearch(QStringLiteral("te"));
+    EXPECT_EQ(chooser.shownNames(), (QStringList{QStringLiteral("Kate"), QStringLiteral("Notes"),
+                                                 QStringLiteral("Text Editor")}));
+    chooser.setSearch(QString());
+    QDir out(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/items"));
+    out.mkpath(QStringLiteral("."));
+    EXPECT_TRUE(chooser.grab().save(out.filePath(QStringLiteral("application-chooser.png"))));
+
+    // The chooser's picks are pinned as the drop of their entries would be.
+    f.launcher->prompts.chooseApps = [&] { return std::vector<std::string>{notes, mine}; };
+    f.launcher->chooseApp();
+    EXPECT_NE(std::find(f.names().begin(), f.names().end(), "Process Viewer"), f.names().end());
+    EXPECT_NE(std::find(f.names().begin(), f.names().end(), "Notes"), f.names().end());
 }
 
 TEST(LauncherPane, ColumnsFollowTheWidthWithinTheirBounds) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
@@ -127,12 +128,34 @@ TEST(ScreenshotWatcher, AMissingFolderIsWatchedFromItsParentUntilItAppears) {
     // Tools that save in Pictures itself are listed meanwhile.
     EXPECT_EQ(f.watcher.shots(), (std::vector<std::string>{inPictures}));
     fs::create_directories(f.folder);
-    ASSERT_TRUE(f.shows({}));
     std::string first = f.shot(1);
-    ASSERT_TRUE(f.shows({first}));
+    ASSERT_TRUE(f.shows({first, inPictures}));  // Pictures itself stays listed beside the new folder
     EXPECT_EQ(f.reports, (std::vector<std::string>{first}));
     f.watcher.openFolder();
     EXPECT_EQ(f.workspace.opened, (std::vector<std::string>{f.folder.string()}));
+}
+
+TEST(ScreenshotWatcher, ShotsSavedInPicturesItselfAreListedBesideTheScreenshotsFolder) {
+    WatcherFixture f;
+    std::string inFolder = f.shot(1);
+    f.start();
+    // Tools that save in Pictures by default, with a Screenshots folder there.
+    std::string inPictures = f.write(f.pictures / "2024-05-01_10-30.png");
+    ASSERT_TRUE(f.shows({inPictures, inFolder}));
+    EXPECT_EQ(f.reports, (std::vector<std::string>{inPictures}));
+    f.write(f.pictures / "holiday.png");  // not a screenshot's name
+    f.write(f.pictures / "Screenshots" / "notes.png");
+    QTest::qWait(300);
+    EXPECT_EQ(f.watcher.shots(), (std::vector<std::string>{inPictures, inFolder}));
+
+    // A folder the user chose is the only one listed.
+    WatcherFixture chosen;
+    fs::create_directories(chosen.dir / "Shots");
+    chosen.defaults.set(std::string(ScreenshotLogic::locationKey), JSONValue((chosen.dir / "Shots").string()));
+    chosen.write(chosen.pictures / "Screenshot_20240501_101112.png");
+    std::string mine = chosen.write(chosen.dir / "Shots" / shotName(1));
+    chosen.start();
+    EXPECT_EQ(chosen.watcher.shots(), (std::vector<std::string>{mine}));
 }
 
 TEST(ScreenshotWatcher, TrashingTakesTheTileAtOnceAndAFailedTrashBringsItBack) {
@@ -374,6 +397,40 @@ TEST(SavedPaneRender, BothModesFilled) {
     EXPECT_FALSE(anyDescendantFills(pane));
     EXPECT_EQ(pane->hintText(), QStringLiteral("\u2325B saves the page in front"));
     f.save(QStringLiteral("saved-bookmarks.png"));
+}
+
+TEST(SavedPane, AShotWrittenTwiceGetsItsPictureAndTimesMoveOnWhileShown) {
+    SavedFixture f;
+    f.shots.start();
+    f.panel.prefs.defaults().set(SavedPane::modeKey, JSONValue(std::string("screenshots")));
+    SavedPane* pane = f.open();
+    ASSERT_TRUE(pane);
+    f.panel.root->show();  // the labels move on only while shown
+    auto tileFor = [&](const std::string& path) -> ScreenshotTile* {
+        for (ScreenshotTile* t : pane->screenshotTiles())
+            if (t->path() == path) return t;
+        return nullptr;
+    };
+    // Created empty and closed, then written and closed again.
+    std::string path = (f.shots.folder / shotName(1)).string();
+    test::writeFile(path, "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileFor(path) != nullptr; }, kWait));
+    f.shots.write(path, Qt::red);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileFor(path) && tileFor(path)->hasThumbnail(); }, kWait));
+
+    // The same by ImageMagick, which writes its file in two steps.
+    if (fs::exists("/usr/bin/convert")) {
+        std::string drawn = (f.shots.folder / shotName(2)).string();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/convert"),
+                                    {QStringLiteral("-size"), QStringLiteral("64x40"), QStringLiteral("xc:orange"),
+                                     QString::fromStdString(drawn)}),
+                  0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tileFor(drawn) && tileFor(drawn)->hasThumbnail(); }, kWait));
+    }
+
+    // "N sec. ago" follows the clock while the tab is shown.
+    QString before = tileFor(path)->timeLabel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tileFor(path)->timeLabel() != before; }, kWait)) << before.toStdString();
 }
 
 TEST(SavedPane, TheModeIsKeptAndAnUnknownStoredModeIsBookmarks) {

@@ -10,12 +10,14 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/items/Thumbnails.h"
 #include "app/items/TrayFileWork.h"
 #include "app/items/TrayStore.h"
 #include "core/settings/Preferences.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakeWorkspace.h"
 #include "fakes/MemoryDefaultsStore.h"
+#include "platform/linux/HeifImageCodec.h"
 #include "platform/linux/LibArchiveArchiver.h"
 #include "support/PlatformFakes.h"
 #include "support/TestSupport.h"
@@ -391,6 +393,64 @@ TEST(TrayConversions, EachTargetWritesItsFormat) {
     EXPECT_FALSE(f.waitForJob([&] { f.tray->convert(f.tray->items()[0], ConvertibleFormat::jpeg); }));
     EXPECT_FALSE(fs::exists(f.dir / "bogus.jpg"));
     EXPECT_EQ(f.fakes.sounds->beeps, 1);
+}
+
+TEST(TrayConversions, HEICPhotosAreReadWrittenAndThumbnailed) {
+    // Written to HEIC and read back by libheif, colours and transparency kept.
+    TrayFixture f;
+    std::string source = (f.dir / "photo.png").string();
+    QImage big(64, 48, QImage::Format_ARGB32);
+    big.fill(Qt::transparent);
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 48; ++y) big.setPixelColor(x, y, QColor(200, 30, 40));
+    ASSERT_TRUE(big.save(QString::fromStdString(source), "PNG"));
+    f.tray->addFiles({source});
+    ASSERT_TRUE(f.waitForJob([&] { f.tray->convert(f.tray->items()[0], ConvertibleFormat::heic); }));
+    std::string heic = *f.tray->items()[0].path;
+    EXPECT_EQ(heic, (f.dir / "photo.heic").string());
+    QString heicPath = QString::fromStdString(heic);
+    ASSERT_TRUE(HeifImageCodec::isHeif(heicPath));
+    EXPECT_FALSE(HeifImageCodec::isHeif(QString::fromStdString(source)));
+    EXPECT_EQ(HeifImageCodec::size(heicPath), QSize(64, 48));
+    QImage read = HeifImageCodec::read(heicPath);
+    ASSERT_EQ(read.size(), QSize(64, 48));
+    EXPECT_NEAR(read.pixelColor(8, 24).red(), 200, 24);
+    EXPECT_LT(read.pixelColor(56, 24).alpha(), 30);
+
+    // A HEIC photo converts to each other format and has a thumbnail.
+    EXPECT_EQ(Thumbnails::of(heic, 32).size(), QSize(32, 24));
+    for (auto format : {ConvertibleFormat::png, ConvertibleFormat::jpeg, ConvertibleFormat::tiff,
+                        ConvertibleFormat::pdf}) {
+        TrayItem photo = *std::find_if(f.tray->items().begin(), f.tray->items().end(),
+                                       [&](const TrayItem& i) { return i.path == heic; });
+        EXPECT_TRUE(f.waitForJob([&] { f.tray->convert(photo, format); })) << int(format);
+    }
+    QImage png(QString::fromStdString((f.dir / "photo 2.png").string()));
+    ASSERT_EQ(png.size(), QSize(64, 48));
+    EXPECT_NEAR(png.pixelColor(8, 24).red(), 200, 24);
+    EXPECT_EQ(f.fakes.sounds->beeps, 0);
+
+    // A file named .heic that is no picture beeps.
+    std::string bogus = f.file("fake.heic", "not a picture at all");
+    f.tray->addFiles({bogus});
+    EXPECT_FALSE(f.waitForJob([&] { f.tray->convert(f.tray->items()[0], ConvertibleFormat::png); }));
+    EXPECT_TRUE(Thumbnails::of(bogus, 32).isNull());
+}
+
+TEST(TrayConversions, APalettePictureKeepsItsTransparencyInTIFF) {
+    TrayFixture f;
+    QImage palette = halfTransparent().convertToFormat(QImage::Format_Indexed8);
+    ASSERT_TRUE(palette.hasAlphaChannel());
+    std::string source = (f.dir / "icon.png").string();
+    ASSERT_TRUE(palette.save(QString::fromStdString(source), "PNG"));
+    ASSERT_EQ(QImage(QString::fromStdString(source)).format(), QImage::Format_Indexed8);
+    f.tray->addFiles({source});
+    ASSERT_TRUE(f.waitForJob([&] { f.tray->convert(f.tray->items()[0], ConvertibleFormat::tiff); }));
+    QImage tiff(QString::fromStdString((f.dir / "icon.tiff").string()), "tiff");
+    ASSERT_FALSE(tiff.isNull());
+    EXPECT_NEAR(tiff.pixelColor(1, 3).red(), 200, 12);
+    EXPECT_EQ(tiff.pixelColor(1, 3).alpha(), 255);
+    EXPECT_EQ(tiff.pixelColor(6, 3).alpha(), 0);  // not painted black
 }
 
 }  // namespace

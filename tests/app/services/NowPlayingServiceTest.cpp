@@ -124,6 +124,26 @@ struct NowPlayingFixture : ::testing::Test {
     }
 };
 
+TEST_F(NowPlayingFixture, PlayersThatReportTheirChangesAreReadAgainOnlyWhileOneIsShown) {
+    players.reportsEveryChange = true;
+    media.start();
+    EXPECT_FALSE(media.isPolling()) << "nothing plays: nothing wakes the idle application";
+    players.players = {player("org.mpris.MediaPlayer2.a", "Song", true)};
+    players.changeHandler();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media.title() == "Song"; }, 5000));
+    EXPECT_TRUE(media.isPolling());
+    players.players.clear();
+    players.changeHandler();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media.title().empty(); }, 5000));
+    EXPECT_FALSE(media.isPolling());
+
+    // Players that do not report their changes are polled throughout.
+    FakeMediaPlayers silent;
+    NowPlayingService polled{prefs, silent, [this] { return clock; }};
+    polled.start();
+    EXPECT_TRUE(polled.isPolling());
+}
+
 TEST_F(NowPlayingFixture, OnlyANewTrackThatPlaysAfterTheFirstStateRaisesATrackChange) {
     report({player("org.mpris.MediaPlayer2.a", "First", true)});
     EXPECT_TRUE(trackChanges.empty());  // the first state after launch

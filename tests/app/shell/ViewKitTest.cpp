@@ -72,6 +72,9 @@ TEST(Symbols, EveryNameOfTheTableDrawsOneGlyphOfTheIconFont) {
         EXPECT_LE(metrics.horizontalAdvance(ligature), 24.5) << name << " → " << ligature.toStdString();
     }
     EXPECT_EQ(Symbols::ligature("bolt.fill"), "bolt");
+    // The clipboard row's pin buttons: a glyph for each, unpinning unlike the pinned mark.
+    EXPECT_TRUE(Symbols::ligature("pin"));
+    EXPECT_NE(Symbols::ligature("pin.slash"), Symbols::ligature("pin.fill"));
     EXPECT_FALSE(Symbols::ligature("no.such.symbol"));
     EXPECT_EQ(Symbols::text("no.such.symbol"), QStringLiteral("help_outline"));
 }

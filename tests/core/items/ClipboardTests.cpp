@@ -161,6 +161,16 @@ TEST(ClipboardEntry, PreviewByKind) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.entry.preview(), c.preview) << c.preview;
 
+    // Long texts are cut the same way however far they go on, also when one
+    // character is longer than a few kilobytes.
+    std::string longAccents, accents300;
+    for (int i = 0; i < 5000; ++i) longAccents += "e\u0301";
+    for (int i = 0; i < 300; ++i) accents300 += "e\u0301";
+    EXPECT_EQ(entry(ClipboardKind::text, longAccents).preview(), accents300 + "\u2026");
+    std::string heavy = "a";
+    for (int i = 0; i < 3000; ++i) heavy += "\u0301";  // one character of 6 KB
+    EXPECT_EQ(entry(ClipboardKind::text, heavy + long300).preview(), heavy + long300.substr(1) + "\u2026");
+
     // Many short lines: the cut falls after 60 "ab ⏎ " groups of five characters.
     std::string manyLines, sixtyGroups;
     for (int i = 0; i < 200; ++i) manyLines += "ab\n";
@@ -233,7 +243,25 @@ TEST(ClipboardHistory, SearchIgnoresCaseAndDiacritics) {
     history[3].sourceAppName = "Café Viewer";
     EXPECT_EQ(indexed({"cafe viewer", std::nullopt, {}}), (std::vector<std::string>{"Über alles"}));
     history[3].text = "Unter allem";
+    history[3].contentHash = ClipboardEntry::hashOfText(*history[3].text);
     EXPECT_EQ(indexed({"uber", std::nullopt, {}}), (std::vector<std::string>{}));
+}
+
+TEST(ClipboardSearchIndex, LongTextsAreSearchedInTheirHeadWithTheirSource) {
+    // A word past the searched head is not found; one inside it is, and so
+    // is the application the long text came from.
+    std::string filler(ClipboardSearchIndex::searchedTextLength - 4, 'x');
+    ClipboardEntry e = textEntry(" éa " + filler + " tail-word");
+    e.sourceAppName = "Log Viewer";
+    std::vector<ClipboardEntry> history = {e};
+    ClipboardSearchIndex index;
+    EXPECT_EQ(index.search("ea", history).size(), 1u);
+    EXPECT_EQ(index.search("log viewer", history).size(), 1u);
+    EXPECT_TRUE(index.search("tail-word", history).empty());
+    // The cut never splits a character: the head stays valid text.
+    std::string head = ClipboardSearchIndex::searchedText(e);
+    EXPECT_LE(head.size(), ClipboardSearchIndex::searchedTextLength + std::string(" Log Viewer").size());
+    EXPECT_EQ(head.substr(head.size() - 11), " Log Viewer");
 }
 
 TEST(ClipboardHistory, DisplayOrderPutsPinnedFirst) {

@@ -77,10 +77,15 @@ TEST(DesktopEntryLaunch, OnlyEntriesOfTheApplicationFoldersOrMarkedExecutableMay
     auto folders = DesktopEntryLaunch::applicationFolders("/home/me/.local/share", "/usr/share:/opt/x/share/:relative",
                                                           "/home/me");
     EXPECT_EQ(folders, (std::vector<std::string>{"/home/me/.local/share/applications", "/usr/share/applications",
-                                                 "/opt/x/share/applications"}));
-    EXPECT_EQ(DesktopEntryLaunch::applicationFolders(std::nullopt, "", "/home/me/"),
-              (std::vector<std::string>{"/home/me/.local/share/applications", "/usr/local/share/applications",
-                                        "/usr/share/applications"}));
+                                                 "/opt/x/share/applications",
+                                                 "/home/me/.local/share/flatpak/exports/share/applications",
+                                                 "/var/lib/flatpak/exports/share/applications"}));
+    // Flatpak's folders where the variables name them, not twice.
+    EXPECT_EQ(DesktopEntryLaunch::applicationFolders(std::nullopt, "/var/lib/flatpak/exports/share:/usr/share",
+                                                     "/home/me/"),
+              (std::vector<std::string>{"/home/me/.local/share/applications",
+                                        "/var/lib/flatpak/exports/share/applications", "/usr/share/applications",
+                                        "/home/me/.local/share/flatpak/exports/share/applications"}));
     struct Case {
         const char* path;
         bool executable;

@@ -88,6 +88,10 @@ TEST(ScreenshotLogic, TheFolderIsTheSettingElseScreenshotsInPictures) {
               "/home/me/Pictures/Screenshots");
     EXPECT_EQ(ScreenshotLogic::folder(std::nullopt, "XDG_PICTURES_DIR=\"/srv/pics\"", "/home/me", folders({})),
               "/srv/pics/Screenshots");
+    // The Pictures folder itself is listed beside the default, never beside a chosen folder.
+    EXPECT_EQ(ScreenshotLogic::alsoListed(std::nullopt, dirs, "/home/me", folders({})), "/home/me/Bilder");
+    EXPECT_EQ(ScreenshotLogic::alsoListed("~/Missing", dirs, "/home/me", folders({})), "/home/me/Bilder");
+    EXPECT_EQ(ScreenshotLogic::alsoListed("~/Shots", dirs, "/home/me", folders({"/home/me/Shots"})), std::nullopt);
 }
 
 }  // namespace

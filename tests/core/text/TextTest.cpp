@@ -17,6 +17,16 @@ TEST(Text, CountsAndCutsUserPerceivedCharacters) {
     EXPECT_EQ(Text::utf16Length(text), 2u + 8u + 4u + 2u);
     EXPECT_EQ(Text::graphemePrefix(text, 2), "e\xCC\x81" + family);
     EXPECT_EQ(Text::graphemePrefix(text, 99), text);
+    // Long texts are cut at the same place, whatever their length; families
+    // (18 bytes) make the looked-at head end inside one.
+    std::string longText, prefix40;
+    for (int i = 0; i < 200; ++i) longText += text;
+    for (int i = 0; i < 8; ++i) prefix40 += text;
+    EXPECT_EQ(Text::graphemePrefix(longText, 40), prefix40);
+    EXPECT_EQ(Text::graphemePrefix(longText, 41), prefix40 + "e\xCC\x81");
+    std::string heavy = "a" + std::string(400, ' ');
+    for (int i = 0; i < 200; ++i) heavy.insert(1, "\xCC\x81");  // one long first character
+    EXPECT_EQ(Text::graphemePrefix(heavy, 2), heavy.substr(0, 1 + 400 + 1));
     EXPECT_EQ(Text::truncated(text, 5), text);
     EXPECT_EQ(Text::truncated(text, 4), "e\xCC\x81" + family + flag + "\u2026");
     EXPECT_EQ(Text::truncated(text, 1), "\u2026");
