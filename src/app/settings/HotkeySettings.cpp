@@ -47,6 +47,7 @@ HotkeySettings::HotkeySettings(Preferences& p, HotKeyCenter* hotKeys, std::optio
         // Nothing here can read the page in front: no key is grabbed for it,
         // so there is nothing to record, and a stored one is kept as it is.
         recorders_.back()->setEnabled(false);
+        recorders_.back()->hide();
         bookmarkNote_ = note(QString::fromStdString(*bookmarkUnavailable));
         bookmarkNote_->setObjectName(QStringLiteral("bookmarkUnavailable"));
     } else {

@@ -133,6 +133,7 @@ TEST_F(RecorderFixture, WhereThePageInFrontCannotBeReadTheBookmarkRowSaysWhyAndO
     EXPECT_EQ(unavailable->useAltBButton(), nullptr);
     ShortcutRecorder* bookmark = unavailable->recorders().back();
     EXPECT_FALSE(bookmark->isEnabled());
+    EXPECT_TRUE(bookmark->isHidden()) << "no \u201CRecord Shortcut\u201D for a key that is never grabbed";
     EXPECT_EQ(prefs.hotkeyBookmark()->key, "B") << "a stored shortcut is kept";
     for (QLabel* label : unavailableView->findChildren<QLabel*>())
         EXPECT_FALSE(label->text().contains("Alt+B")) << label->text().toStdString();
