@@ -44,6 +44,10 @@ public:
     bool startedByFocus() const { return startedByFocus_; }
     // A start is waiting for the platform's answer.
     bool isStarting() const { return pending_.has_value(); }
+    // Whether the keep-awake asked for last, held or still waiting for its
+    // hold, was the focus timer's: a session that ends while the answer is on
+    // its way must still be able to take it back.
+    bool wantedByFocus() const { return pending_ ? pending_->byFocus : startedByFocus_; }
     // "Off", "On until turned off", or "On until " and the end's short time.
     std::string statusText() const;
 

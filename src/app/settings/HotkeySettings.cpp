@@ -10,32 +10,61 @@
 
 namespace brimlet {
 
-HotkeySettings::HotkeySettings(Preferences& p, HotKeyCenter* hotKeys, QWidget* parent) : SettingsForm(p, parent) {
+HotkeySettings::HotkeySettings(Preferences& p, HotKeyCenter* hotKeys, std::optional<std::string> bookmarkUnavailable,
+                               QWidget* parent)
+    : SettingsForm(p, parent) {
     Preferences& prefs = this->prefs();
     section(QStringLiteral("Global shortcuts"));
-    auto add = [&](const QString& label, PrefBinding<std::optional<KeyCombo>> binding) {
-        auto* recorder = new ShortcutRecorder(std::move(binding), hotKeys);
+    struct Slot {
+        QString label;
+        PrefBinding<std::optional<KeyCombo>> binding;
+    };
+    auto shortcuts = std::make_shared<std::vector<Slot>>(std::vector<Slot>{
+        {QStringLiteral("Open or close the brimlet"), BRIMLET_PREF(prefs, hotkeyToggle, HotkeyToggle)},
+        {QStringLiteral("Clipboard history"), BRIMLET_PREF(prefs, hotkeyClipboard, HotkeyClipboard)},
+        {QStringLiteral("Open the Tray"), BRIMLET_PREF(prefs, hotkeyTray, HotkeyTray)},
+        {QStringLiteral("Start or pause focus"), BRIMLET_PREF(prefs, hotkeyFocus, HotkeyFocus)},
+        {QStringLiteral("Bookmark the page in front"), BRIMLET_PREF(prefs, hotkeyBookmark, HotkeyBookmark)},
+    });
+    QWidget* bookmark = nullptr;
+    for (size_t index = 0; index < shortcuts->size(); ++index) {
+        auto* recorder = new ShortcutRecorder((*shortcuts)[index].binding, hotKeys);
+        // The other shortcuts' combinations, read when asked: they change as the user records.
+        recorder->heldElsewhere = [shortcuts, index](const KeyCombo& combo) -> std::optional<QString> {
+            for (size_t other = 0; other < shortcuts->size(); ++other) {
+                if (other == index) continue;
+                std::optional<KeyCombo> held = (*shortcuts)[other].binding.get();
+                if (held && held->keyCode == combo.keyCode && held->modifiers == combo.modifiers)
+                    return (*shortcuts)[other].label;
+            }
+            return std::nullopt;
+        };
         recorders_.push_back(recorder);
         onRefresh([recorder] { recorder->refresh(); });
-        return labeledRow(label, recorder);
-    };
-    add(QStringLiteral("Open or close the brimlet"), BRIMLET_PREF(prefs, hotkeyToggle, HotkeyToggle));
-    add(QStringLiteral("Clipboard history"), BRIMLET_PREF(prefs, hotkeyClipboard, HotkeyClipboard));
-    add(QStringLiteral("Open the Tray"), BRIMLET_PREF(prefs, hotkeyTray, HotkeyTray));
-    add(QStringLiteral("Start or pause focus"), BRIMLET_PREF(prefs, hotkeyFocus, HotkeyFocus));
-    QWidget* bookmark =
-        add(QStringLiteral("Bookmark the page in front"), BRIMLET_PREF(prefs, hotkeyBookmark, HotkeyBookmark));
-    useAltB_ = SettingsStyle::button(QStringLiteral("Use Alt+B"));
-    useAltB_->setObjectName(QStringLiteral("useAltB"));
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bookmark->layout())) layout->insertWidget(1, useAltB_);
-    connect(useAltB_, &QPushButton::clicked, this, [&prefs] {
-        prefs.setHotkeyBookmark(KeyCombo{11, KeyCombo::optionBit, "B"});
-    });
-    showWhen(useAltB_, [&prefs] { return !prefs.hotkeyBookmark().has_value(); });
-    note(
-        QStringLiteral("Shortcuts need Ctrl, Alt or Super. Press Backspace or Delete while recording to remove one, "
-                       "Esc to cancel. A shortcut works in every application, so Alt+B no longer moves back a word "
-                       "in terminals."));
+        bookmark = labeledRow((*shortcuts)[index].label, recorder);
+    }
+    if (bookmarkUnavailable) {
+        // Nothing here can read the page in front: no key is grabbed for it,
+        // so there is nothing to record, and a stored one is kept as it is.
+        recorders_.back()->setEnabled(false);
+        recorders_.back()->hide();
+        bookmarkNote_ = note(QString::fromStdString(*bookmarkUnavailable));
+        bookmarkNote_->setObjectName(QStringLiteral("bookmarkUnavailable"));
+    } else {
+        useAltB_ = SettingsStyle::button(QStringLiteral("Use Alt+B"));
+        useAltB_->setObjectName(QStringLiteral("useAltB"));
+        if (auto* layout = qobject_cast<QHBoxLayout*>(bookmark->layout())) layout->insertWidget(1, useAltB_);
+        connect(useAltB_, &QPushButton::clicked, this, [&prefs] {
+            prefs.setHotkeyBookmark(KeyCombo{11, KeyCombo::optionBit, "B"});
+        });
+        showWhen(useAltB_, [&prefs] { return !prefs.hotkeyBookmark().has_value(); });
+    }
+    QString shortcutsNote = QStringLiteral(
+        "Shortcuts need Ctrl, Alt or Super. Press Backspace or Delete while recording to remove one, Esc to cancel.");
+    if (!bookmarkUnavailable)
+        shortcutsNote += QStringLiteral(
+            " A shortcut works in every application, so Alt+B no longer moves back a word in terminals.");
+    note(shortcutsNote);
 
     section(QStringLiteral("Inside the brimlet"));
     auto fixed = [&](const QString& label, const QString& keys) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/settings/SettingsStepper.h"
 #include "app/settings/SettingsStyle.h"
 #include "app/settings/SettingsSwitch.h"
 #include "app/shell/Symbols.h"
@@ -232,7 +233,7 @@ QSlider* SettingsForm::slider(const QString& label, PrefBinding<double> binding,
 
 QSpinBox* SettingsForm::stepper(const QString& label, PrefBinding<int64_t> binding, int minimum, int maximum, int step,
                                 const QString& suffix) {
-    auto* box = new QSpinBox;
+    auto* box = new SettingsStepper;
     box->setObjectName(QString::fromStdString(binding.key));
     box->setRange(minimum, maximum);
     box->setSingleStep(step);

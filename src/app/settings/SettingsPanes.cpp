@@ -21,6 +21,7 @@
 #include "app/shell/ServiceEnvironment.h"
 #include "app/weather/WeatherSettingsPane.h"
 #include "core/settings/Preferences.h"
+#include "platform/Platform.h"
 
 namespace brimlet::SettingsPanes {
 
@@ -61,7 +62,7 @@ QWidget* build(SettingsPane pane, const Context& context, Preferences& prefs, QW
         case SettingsPane::agents:
             return new AgentSettings(prefs, s.find<AgentMonitor>(), parent);
         case SettingsPane::hotkeys:
-            return new HotkeySettings(prefs, context.hotKeys, parent);
+            return new HotkeySettings(prefs, context.hotKeys, Platform::browserPages().unavailableReason(), parent);
         case SettingsPane::permissions:
             return new PermissionsSettings(prefs, s.find<CalendarService>(), s.find<CameraController>(),
                                            s.find<NowPlayingService>(), parent);

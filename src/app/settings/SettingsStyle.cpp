@@ -59,10 +59,8 @@ QString styleSheet() {
         "QSpinBox { color: white; background: rgba(255,255,255,0.08); border: 1px solid rgba(255,255,255,0.12);"
         " border-radius: 6px; padding: 3px 6px; font-size: 13px; min-width: 70px; }"
         "QSpinBox::up-button, QSpinBox::down-button { width: 16px; border: none; background: rgba(255,255,255,0.08); }"
-        "QSpinBox::up-arrow { image: none; border-left: 4px solid transparent; border-right: 4px solid transparent;"
-        " border-bottom: 5px solid white; width: 0; height: 0; }"
-        "QSpinBox::down-arrow { image: none; border-left: 4px solid transparent; border-right: 4px solid transparent;"
-        " border-top: 5px solid white; width: 0; height: 0; }"
+        // The arrows are drawn by SettingsStepper.
+        "QSpinBox::up-arrow, QSpinBox::down-arrow { image: none; width: 0; height: 0; }"
         "QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,0.16); border-radius: 2px; }"
         "QSlider::sub-page:horizontal { background: #0a84ff; border-radius: 2px; }"
         "QSlider::handle:horizontal { background: white; width: 16px; height: 16px; margin: -6px 0; border-radius: "

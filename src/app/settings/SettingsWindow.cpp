@@ -105,14 +105,20 @@ SettingsWindow::SettingsWindow(ServiceEnvironment services, SettingsSelection& s
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({210, contentSize.width() - 210});
 
-    connect(sidebar_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        QVariant pane = item->data(kPaneRole);
-        if (pane.isValid()) selection_.setPane(static_cast<SettingsPane>(pane.toInt()));
+    // A pane is chosen by selecting its row (a click, the arrow keys). Qt also
+    // makes a row current without selecting it when the list gains focus with
+    // none current: that must never change the pane, so the current row is
+    // put back to the pane shown.
+    connect(sidebar_, &QListWidget::itemSelectionChanged, this, [this] {
+        QList<QListWidgetItem*> chosen = sidebar_->selectedItems();
+        QVariant pane = chosen.isEmpty() ? QVariant() : chosen.front()->data(kPaneRole);
+        if (!pane.isValid()) return syncSidebar();
+        selection_.setPane(static_cast<SettingsPane>(pane.toInt()));
+        syncSidebar();
     });
     connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (!item) return;
-        QVariant pane = item->data(kPaneRole);
-        if (pane.isValid()) selection_.setPane(static_cast<SettingsPane>(pane.toInt()));
+        if (item && item->isSelected()) return;  // a selection on its way
+        syncSidebar();
     });
     connect(&selection_, &SettingsSelection::paneChanged, this, &SettingsWindow::showSelection);
     // Spare panes are built one at a time while the window is shown and
@@ -149,12 +155,7 @@ void SettingsWindow::showSelection() {
     QString text = QString::fromUtf8(title.data(), title.size());
     heading_->setText(text);
     setWindowTitle(text);
-    {
-        const QSignalBlocker blocker(sidebar_);
-        QListWidgetItem* item = selected ? sidebarItem(*selected) : nullptr;
-        sidebar_->setCurrentItem(item);
-        if (!item) sidebar_->clearSelection();
-    }
+    syncSidebar();
     QWidget* previous = current_;
     // A spare is a pane built, styled and laid out ahead, never shown: as new as one built now.
     auto spare = spares_.find(shown);
@@ -186,6 +187,22 @@ QWidget* SettingsWindow::makePane(SettingsPane pane) {
     QWidget* view = SettingsPanes::make(pane, context, detail_);
     view->hide();
     return view;
+}
+
+void SettingsWindow::syncSidebar() {
+    std::optional<SettingsPane> selected = selection_.pane();
+    QListWidgetItem* item = selected ? sidebarItem(*selected) : nullptr;
+    if (sidebar_->currentItem() == item && (!item || item->isSelected()) &&
+        sidebar_->selectedItems().size() == (item ? 1 : 0))
+        return;
+    const QSignalBlocker blocker(sidebar_);
+    // The weather pane has no row: nothing current, nothing selected.
+    if (item)
+        sidebar_->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    else {
+        sidebar_->clearSelection();
+        sidebar_->setCurrentItem(nullptr);
+    }
 }
 
 bool SettingsWindow::panesReady() const {

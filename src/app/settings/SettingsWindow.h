@@ -24,7 +24,8 @@ class SettingsSelection;
 
 // The settings window: the pane list in its sections beside the selected
 // pane, which is built anew each time it is selected. Its frame is kept in
-// the settings under "BrimletBrimletSettings". Hiding it stops any shortcut
+// the settings under "BrimletBrimletSettings". The sidebar's current row is
+// always the pane shown, whatever gains focus. Hiding it stops any shortcut
 // recording and resumes the global hot keys.
 class SettingsWindow : public QWidget {
     Q_OBJECT
@@ -64,6 +65,8 @@ protected:
 
 private:
     void showSelection();
+    // Makes the sidebar's current and selected row the pane shown.
+    void syncSidebar();
     void saveFrame();
     QWidget* makePane(SettingsPane pane);
     void buildOneSpare();

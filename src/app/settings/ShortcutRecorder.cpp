@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/settings/RecordedKey.h"
@@ -34,8 +35,13 @@ ShortcutRecorder::ShortcutRecorder(PrefBinding<std::optional<KeyCombo>> binding,
     remove_->setIconSize({16, 16});
     remove_->setFixedSize(22, 22);
     remove_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
+    conflict_ = SettingsStyle::label(QString(), SettingsStyle::Text::caption);
+    conflict_->setObjectName(QStringLiteral("conflict"));
+    conflict_->setStyleSheet(QStringLiteral("QLabel { color: #ff9f0a; }"));
+    conflict_->hide();
     layout->addWidget(main_);
     layout->addWidget(remove_);
+    layout->addWidget(conflict_);
     beep = [] { Platform::sounds().beep(); };
     connect(main_, &QPushButton::clicked, this, [this] { recording_ ? stop() : start(); });
     connect(remove_, &QPushButton::clicked, this, [this] {
@@ -52,6 +58,7 @@ ShortcutRecorder::~ShortcutRecorder() {
 void ShortcutRecorder::start() {
     stop();
     recording_ = true;
+    refused_.reset();
     if (hotKeys_) hotKeys_->suspend();
     qApp->installEventFilter(this);
     refresh();
@@ -78,10 +85,19 @@ void ShortcutRecorder::handle(std::optional<uint32_t> keyCode, uint32_t carbonMo
         case ShortcutKeys::Outcome::cancel:
             stop();
             break;
-        case ShortcutKeys::Outcome::record:
-            binding_.set(KeyCombo{*keyCode, carbonModifiers, label});
+        case ShortcutKeys::Outcome::record: {
+            KeyCombo combo{*keyCode, carbonModifiers, label};
+            if (auto holder = heldElsewhere ? heldElsewhere(combo) : std::nullopt) {
+                // Two shortcuts on one combination: only one could ever work.
+                refused_ = holder;
+                if (beep) beep();
+                refresh();
+                break;
+            }
+            binding_.set(std::move(combo));
             stop();
             break;
+        }
         case ShortcutKeys::Outcome::refuse:
             if (beep) beep();
             break;
@@ -124,6 +140,13 @@ void ShortcutRecorder::refresh() {
         colour = QStringLiteral("rgba(255,255,255,0.6)");
     }
     main_->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(colour));
+    std::optional<QString> note;
+    if (recording_ && refused_)
+        note = QStringLiteral("Already used for \u201C%1\u201D").arg(*refused_);
+    else if (!recording_ && combo && heldElsewhere)
+        if (auto holder = heldElsewhere(*combo)) note = QStringLiteral("Also used for \u201C%1\u201D").arg(*holder);
+    conflict_->setText(note.value_or(QString()));
+    conflict_->setVisible(note.has_value());
     bool removable = combo.has_value() && !recording_;
     remove_->setEnabled(removable);
     // Kept in the layout while unusable, so the row never shifts.

@@ -7,6 +7,7 @@
 #include "app/settings/PrefBinding.h"
 #include "core/settings/SettingTypes.h"
 
+class QLabel;
 class QPushButton;
 
 namespace brimlet {
@@ -17,7 +18,8 @@ class HotKeyCenter;
 // the global hot keys are suspended and every key press aimed at its window
 // goes to it (keys typed elsewhere, in a panel, pass untouched): a key with
 // Ctrl, Alt or Super is stored, Backspace or Delete removes the shortcut,
-// Esc cancels and anything else beeps. It stops when pressed again, when it
+// Esc cancels and anything else beeps, as does a combination another
+// shortcut already holds. It stops when pressed again, when it
 // leaves the screen (another pane, the window hidden or closed) and when it
 // is destroyed.
 class ShortcutRecorder : public QWidget {
@@ -36,6 +38,12 @@ public:
 
     QPushButton* mainButton() const { return main_; }
     QPushButton* removeButton() const { return remove_; }
+    // The note beside the buttons: a combination another shortcut holds.
+    QLabel* conflictLabel() const { return conflict_; }
+    // The name of another shortcut that holds `combo`, if one does: such a
+    // combination is refused while recording (with a beep), and one already
+    // stored is marked, since only one of the two can work.
+    std::function<std::optional<QString>(const KeyCombo& combo)> heldElsewhere;
     // For tests: the beep of a refused key.
     std::function<void()> beep;
 
@@ -48,6 +56,8 @@ private:
     HotKeyCenter* hotKeys_;
     QPushButton* main_;
     QPushButton* remove_;
+    QLabel* conflict_;
+    std::optional<QString> refused_;  // the holder of the last combination refused while recording
     bool recording_ = false;
 };
 

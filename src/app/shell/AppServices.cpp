@@ -302,8 +302,10 @@ void AppServices::focusChanged(bool active, bool running) {
         .soundPlaying = sounds->isPlaying(),
         .soundStartedByFocus = sounds->startedByFocus(),
         .keepAwakeWithTimer = prefs.keepAwakeWithTimer(),
-        .keepAwakeActive = keepAwake->isActive(),
-        .keepAwakeStartedByFocus = keepAwake->startedByFocus(),
+        // A start still waiting for its hold counts as the state it asked for,
+        // so the end of a session releases it instead of leaving it orphaned.
+        .keepAwakeActive = keepAwake->isActive() || keepAwake->isStarting(),
+        .keepAwakeStartedByFocus = keepAwake->wantedByFocus(),
     };
     for (FocusFollowing::Step step : FocusFollowing::steps(s)) {
         switch (step) {

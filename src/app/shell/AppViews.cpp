@@ -55,6 +55,8 @@ void registerWeatherViews(AppServices& services) {
         return new WeatherWidget(
             *service,
             [&vm] {
+                // The panel steps aside for the settings window, as its own settings button does.
+                vm.close();
                 if (vm.openSettingsPane)
                     vm.openSettingsPane(SettingsPane::weather);
                 else if (vm.openSettings)

@@ -168,6 +168,8 @@ void WeatherSettingsPane::syncResults() {
         layout->addWidget(
             SettingsStyle::label(coordinates(place.latitude, place.longitude), SettingsStyle::Text::caption));
         connect(row, &QAbstractButton::clicked, this, [this, place] {
+            // The clicked row goes with the results: the keyboard stays in the pane.
+            query_->setFocus(Qt::OtherFocusReason);
             weather_.choose(place);
             query_->clear();
         });

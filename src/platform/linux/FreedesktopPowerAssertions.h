@@ -9,7 +9,8 @@
 
 namespace brimlet {
 
-// Display holds are the screen saver's Inhibit cookies on the session bus;
+// Display holds are the screen saver's Inhibit cookies on the session bus
+// (the common name, else the desktop's own, else the desktop portal's request);
 // system holds are logind "idle" inhibitors on the system bus, held as the
 // file descriptor logind hands out and released by closing it. Both services
 // also drop a hold when the application's connection ends.
@@ -30,14 +31,19 @@ private Q_SLOTS:
     void prepareForSleep(bool sleeping);
 
 private:
-    void acquireDisplay(const std::string& reason, Reply reply);
-    void acquireSystem(const std::string& reason, Reply reply);
-
     struct Held {
         Kind kind;
-        uint32_t cookie = 0;             // display
+        size_t inhibitor = 0;            // display: which service took it
+        uint32_t cookie = 0;             // display, screen saver
+        QString request;                 // display, portal
         QDBusUnixFileDescriptor handle;  // system
     };
+    // Asks the display inhibitors from `inhibitor` on, the next one when one
+    // is missing or refuses.
+    void acquireDisplay(const std::string& reason, Reply reply, size_t inhibitor = 0);
+    void releaseDisplay(const Held& held);
+    void acquireSystem(const std::string& reason, Reply reply);
+
     std::map<Hold, Held> held_;
     Hold nextHold_ = 1;
     std::function<void()> wake_;

@@ -165,6 +165,56 @@ TEST_F(FollowingFixture, TheUsersKeepAwakeIsLeftAsItIs) {
     EXPECT_EQ(keepAwake.until(), until);
 }
 
+// The hold is asked for asynchronously: a session that ends before the answer
+// arrives must take it back, whatever order the answer and the end come in.
+TEST_F(FollowingFixture, AHoldGrantedAfterTheSessionEndedIsReleasedAtOnce) {
+    prefs.setKeepAwakeWithTimer(true);
+    fakes.power->deferReplies = true;
+    services.start();
+    KeepAwakeController& keepAwake = *services.keepAwake;
+
+    focus().start(25, std::nullopt);
+    settle();
+    ASSERT_EQ(fakes.power->requests.size(), 1u);
+    focus().finish();
+    settle();
+    fakes.power->answer(0, true);
+    EXPECT_FALSE(keepAwake.isActive());
+    EXPECT_TRUE(fakes.power->held.empty()) << "the late grant is let go";
+
+    // A session that ends while its start waits, then a new one: only the
+    // new session's hold stays.
+    focus().start(25, std::nullopt);
+    settle();
+    focus().start(10, std::nullopt);
+    settle();
+    ASSERT_EQ(fakes.power->requests.size(), 3u);
+    fakes.power->answer(1, true);
+    fakes.power->answer(2, true);
+    EXPECT_TRUE(keepAwake.isActive());
+    EXPECT_TRUE(keepAwake.startedByFocus());
+    EXPECT_EQ(fakes.power->held.size(), 1u);
+    focus().finish();
+    settle();
+    EXPECT_TRUE(fakes.power->held.empty());
+}
+
+TEST_F(FollowingFixture, ACountdownThatRanOutBeforeLaunchLeavesNoHold) {
+    prefs.setKeepAwakeWithTimer(true);
+    {
+        FocusTimerEngine engine;
+        engine.start(FocusMode::countdown, 60, std::string_view("Essay"), Date::now().adding(-300));
+        engine.save(*defaults);
+    }
+    fakes.power->deferReplies = true;
+    services.start();
+    settle();
+    EXPECT_EQ(focus().engine().phase, FocusTimerEngine::Phase::idle);
+    for (size_t i = 0; i < fakes.power->requests.size(); ++i) fakes.power->answer(i, true);
+    EXPECT_FALSE(services.keepAwake->isActive());
+    EXPECT_TRUE(fakes.power->held.empty());
+}
+
 TEST_F(FollowingFixture, WithoutAnAudioBackEndASessionRunsSilently) {
     output.unavailable = "No sound output device was found";
     services.start();

@@ -77,6 +77,40 @@ TEST_F(PowerBackendFixture, ARefusalOrAMissingServiceIsNoHold) {
     EXPECT_FALSE(acquire(Kind::display));
 }
 
+// Desktops without the common screen saver name: their own name, or the
+// portal, takes the display hold, and the hold ends on the same service.
+TEST_F(PowerBackendFixture, ADesktopWithoutTheCommonNameHoldsTheDisplayThroughItsOwnOrThePortal) {
+    screenSaver.reset();
+    struct Case {
+        const char* name;
+        FakeScreenSaver::Service service;
+    };
+    for (const Case& c : {Case{"xfce", FakeScreenSaver::xfce()}, Case{"mate", FakeScreenSaver::mate()},
+                          Case{"portal", FakeScreenSaver::portal()}}) {
+        SCOPED_TRACE(c.name);
+        FakeScreenSaver desktops(c.service);
+        ASSERT_TRUE(desktops.isRegistered());
+        auto hold = acquire(Kind::display);
+        ASSERT_TRUE(hold);
+        ASSERT_EQ(desktops.active.size(), 1u);
+        EXPECT_EQ(desktops.active.begin()->second.reason, "BrimletBrimlet Keep Awake");
+        backend.release(*hold);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desktops.active.empty(); }, 10000));
+        EXPECT_EQ(desktops.uninhibited.size(), 1u);
+    }
+}
+
+TEST_F(PowerBackendFixture, ARefusingScreenSaverFallsBackToThePortalAndNothingAnsweringIsNoHold) {
+    screenSaver->refuse = true;
+    {
+        FakeScreenSaver portal(FakeScreenSaver::portal());
+        ASSERT_TRUE(acquire(Kind::display));
+        EXPECT_EQ(screenSaver->inhibitCalls, 1);
+        EXPECT_EQ(portal.active.size(), 1u);
+    }
+    EXPECT_FALSE(acquire(Kind::display));
+}
+
 TEST_F(PowerBackendFixture, WakingEndsAKeepAwakeWhoseTimePassedDuringSleep) {
     Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
     prefs.setKeepAwakeDisplay(false);

@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionSpinBox>
 #include <cmath>
 
 #include "SettingsFixture.h"
@@ -188,6 +189,37 @@ TEST_F(PaneControls, Weather) {
             {U::click, "weatherWidget", 0, "homeWidgets", JSONValue::array({"media", "calendar", "mirror"})},
         },
         "weather");
+}
+
+// The stepper's arrows are triangles pointing the way they step, not blocks.
+TEST_F(PaneControls, StepperArrowsAreDrawnAsTriangles) {
+    auto view = pane(SettingsPane::focus);
+    auto* box = view->findChild<QSpinBox*>(QStringLiteral("focusDefaultMinutes"));
+    ASSERT_TRUE(box);
+    render(*view, QStringLiteral("focus-stepper"));
+    QImage image = box->grab().toImage();
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = box->buttonSymbols();
+    for (auto [control, up] : {std::pair{QStyle::SC_SpinBoxUp, true}, std::pair{QStyle::SC_SpinBoxDown, false}}) {
+        SCOPED_TRACE(up ? "up" : "down");
+        QRect button = box->style()->subControlRect(QStyle::CC_SpinBox, &option, control, box);
+        // Bright pixels per row of the button: a triangle widens from its tip.
+        std::vector<int> widths;
+        for (int y = button.top(); y <= button.bottom(); ++y) {
+            int bright = 0;
+            for (int x = button.left(); x <= button.right(); ++x)
+                if (qGray(image.pixel(x * image.width() / box->width(), y * image.height() / box->height())) > 150)
+                    ++bright;
+            if (bright) widths.push_back(bright);
+        }
+        ASSERT_GE(widths.size(), 3u) << "an arrow is drawn";
+        int tip = up ? widths.front() : widths.back();
+        int base = up ? widths.back() : widths.front();
+        EXPECT_LT(tip, base);
+        EXPECT_LT(base, button.width()) << "not a block filling the button";
+    }
 }
 
 TEST_F(PaneControls, ControlsShowValuesChangedElsewhereAndFollowTheirConditions) {

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QPushButton>
 
 #include "SettingsFixture.h"
@@ -96,6 +97,49 @@ TEST_F(RecorderFixture, UseAltBSetsTheBookmarkShortcutAndGoesAwayOnceOneIsSet) {
     press(bookmark, Qt::Key_K, Qt::ControlModifier);
     EXPECT_FALSE(keyboard->useAltBButton()->isVisible());
     render(*view, QStringLiteral("keyboard"));
+}
+
+TEST_F(RecorderFixture, ACombinationAnotherShortcutHoldsIsRefusedAndOneStoredTwiceIsMarked) {
+    ShortcutRecorder* tray = recorder(2);
+    click(tray->mainButton());
+    press(tray, Qt::Key_N, Qt::AltModifier);  // the toggle's Alt+N
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(tray->isRecording());
+    EXPECT_EQ(prefs.hotkeyTray(), std::nullopt);
+    EXPECT_TRUE(tray->conflictLabel()->isVisible());
+    EXPECT_EQ(tray->conflictLabel()->text(), "Already used for \u201COpen or close the brimlet\u201D");
+    press(tray, Qt::Key_Y, Qt::AltModifier);
+    EXPECT_FALSE(tray->isRecording());
+    EXPECT_EQ(prefs.hotkeyTray()->key, "Y");
+    EXPECT_FALSE(tray->conflictLabel()->isVisible());
+
+    // A file written elsewhere can hold one combination twice: both rows say so.
+    prefs.setHotkeyFocus(prefs.hotkeyClipboard());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder(1)->conflictLabel()->text(), "Also used for \u201CStart or pause focus\u201D");
+    EXPECT_EQ(recorder(3)->conflictLabel()->text(), "Also used for \u201CClipboard history\u201D");
+    EXPECT_FALSE(recorder(0)->conflictLabel()->isVisible());
+    render(*view, QStringLiteral("keyboard-conflict"));
+}
+
+TEST_F(RecorderFixture, WhereThePageInFrontCannotBeReadTheBookmarkRowSaysWhyAndOffersNothing) {
+    fakes.browserPages->unavailable = "No browser here lets other programs read its page.";
+    prefs.setHotkeyBookmark(KeyCombo{11, KeyCombo::optionBit, "B"});
+    std::unique_ptr<QWidget> unavailableView = pane(SettingsPane::hotkeys);
+    auto* unavailable = qobject_cast<HotkeySettings*>(unavailableView.get());
+    ASSERT_TRUE(unavailable);
+    ASSERT_TRUE(unavailable->bookmarkNote());
+    EXPECT_EQ(unavailable->bookmarkNote()->text(), "No browser here lets other programs read its page.");
+    EXPECT_EQ(unavailable->useAltBButton(), nullptr);
+    ShortcutRecorder* bookmark = unavailable->recorders().back();
+    EXPECT_FALSE(bookmark->isEnabled());
+    EXPECT_TRUE(bookmark->isHidden()) << "no \u201CRecord Shortcut\u201D for a key that is never grabbed";
+    EXPECT_EQ(prefs.hotkeyBookmark()->key, "B") << "a stored shortcut is kept";
+    for (QLabel* label : unavailableView->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("Alt+B")) << label->text().toStdString();
+    render(*unavailableView, QStringLiteral("keyboard-bookmark-unavailable"));
+
+    EXPECT_EQ(keyboard->bookmarkNote(), nullptr) << "a reader that works leaves the row as it is";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "core/settings/Preferences.h"
 #include "fakes/MemoryDefaultsStore.h"
 #include "platform/Platform.h"
+#include "support/PrivateDesktop.h"
 
 #ifndef BRIMLET_TEST_QPA
 #define BRIMLET_TEST_QPA "offscreen"
@@ -30,6 +32,15 @@ int main(int argc, char** argv) {
     brimlet::Preferences::setDefaultsOverride(std::make_shared<brimlet::test::MemoryDefaultsStore>());
 
     ::setenv("QT_QPA_PLATFORM", BRIMLET_TEST_QPA, 1);
+#ifdef BRIMLET_TEST_OWN_X_SERVER
+    // A window manager changes focus and stacking for the whole server: these
+    // tests get one of their own, before the application connects.
+    brimlet::test::PrivateXServer xServer;
+    if (!xServer.running()) {
+        std::fprintf(stderr, "no private X server (Xvfb)\n");
+        return 1;
+    }
+#endif
     int status = 0;
     {
         QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDBusMessage>
+#include <QTimer>
 
 namespace brimlet::test {
 
@@ -39,7 +40,12 @@ QDBusUnixFileDescriptor FakeLogind::Inhibit(const QString& what, const QString& 
     // The reply holds its own copy of the write end; ours goes at once.
     QDBusUnixFileDescriptor handed(fds[1]);
     close(fds[1]);
-    return handed;
+    if (answerDelayMilliseconds <= 0) return handed;
+    setDelayedReply(true);
+    QDBusMessage call = message();
+    QTimer::singleShot(answerDelayMilliseconds, this,
+                       [this, call, handed] { bus_.send(call.createReply(QVariant::fromValue(handed))); });
+    return {};
 }
 
 bool FakeLogind::isHeld(size_t index) const {

@@ -25,6 +25,7 @@ public:
     };
     std::vector<Inhibitor> inhibitors;
     bool refuse = false;
+    int answerDelayMilliseconds = 0;  // a logind that answers late
 
     // Whether inhibitor `index`'s descriptor is still held by someone.
     bool isHeld(size_t index) const;
