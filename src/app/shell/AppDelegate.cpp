@@ -38,6 +38,7 @@
 #include "app/shell/Notifier.h"
 #include "app/shell/ServiceEnvironment.h"
 #include "app/shell/StatusItemController.h"
+#include "app/shell/TrayAvailability.h"
 #include "core/agents/AgentBridgeStore.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletIPC.h"
@@ -68,6 +69,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     statusItem_ = std::make_unique<StatusItemController>(services_, std::move(targets));
     statusItem_->setVisible(services_.prefs.showMenuBarIcon());
+    connect(&TrayAvailability::shared(), &TrayAvailability::availableChanged, statusItem_.get(),
+            &StatusItemController::trayAvailabilityChanged);
 
     // Preference signals fire before the value is stored: act on a later turn.
     QPointer<AppDelegate> self(this);
