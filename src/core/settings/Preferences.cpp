@@ -140,6 +140,20 @@ void Preferences::migrateTabs() {
 BRIMLET_PREFERENCES(BRIMLET_PREFERENCE_SETTER)
 #undef BRIMLET_PREFERENCE_SETTER
 
+void Preferences::reloadFromStore() {
+#define BRIMLET_PREFERENCE_RELOAD(Type, name, Name, fallback)                       \
+    {                                                                               \
+        Type stored = PreferenceCoding<Type>::read(defaults_->object(#name), fallback); \
+        if (!(stored == name##_)) {                                                 \
+            willChange_.emit();                                                     \
+            name##Changed_.emit(stored);                                            \
+            name##_ = std::move(stored);                                            \
+        }                                                                           \
+    }
+    BRIMLET_PREFERENCES(BRIMLET_PREFERENCE_RELOAD)
+#undef BRIMLET_PREFERENCE_RELOAD
+}
+
 std::vector<BrimletTab> Preferences::visibleTabs() const {
     if (enabledTabs_.empty()) return {BrimletTab::home};
     return enabledTabs_;
