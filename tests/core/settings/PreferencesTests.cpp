@@ -194,6 +194,26 @@ TEST(JSONDefaultsStore, UnreadableDomainFileIsKeptAside) {
     EXPECT_TRUE(kept);
 }
 
+// A stored hot key that does not decode is the user's, not a missing one: no
+// hot key, never the built-in Alt+N or Alt+V.
+TEST(Preferences, AStoredHotKeyThatDoesNotDecodeIsNoHotKey) {
+    auto store = std::make_shared<MemoryDefaultsStore>();
+    store->values["hotkeyToggle"] = JSONValue::object({{"keyCode", 45}, {"modifiers", 2048}});
+    store->values["hotkeyClipboard"] = JSONValue("Alt+V");
+    Preferences prefs(store);
+    EXPECT_FALSE(prefs.hotkeyToggle());
+    EXPECT_FALSE(prefs.hotkeyClipboard());
+    EXPECT_EQ(store->values["hotkeyToggle"], JSONValue());
+}
+
+TEST(KeyCombo, LabelsAreUpperCasedInEveryScript) {
+    EXPECT_EQ(KeyCombo::keyLabel(41, "\u00F6"), "\u00D6");
+    EXPECT_EQ(KeyCombo::keyLabel(45, "n"), "N");
+    EXPECT_EQ(KeyCombo::keyLabel(2, "\u0434"), "\u0414");
+    EXPECT_EQ(KeyCombo::keyLabel(49, "x"), "Space");
+    EXPECT_EQ(KeyCombo::keyLabel(93, ""), "#93");
+}
+
 // A key edited by hand (or by another process) while the store is open stays
 // when the store writes its own changes; setting a value the file already
 // holds writes nothing.
