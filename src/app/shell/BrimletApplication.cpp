@@ -52,8 +52,8 @@ static void refuseBusAutolaunch() {
     // command, hook or MCP server could find: say so instead.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     std::fputs("BrimletBrimlet: no session bus (DBUS_SESSION_BUS_ADDRESS is not set): commands from the command "
-               "line, the MCP server and the agent hooks cannot reach the application, and notifications, media "
-               "players and the battery are not shown. Start it inside a desktop session.\n",
+               "line, the MCP server and the agent hooks cannot reach the application, and notifications and "
+               "media players are not shown. Start it inside a desktop session.\n",
                stderr);
 }
 
