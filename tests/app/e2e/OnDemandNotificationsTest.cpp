@@ -6,19 +6,15 @@
 
 #include "core/focus/FocusTimerEngine.h"
 #include "core/settings/DefaultsStore.h"
+#include "support/OnDemandNotificationDaemon.h"
 #include "support/RunningAppFixture.h"
 
 namespace brimlet::test {
 namespace {
 
 TEST_F(RunningAppFixture, AFinishedSessionStartsTheNotificationDaemon) {
-    TempDir services;
-    const auto log = services / "notified.log";
-    writeFile(services / "org.freedesktop.Notifications.service",
-              "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=" BRIMLET_NOTIFICATION_DAEMON " " +
-                  log.string() + "\n");
     // The application and its command line inherit this bus.
-    PrivateSessionBus bus("DBUS_SESSION_BUS_ADDRESS", services.path());
+    OnDemandNotificationDaemon bus(BRIMLET_NOTIFICATION_DAEMON, "DBUS_SESSION_BUS_ADDRESS");
     ASSERT_TRUE(bus.running());
 
     // A countdown with a few seconds left when the application starts.
@@ -29,10 +25,8 @@ TEST_F(RunningAppFixture, AFinishedSessionStartsTheNotificationDaemon) {
         engine.save(defaults);
     }
     launch();
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(log) && !readFile(log).empty(); },
-                          std::chrono::seconds(60)))
-        << app->log();
-    EXPECT_EQ(readFile(log).substr(0, readFile(log).find('\t')), "Focus session complete");
+    ASSERT_TRUE(waitUntil([&] { return !bus.logged().empty(); }, std::chrono::seconds(60))) << app->log();
+    EXPECT_EQ(bus.logged().substr(0, bus.logged().find('\t')), "Focus session complete");
     EXPECT_EQ(app->stop(SIGTERM), 0);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/linux/FreedesktopNotificationCenter.h"
+#include "support/OnDemandNotificationDaemon.h"
 #include "support/TestSupport.h"
 
 namespace brimlet::test {
@@ -97,12 +98,7 @@ TEST(FreedesktopNotificationCenter, EscapesBodiesForADaemonThatReadsMarkup) {
 // Most daemons are not running until the first Notify starts them through
 // their service file: that is a daemon to post to, not a missing one.
 TEST(FreedesktopNotificationCenter, PostsToADaemonTheBusStartsOnDemand) {
-    TempDir services;
-    const auto log = services / "notified.log";
-    writeFile(services / "org.freedesktop.Notifications.service",
-              "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=" BRIMLET_NOTIFICATION_DAEMON " " +
-                  log.string() + "\n");
-    PrivateSessionBus bus("BRIMLET_TEST_ON_DEMAND_BUS", services.path());
+    OnDemandNotificationDaemon bus(BRIMLET_NOTIFICATION_DAEMON, "BRIMLET_TEST_ON_DEMAND_BUS");
     ASSERT_TRUE(bus.running());
     {
         QDBusConnection connection =
@@ -113,8 +109,8 @@ TEST(FreedesktopNotificationCenter, PostsToADaemonTheBusStartsOnDemand) {
         FreedesktopNotificationCenter center(connection);
         EXPECT_TRUE(center.isAvailable());
         center.post("Reminder", "Call Sam", true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(log) && !readFile(log).empty(); }, 20000));
-        EXPECT_EQ(readFile(log), "Reminder\tCall Sam\n");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bus.logged().empty(); }, 20000));
+        EXPECT_EQ(bus.logged(), "Reminder\tCall Sam\n");
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("on-demand"));
 }
