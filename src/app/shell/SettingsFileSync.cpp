@@ -9,13 +9,14 @@ namespace brimlet {
 
 SettingsFileSync::SettingsFileSync(Preferences& prefs, JSONDefaultsStore& store, QObject* parent)
     : QObject(parent), prefs_(prefs), store_(store) {
-    // A fixed delay from the first change, not from the last: a drag that
-    // goes on for long still reaches the disk.
+    // Written once the changes pause; a drag that goes on for long still
+    // reaches the disk every few seconds.
     writeTimer_.setSingleShot(true);
     writeTimer_.setInterval(writeDelayMilliseconds);
     connect(&writeTimer_, &QTimer::timeout, this, &SettingsFileSync::flush);
     store_.setWriteScheduler([this] {
-        if (!writeTimer_.isActive()) writeTimer_.start();
+        if (!writeTimer_.isActive()) burst_.start();
+        if (!writeTimer_.isActive() || burst_.elapsed() < longestWaitMilliseconds) writeTimer_.start();
     });
 
     // Editors save in place or by renaming a new file over the old one: the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
@@ -10,7 +11,7 @@ class JSONDefaultsStore;
 class Preferences;
 
 // Keeps the settings file and the application's settings in step: a burst of
-// changes is written once, a moment after the first, and a change another
+// changes is written once, when the changes pause, and a change another
 // process (or a hand edit) makes to the file is read back into the settings,
 // so it stays.
 class SettingsFileSync : public QObject {
@@ -22,8 +23,10 @@ public:
 
     // Writes what is pending now (at quit).
     void flush();
-    // How long a change waits for the others of its burst.
+    // How long the changes must pause before they are written, and the
+    // longest a change waits.
     static constexpr int writeDelayMilliseconds = 500;
+    static constexpr int longestWaitMilliseconds = 5000;
 
 private:
     void fileMayHaveChanged();
@@ -32,6 +35,7 @@ private:
     Preferences& prefs_;
     JSONDefaultsStore& store_;
     QTimer writeTimer_;
+    QElapsedTimer burst_;
     QTimer readTimer_;
     QFileSystemWatcher watcher_;
 };
