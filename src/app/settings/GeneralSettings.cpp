@@ -13,6 +13,7 @@
 #include "app/settings/SettingsSwitch.h"
 #include "app/shell/LaunchAtLogin.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TrayAvailability.h"
 #include "core/settings/Preferences.h"
 #include "core/settings/SettingsReset.h"
 
@@ -38,6 +39,14 @@ std::function<bool()>& GeneralSettings::askToReset() {
     return ask;
 }
 
+QString GeneralSettings::noTrayText() {
+    return QStringLiteral(
+        "This desktop shows no tray, so the icon and its menu cannot appear. The same actions live "
+        "elsewhere: the brimlet's header opens every tab and these settings, the hot keys open it from "
+        "anywhere, the Focus tab starts focus sessions and keeps the computer awake, launching "
+        "BrimletBrimlet again opens these settings, and About has Quit.");
+}
+
 GeneralSettings::GeneralSettings(Preferences& p, QWidget* parent) : SettingsForm(p, parent) {
     Preferences& prefs = this->prefs();
     section(QStringLiteral("Startup"));
@@ -47,6 +56,13 @@ GeneralSettings::GeneralSettings(Preferences& p, QWidget* parent) : SettingsForm
     labeledRow(QStringLiteral("Launch BrimletBrimlet at login"), launchAtLogin_);
     connect(launchAtLogin_, &QCheckBox::clicked, this, &GeneralSettings::launchAtLoginChanged);
     toggle(QStringLiteral("Show the tray icon"), BRIMLET_PREF(prefs, showMenuBarIcon, ShowMenuBarIcon));
+    QWidget* noTray = warning(noTrayText());
+    noTray->setObjectName(QStringLiteral("noTrayWarning"));
+    showWhen(noTray, [] {
+        TrayAvailability* tray = TrayAvailability::existing();
+        return tray && !tray->isAvailable();
+    });
+    if (TrayAvailability* tray = TrayAvailability::existing()) follow(tray, &TrayAvailability::availableChanged);
     note(
         QStringLiteral("When the icon is hidden, open settings by launching BrimletBrimlet again from your "
                        "applications menu or a terminal."));

@@ -22,6 +22,8 @@ public:
     static std::function<bool()>& askToReset();
 
     QCheckBox* launchAtLoginToggle() const { return launchAtLogin_; }
+    // Shown beside the icon's switch while the desktop has no tray.
+    static QString noTrayText();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -12,6 +13,7 @@
 #include "app/settings/SettingsStyle.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
+#include "app/shell/TrayAvailability.h"
 #include "core/settings/Preferences.h"
 #include "core/settings/ShortcutKeys.h"
 
@@ -74,14 +76,20 @@ QString WelcomeSettings::shortcutText(const Preferences& prefs) {
 
 WelcomeSettings::WelcomeSettings(Preferences& prefs, SettingsSelection& selection, std::function<void()> openBrimlet,
                                  QWidget* parent)
-    : QScrollArea(parent), prefs_(prefs) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    : QWidget(parent), prefs_(prefs) {
+    // The tips scroll; the buttons stay in view below them at any window size.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll_, 1);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
+    column->setContentsMargins(24, 16, 24, 12);
+    column->setSpacing(14);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(14);
@@ -89,8 +97,10 @@ WelcomeSettings::WelcomeSettings(Preferences& prefs, SettingsSelection& selectio
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addStretch(1);
-    titles->addWidget(
-        SettingsStyle::label(QStringLiteral("Welcome to BrimletBrimlet"), SettingsStyle::Text::largeTitle));
+    QLabel* welcome = SettingsStyle::label(QStringLiteral("Welcome to BrimletBrimlet"), SettingsStyle::Text::largeTitle);
+    // Wraps rather than widening the page past a narrow window.
+    welcome->setWordWrap(true);
+    titles->addWidget(welcome);
     titles->addWidget(SettingsStyle::label(QStringLiteral("Your brimlet is now a live, useful space."),
                                            SettingsStyle::Text::secondary));
     titles->addStretch(1);
@@ -99,8 +109,8 @@ WelcomeSettings::WelcomeSettings(Preferences& prefs, SettingsSelection& selectio
 
     auto* card = new TipsCard;
     auto* tips = new QVBoxLayout(card);
-    tips->setContentsMargins(16, 16, 16, 16);
-    tips->setSpacing(12);
+    tips->setContentsMargins(16, 14, 16, 14);
+    tips->setSpacing(10);
     tips->addWidget(tip("cursorarrow.rays", plain(QStringLiteral("Hover or click the brimlet")),
                         plain(QStringLiteral("Move your pointer to the top-center of the screen to open it. Swipe "
                                              "down on the touchpad over the brimlet works too."))));
@@ -121,6 +131,15 @@ WelcomeSettings::WelcomeSettings(Preferences& prefs, SettingsSelection& selectio
     tips->addWidget(tip("wand.and.stars", plain(QStringLiteral("Works with AI assistants")),
                         plain(QStringLiteral("Claude and other MCP clients can manage your tasks, notes and focus "
                                              "timer."))));
+    noTray_ = tip("info.circle.fill", plain(QStringLiteral("No tray on this desktop")),
+                  plain(QStringLiteral("The tray icon and its menu cannot appear here. Use the brimlet's header "
+                                       "for tabs and settings, the hot keys, and the Focus tab for focus and "
+                                       "keeping awake; launch BrimletBrimlet again to open these settings.")));
+    noTray_->setObjectName(QStringLiteral("noTrayTip"));
+    // First: on such a desktop it is what a new user needs before the rest.
+    tips->insertWidget(0, noTray_);
+    if (TrayAvailability* tray = TrayAvailability::existing())
+        connect(tray, &TrayAvailability::availableChanged, this, [this] { refresh(); });
     column->addWidget(card);
 
     auto* buttons = new QHBoxLayout;
@@ -135,9 +154,13 @@ WelcomeSettings::WelcomeSettings(Preferences& prefs, SettingsSelection& selectio
     buttons->addWidget(tabs);
     buttons->addStretch(1);
     buttons->addWidget(open);
-    column->addLayout(buttons);
     column->addStretch(1);
-    setWidget(content);
+    scroll_->setWidget(content);
+    auto* buttonBar = new QWidget;
+    buttonBar->setObjectName(QStringLiteral("welcomeButtons"));
+    buttons->setContentsMargins(24, 10, 24, 16);
+    buttonBar->setLayout(buttons);
+    outer->addWidget(buttonBar);
 
     // The window rebuilds this pane on a later turn: the selection changes after the click returns.
     connect(permissions, &QPushButton::clicked, this, [&selection] {
@@ -154,6 +177,8 @@ WelcomeSettings::WelcomeSettings(Preferences& prefs, SettingsSelection& selectio
 }
 
 void WelcomeSettings::refresh() {
+    TrayAvailability* tray = TrayAvailability::existing();
+    noTray_->setVisible(tray && !tray->isAvailable());
     shortcutTitle_->setText(shortcutTitle(prefs_));
     shortcutText_->setText(shortcutText(prefs_));
 }

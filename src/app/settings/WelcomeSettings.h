@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QScrollArea>
+#include <QWidget>
 #include <functional>
 
 #include "core/storage/Signal.h"
 
 class QLabel;
+class QScrollArea;
 
 namespace brimlet {
 
@@ -13,7 +14,7 @@ class Preferences;
 class SettingsSelection;
 
 // The first page a new user sees: what the brimlet does, and where to go next.
-class WelcomeSettings : public QScrollArea {
+class WelcomeSettings : public QWidget {
     Q_OBJECT
 public:
     WelcomeSettings(Preferences& prefs, SettingsSelection& selection, std::function<void()> openBrimlet,
@@ -28,6 +29,8 @@ private:
     Preferences& prefs_;
     QLabel* shortcutTitle_ = nullptr;
     QLabel* shortcutText_ = nullptr;
+    QWidget* noTray_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     Subscription willChange_;
 };
 

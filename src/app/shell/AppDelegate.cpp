@@ -37,7 +37,10 @@
 #include "app/shell/HotKeyCenter.h"
 #include "app/shell/Notifier.h"
 #include "app/shell/ServiceEnvironment.h"
+#include "app/shell/SettingsFileSync.h"
 #include "app/shell/StatusItemController.h"
+#include "core/settings/DefaultsStore.h"
+#include "app/shell/TrayAvailability.h"
 #include "core/agents/AgentBridgeStore.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletIPC.h"
@@ -54,6 +57,10 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // From here on a burst of setting changes is one write, and the file is
+    // read again when it changes outside.
+    if (auto* file = dynamic_cast<JSONDefaultsStore*>(&services_.prefs.defaults()))
+        settingsFile_ = std::make_unique<SettingsFileSync>(services_.prefs, *file);
     // The channel opens first: commands posted while the rest starts wait in
     // the socket and are handled on a later turn, after the start-up, instead
     // of being lost.
@@ -68,6 +75,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     statusItem_ = std::make_unique<StatusItemController>(services_, std::move(targets));
     statusItem_->setVisible(services_.prefs.showMenuBarIcon());
+    connect(&TrayAvailability::shared(), &TrayAvailability::availableChanged, statusItem_.get(),
+            &StatusItemController::trayAvailabilityChanged);
 
     // Preference signals fire before the value is stored: act on a later turn.
     QPointer<AppDelegate> self(this);
@@ -298,6 +307,8 @@ void AppDelegate::applicationWillTerminate() {
     // is still there.
     if (services_.sounds) services_.sounds->shutDown();
     channel_.reset();
+    if (services_.tasks) services_.tasks->saveReminderCheck();
+    if (settingsFile_) settingsFile_->flush();
 }
 
 }  // namespace brimlet

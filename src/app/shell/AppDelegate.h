@@ -13,6 +13,8 @@
 
 namespace brimlet {
 
+class SettingsFileSync;
+
 class AppServices;
 class BrimletManager;
 class CommandChannelReceiver;
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<StatusItemController> statusItem_;
     std::unique_ptr<CommandChannelReceiver> channel_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
+    std::unique_ptr<SettingsFileSync> settingsFile_;
     std::vector<Subscription> cancellables_;
     bool terminated_ = false;
 };

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppServices.h"
@@ -37,8 +38,28 @@ bool choosePlatform() {
 
 }  // namespace
 
+static bool hasSessionBus() {
+    if (hasText("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+}
+
+static void refuseBusAutolaunch() {
+    if (hasSessionBus()) return;
+    // Without this the D-Bus library would start a bus of its own, which no
+    // command, hook or MCP server could find: say so instead.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    std::fputs("BrimletBrimlet: no session bus (DBUS_SESSION_BUS_ADDRESS is not set): commands from the command "
+               "line, the MCP server and the agent hooks cannot reach the application, and notifications and "
+               "media players are not shown. Start it inside a desktop session.\n",
+               stderr);
+}
+
 int run(int argc, char** argv) {
     if (!choosePlatform()) return 1;
+    refuseBusAutolaunch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrimletBrimlet"));
     QApplication::setDesktopFileName(QStringLiteral("app.brimletbrimlet"));

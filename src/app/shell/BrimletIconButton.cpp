@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "app/shell/Symbols.h"
 #include "app/shell/Theme.h"
@@ -14,6 +15,26 @@ BrimletIconButton::BrimletIconButton(std::string symbol, int size, QWidget* pare
     setFixedSize(size_, size_);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    hoverAnimation_.setDuration(Theme::quickSpring.durationMilliseconds());
+    hoverAnimation_.setEasingCurve(Theme::quickSpring.easingCurve());
+    connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        hoverProgress_ = value.toDouble();
+        update();
+    });
+}
+
+void BrimletIconButton::animateHover(bool hovered) {
+    hovered_ = hovered;
+    hoverAnimation_.stop();
+    double target = hovered ? 1 : 0;
+    if (!Theme::motionEnabled()) {
+        hoverProgress_ = target;
+        update();
+        return;
+    }
+    hoverAnimation_.setStartValue(hoverProgress_);
+    hoverAnimation_.setEndValue(target);
+    hoverAnimation_.start();
 }
 
 void BrimletIconButton::setSymbol(std::string symbol) {
@@ -35,14 +56,14 @@ QColor BrimletIconButton::symbolColor() const {
     if (active_) return Qt::black;
     QColor color = tint_;
     // A translucent tint dims the symbol (a button that cannot act now).
-    color.setAlphaF(tint_.alphaF() * (hovered_ ? 1.0f : 0.78f));
+    color.setAlphaF(static_cast<float>(tint_.alphaF() * (0.78 + 0.22 * std::clamp(hoverProgress_, 0.0, 1.0))));
     return color;
 }
 
 QColor BrimletIconButton::circleColor() const {
     if (active_) return Qt::white;
     if (isDown()) return Theme::white(0.22);
-    return Theme::white(hovered_ ? 0.12 : 0);
+    return Theme::white(0.12 * std::clamp(hoverProgress_, 0.0, 1.0));
 }
 
 void BrimletIconButton::paintEvent(QPaintEvent*) {
@@ -71,14 +92,12 @@ bool BrimletIconButton::hitButton(const QPoint& position) const {
 }
 
 void BrimletIconButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
+    animateHover(true);
     QAbstractButton::enterEvent(event);
 }
 
 void BrimletIconButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
+    animateHover(false);
     QAbstractButton::leaveEvent(event);
 }
 

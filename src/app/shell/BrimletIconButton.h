@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QVariantAnimation>
 #include <string>
 
 namespace brimlet {
@@ -21,6 +22,8 @@ public:
     QColor symbolColor() const;
     QColor circleColor() const;
     bool isHovered() const { return hovered_; }
+    // How far the hover look has come: 0 off, 1 on; it follows the quick spring.
+    double hoverProgress() const { return hoverProgress_; }
 
     QSize sizeHint() const override { return {size_, size_}; }
 
@@ -31,10 +34,14 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void animateHover(bool hovered);
+
     std::string symbol_;
     int size_;
     bool active_ = false;
     bool hovered_ = false;
+    double hoverProgress_ = 0;
+    QVariantAnimation hoverAnimation_;
     QColor tint_ = Qt::white;
 };
 

@@ -1,6 +1,8 @@
 #include "app/shell/StatusItemController.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -18,41 +20,69 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The item's symbol, a screen with its top third filled, drawn at each size
-// the panels ask for so it stays crisp.
-QIcon makeItemIcon() {
-    QIcon icon;
-    const QColor colour(0xEE, 0xEE, 0xEE);
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        qreal stroke = std::max(1.5, size / 12.0);
-        QRectF frame(size * 0.1 + stroke / 2, size * 0.2 + stroke / 2, size * 0.8 - stroke, size * 0.6 - stroke);
-        qreal radius = size * 0.1;
-        painter.setPen(QPen(colour, stroke));
+// The item's symbol, a screen with its top third filled: light with a dark
+// rim, so the drawn fallback shows on light and dark panels alike.
+QPixmap drawItemSymbol(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    qreal stroke = std::max(1.5, size / 12.0);
+    QRectF frame(size * 0.1 + stroke / 2, size * 0.2 + stroke / 2, size * 0.8 - stroke, size * 0.6 - stroke);
+    qreal radius = size * 0.1;
+    QRectF band = frame.adjusted(stroke * 1.5, stroke * 1.5, -stroke * 1.5, 0);
+    band.setHeight((frame.height() - stroke * 3) / 3);
+    for (auto [colour, width] : {std::pair{QColor(0x2E, 0x34, 0x36, 0xC0), stroke + 2.0}, std::pair{QColor(0xEE, 0xEE, 0xEE), stroke}}) {
+        painter.setPen(QPen(colour, width));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(frame, radius, radius);
-        QRectF band = frame.adjusted(stroke * 1.5, stroke * 1.5, -stroke * 1.5, 0);
-        band.setHeight((frame.height() - stroke * 3) / 3);
-        painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
+        painter.setPen(width > stroke ? QPen(colour, 2.0) : Qt::NoPen);
         painter.drawRoundedRect(band, radius / 3, radius / 3);
-        painter.end();
-        icon.addPixmap(pixmap);
     }
-    // A mask for the desktops that tint status icons themselves.
-    icon.setIsMask(true);
-    return icon;
+    return pixmap;
 }
 
+// Carries the symbolic icon's theme name, which StatusNotifierItem hosts look
+// up and tint for their panel, and draws the fallback pixmap for the others.
+class ItemIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        painter->drawPixmap(rect, drawItemSymbol(std::max(rect.width(), rect.height())));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return drawItemSymbol(std::max(size.width(), size.height()));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    }
+    QIconEngine* clone() const override { return new ItemIconEngine; }
+    QString iconName() override { return QString::fromLatin1(StatusItemController::iconName); }
+    QString key() const override { return QStringLiteral("BrimletStatusItem"); }
+};
+
 }  // namespace
+
+QIcon StatusItemController::makeItemIcon() {
+    return QIcon(new ItemIconEngine);
+}
 
 StatusItemController::StatusItemController(AppServices& services, Targets targets, QObject* parent)
     : QObject(parent), services_(services), targets_(std::move(targets)) {}
 
 StatusItemController::~StatusItemController() = default;
+
+void StatusItemController::showMenuAt(const QPoint& position) {
+    if (!menu_) return;
+    menu_->popup(position);
+}
+
+void StatusItemController::trayAvailabilityChanged(bool available) {
+    // An item made while no tray ran never registered with the new one.
+    if (!available || !isVisible()) return;
+    setVisible(false);
+    setVisible(true);
+}
 
 void StatusItemController::setVisible(bool visible) {
     if (visible == isVisible()) return;
@@ -67,6 +97,11 @@ void StatusItemController::setVisible(bool visible) {
     item_->setIcon(makeItemIcon());
     item_->setToolTip(QStringLiteral("BrimletBrimlet"));
     item_->setContextMenu(menu_.get());
+    // A click (StatusNotifierItem's Activate) opens the same menu as the
+    // secondary click does.
+    connect(item_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) showMenuAt(QCursor::pos());
+    });
     rebuildMenu();
     item_->show();
 }

@@ -8,7 +8,9 @@
 #include "app/shell/StatusMenuModel.h"
 #include "core/settings/SettingTypes.h"
 
+class QIcon;
 class QMenu;
+class QPoint;
 class QSystemTrayIcon;
 
 namespace brimlet {
@@ -39,6 +41,14 @@ public:
     StatusMenuModel::State currentState() const;
     void rebuildMenu();
     void perform(StatusMenuModel::Action action, int tag = -1);
+    // The menu at a point of the screen, as a click on the item opens it.
+    void showMenuAt(const QPoint& position);
+    // A tray that appears gets the item anew.
+    void trayAvailabilityChanged(bool available);
+
+    // The installed symbolic icon's name, which the item carries.
+    static constexpr const char* iconName = "app.brimletbrimlet-symbolic";
+    static QIcon makeItemIcon();
 
 private:
     AppServices& services_;

@@ -318,9 +318,16 @@ void TaskStore::checkReminders() {
     Date now = clock();
     std::vector<TaskItem> due = TaskListLogic::dueReminders(tasks_, now, lastReminderCheck_);
     lastReminderCheck_ = now;
-    defaults_.set(lastReminderCheckKey, JSONValue(BrimletDateCoding::string(now)));
+    // Stored when a reminder came due, and at quit: a check every quarter
+    // minute would otherwise rewrite the settings file the user may edit.
+    // Nothing that came due in between goes unannounced at the next launch.
+    if (!due.empty()) saveReminderCheck();
     if (!onReminderDue) return;
     for (const auto& task : due) onReminderDue(task);
+}
+
+void TaskStore::saveReminderCheck() {
+    defaults_.set(lastReminderCheckKey, JSONValue(BrimletDateCoding::string(lastReminderCheck_)));
 }
 
 void TaskStore::reloadFromDisk() {

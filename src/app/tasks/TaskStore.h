@@ -77,6 +77,9 @@ public:
     void startReminderChecks();
     void checkReminders();
     Date lastReminderCheck() const { return lastReminderCheck_; }
+    // Stores the last check's time (at quit; a check stores it only when a
+    // reminder came due).
+    void saveReminderCheck();
 
     // Reads tasks.json again after another process changed it.
     void reloadFromDisk();

@@ -70,6 +70,20 @@ struct PreferenceCoding<E> {
     static std::optional<JSONValue> write(E value) { return JSONValue(std::string(rawValue(value))); }
 };
 
+// A hot key: a stored value of any kind is the user's choice, so one that
+// does not decode is no hot key; only a missing key takes the built-in one.
+template <>
+struct PreferenceCoding<std::optional<KeyCombo>> {
+    static std::optional<KeyCombo> read(const std::optional<JSONValue>& stored,
+                                        const std::optional<KeyCombo>& fallback) {
+        if (!stored) return fallback;
+        auto decoded = fromJSON<KeyCombo>(*stored);
+        if (!decoded) return std::nullopt;
+        return std::move(*decoded);
+    }
+    static std::optional<JSONValue> write(const std::optional<KeyCombo>& value) { return toJSON(value); }
+};
+
 std::vector<std::string> tabNames(const std::vector<BrimletTab>& tabs) {
     std::vector<std::string> out;
     for (BrimletTab tab : tabs) out.emplace_back(rawValue(tab));
@@ -139,6 +153,20 @@ void Preferences::migrateTabs() {
     }
 BRIMLET_PREFERENCES(BRIMLET_PREFERENCE_SETTER)
 #undef BRIMLET_PREFERENCE_SETTER
+
+void Preferences::reloadFromStore() {
+#define BRIMLET_PREFERENCE_RELOAD(Type, name, Name, fallback)                       \
+    {                                                                               \
+        Type stored = PreferenceCoding<Type>::read(defaults_->object(#name), fallback); \
+        if (!(stored == name##_)) {                                                 \
+            willChange_.emit();                                                     \
+            name##Changed_.emit(stored);                                            \
+            name##_ = std::move(stored);                                            \
+        }                                                                           \
+    }
+    BRIMLET_PREFERENCES(BRIMLET_PREFERENCE_RELOAD)
+#undef BRIMLET_PREFERENCE_RELOAD
+}
 
 std::vector<BrimletTab> Preferences::visibleTabs() const {
     if (enabledTabs_.empty()) return {BrimletTab::home};

@@ -111,6 +111,11 @@ public:
     BRIMLET_PREFERENCES(BRIMLET_PREFERENCE_ACCESSORS)
 #undef BRIMLET_PREFERENCE_ACCESSORS
 
+    // Reads every value from the store again (after another process changed
+    // its file) and announces each one that changed, as an assignment does,
+    // without writing anything back.
+    void reloadFromStore();
+
     // enabledTabs, or just home while it is empty.
     std::vector<BrimletTab> visibleTabs() const;
     // Appends the tab when it is not enabled; otherwise changes nothing.

@@ -1,6 +1,7 @@
 #include "core/settings/SettingTypes.h"
 
 #include "core/text/LocaleInfo.h"
+#include "core/text/Text.h"
 
 namespace brimlet {
 
@@ -151,12 +152,9 @@ std::string KeyCombo::keyLabel(uint32_t keyCode, std::string_view characters) {
             break;
     }
     if (!characters.empty()) {
-        // Upper-case ASCII directly; other scripts keep their text (full
-        // case mapping belongs to the text layer).
-        std::string out(characters);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return out;
+        // Full case mapping: "ö" reads "Ö", as on the key cap.
+        std::string out = Text::uppercased(characters);
+        if (!out.empty()) return out;
     }
     return "#" + std::to_string(keyCode);
 }

@@ -145,6 +145,35 @@ std::optional<std::string> BrimletCommand::encodedString() const {
     return JSONWriter::write(toJSON(*this), {.pretty = false, .escapeSlashes = true});
 }
 
+bool BrimletCommand::fitEncoding(size_t maxBytes) {
+    auto text = encodedString();
+    if (!text) return false;
+    if (text->size() <= maxBytes) return true;
+    if (!label || label->empty()) return false;
+    // The longest prefix that fits, by halving: escapes make the encoded
+    // length of a prefix up to six times its own.
+    const std::string whole = std::move(*label);
+    auto boundary = [&whole](size_t length) {
+        while (length > 0 && length < whole.size() && (static_cast<unsigned char>(whole[length]) & 0xC0) == 0x80)
+            --length;
+        return length;
+    };
+    auto fits = [&](size_t length) {
+        label = whole.substr(0, length);
+        auto encoded = encodedString();
+        return encoded && encoded->size() <= maxBytes;
+    };
+    size_t good = 0;
+    size_t bad = whole.size();
+    if (!fits(0)) return false;
+    while (bad - good > 1) {
+        size_t middle = good + (bad - good) / 2;
+        (fits(middle) ? good : bad) = middle;
+    }
+    label = whole.substr(0, boundary(good));
+    return true;
+}
+
 std::optional<BrimletCommand> BrimletCommand::decode(std::string_view text) {
     auto json = JSONValue::parse(text);
     if (!json) return std::nullopt;

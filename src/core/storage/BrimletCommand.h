@@ -43,6 +43,9 @@ struct BrimletCommand {
     // Compact JSON, sorted keys, escaped slashes; nothing when a number is not finite.
     std::optional<std::string> encodedString() const;
     static std::optional<BrimletCommand> decode(std::string_view text);
+    // Shortens the label, at a character boundary, until the encoded command
+    // takes at most maxBytes; false when it cannot fit even without a label.
+    bool fitEncoding(size_t maxBytes);
 
     friend bool operator==(const BrimletCommand&, const BrimletCommand&) = default;
 };

@@ -42,9 +42,10 @@ bool postNotification(std::string_view name, std::optional<std::string_view> obj
 }
 
 void post(const BrimletCommand& command) {
-    auto text = command.encodedString();
-    if (!text) return;
-    postNotification(commandNotification, *text);
+    // The receiver drops what is over its limit: a label that long is cut.
+    BrimletCommand bounded = command;
+    if (!bounded.fitEncoding(maxPayloadBytes)) return;
+    postNotification(commandNotification, *bounded.encodedString());
 }
 
 void postDataChanged(std::optional<std::string_view> word) {

@@ -28,6 +28,8 @@ inline constexpr size_t maxPayloadBytes = 64 * 1024;
 // Posting never reports and never blocks for long (half a second at most):
 // with no session bus (nothing in DBUS_SESSION_BUS_ADDRESS or
 // $XDG_RUNTIME_DIR/bus) it does nothing, and it never starts a bus.
+// A command's label is shortened where the command would not fit the
+// receiver's limit.
 void post(const BrimletCommand& command);
 void postDataChanged(std::optional<std::string_view> word);
 void postAgentEvent(const AgentEvent& event);

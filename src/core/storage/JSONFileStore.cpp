@@ -65,7 +65,9 @@ size_t JSONFileStore::knownSize(std::string_view name) const {
 std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::string_view name,
                                                                       std::string_view bytes) const {
     FileIO::FileStamp written;
-    auto result = FileIO::writeFileAtomically(url(name), bytes, 0666, false, &written);
+    // New data files are the owner's only, as the clipboard's are; a file that
+    // exists keeps the mode its owner gave it.
+    auto result = FileIO::writeFileAtomically(url(name), bytes, 0600, false, &written);
     if (result) {
         markReadable(name, written);
         // The version this store wrote counts as read once: the next load keeps it.

@@ -5,15 +5,23 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QStringList>
 #include <QVariantMap>
 
 namespace brimlet {
 
 bool FreedesktopNotificationCenter::isAvailable() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection& bus = bus_;
     if (!bus.isConnected() || !bus.interface()) return false;
-    return bus.interface()->isServiceRegistered(QString::fromLatin1(serviceName)).value();
+    const QString name = QString::fromLatin1(serviceName);
+    if (bus.interface()->isServiceRegistered(name).value()) return true;
+    // Most daemons install a service file and start on the first Notify.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    QDBusReply<QStringList> activatable = bus.call(call, QDBus::Block, 2000);
+    return activatable.isValid() && activatable.value().contains(name);
 }
 
 void FreedesktopNotificationCenter::post(const std::string& title, const std::string& body, bool sound) {
@@ -21,7 +29,6 @@ void FreedesktopNotificationCenter::post(const std::string& title, const std::st
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
                                        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    call.setAutoStartService(false);
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("app.brimletbrimlet"));
     if (sound)
@@ -32,20 +39,20 @@ void FreedesktopNotificationCenter::post(const std::string& title, const std::st
     QString summary = QString::fromStdString(title);
     // Bodies come from outside (agents' output): a daemon that reads markup
     // must show them as the text they are. Its capabilities are asked without
-    // blocking; the replies come in order, so the notifications do too.
+    // blocking; the replies come in order, so the notifications do too. The
+    // first call may start the daemon: it gets the time a slow start needs.
     QDBusMessage capabilities = QDBusMessage::createMethodCall(
         QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
-    capabilities.setAutoStartService(false);
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(capabilities, 2000));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(capabilities, 10000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [call, summary, text, hints](QDBusPendingCallWatcher* finished) mutable {
+                     [bus = bus_, call, summary, text, hints](QDBusPendingCallWatcher* finished) mutable {
                          finished->deleteLater();
                          QDBusPendingReply<QStringList> reply = *finished;
                          bool markup = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
                          call << QStringLiteral("BrimletBrimlet") << 0u << QString() << summary
                               << (markup ? text.toHtmlEscaped() : text) << QStringList() << hints << -1;
-                         QDBusConnection::sessionBus().asyncCall(call);
+                         bus.asyncCall(call);
                      });
 }
 

@@ -18,6 +18,8 @@ namespace brimlet {
 namespace {
 
 constexpr int kNoSuchKey = -1;
+// Longer than any keyboard's auto-repeat delay.
+constexpr uint32_t kRepeatGapMs = 1000;
 // The modifiers that decide a match; locks and keyboard groups are ignored.
 constexpr uint16_t kRelevantModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 
@@ -148,6 +150,14 @@ bool X11HotKeyService::handleEvent(const void* xcbEvent) {
         if (mapping->request != XCB_MAPPING_POINTER) regrabAll();
         return false;
     }
+    if (type == XCB_KEY_RELEASE) {
+        auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+        if (release->event != root_) return false;
+        // Whatever modifiers are still down: the key is up.
+        heldKeys_.erase(release->detail);
+        lastRelease_[release->detail] = release->time;
+        return false;
+    }
     if (type != XCB_KEY_PRESS) return false;
     auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
     if (press->event != root_) return false;
@@ -156,11 +166,32 @@ bool X11HotKeyService::handleEvent(const void* xcbEvent) {
         if (grab.modifiers != modifiers) continue;
         for (uint8_t code : grab.keyCodes) {
             if (code != press->detail) continue;
+            bool repeat = isAutoRepeat(*press);
+            lastPress_[press->detail] = press->time;
+            if (repeat) {
+                ++ignoredRepeats_;
+                return true;
+            }
+            heldKeys_.insert(press->detail);
             if (onPressed) onPressed(id);
             return true;
         }
     }
     return false;
+}
+
+bool X11HotKeyService::isAutoRepeat(const xcb_key_press_event_t& press) const {
+    // A held key repeats its press: with detectable auto-repeat (Qt asks for
+    // it) without a release between; without it, after a release that the
+    // server stamps with the press's own time.
+    // A held key repeats well within a second; a longer gap is a new press
+    // whose release went to another client's grab.
+    if (heldKeys_.contains(press.detail)) {
+        auto pressed = lastPress_.find(press.detail);
+        return pressed != lastPress_.end() && press.time - pressed->second < kRepeatGapMs;
+    }
+    auto released = lastRelease_.find(press.detail);
+    return released != lastRelease_.end() && released->second == press.time;
 }
 
 bool X11HotKeyService::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/HotKeyService.h"
 
 struct xcb_connection_t;
+struct xcb_key_press_event_t;
 
 namespace brimlet {
 
@@ -28,7 +30,10 @@ public:
     void unregisterHotKey(uint32_t id) override;
 
     // Handles one xcb event; true when it was a press of a registered key.
+    // A key held down fires once: its auto-repeated presses are swallowed.
     bool handleEvent(const void* xcbEvent);
+    // Presses of a registered key swallowed as auto-repeat so far.
+    int ignoredRepeats() const { return ignoredRepeats_; }
 
 private:
     struct Grab {
@@ -55,7 +60,15 @@ private:
     QPointer<QGuiApplication> qtApplication_;
     uint32_t root_ = 0;
     bool filterInstalled_ = false;
+    bool isAutoRepeat(const xcb_key_press_event_t& press) const;
+
     std::map<uint32_t, Grab> grabs_;
+    // Key codes pressed as hot keys and not released since, and each key
+    // code's last release and press times (server milliseconds).
+    std::set<uint8_t> heldKeys_;
+    std::map<uint8_t, uint32_t> lastRelease_;
+    std::map<uint8_t, uint32_t> lastPress_;
+    int ignoredRepeats_ = 0;
 };
 
 }  // namespace brimlet

@@ -20,7 +20,8 @@ namespace {
 // A notification daemon of the test's own: it only owns the name.
 class NotificationDaemon {
 public:
-    NotificationDaemon() : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
+    explicit NotificationDaemon(const std::string& address)
+        : connection_(QDBusConnection::connectToBus(QString::fromStdString(address), "fake-daemon")) {
         owned_ = connection_.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
     ~NotificationDaemon() {
@@ -35,9 +36,13 @@ private:
 };
 
 TEST(PermissionsPane, RowsTellTheTruthOfThisDesktop) {
-    if (!ensurePrivateSessionBus()) GTEST_SKIP() << "no session bus";
+    // A bus that can start no daemon (the machine may install some).
+    TempDir services;
+    PrivateSessionBus bus("BRIMLET_TEST_PERMISSIONS_BUS", services.path());
+    if (!bus.running()) GTEST_SKIP() << "no dbus-daemon";
     PlatformFakes fakes;
-    Platform::setNotifications(std::make_unique<FreedesktopNotificationCenter>());
+    Platform::setNotifications(std::make_unique<FreedesktopNotificationCenter>(
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("permissions"))));
     TempDir devices;
     PermissionsSettings::deviceFolder() = devices.path();
     Preferences prefs(std::make_shared<MemoryDefaultsStore>());
@@ -51,7 +56,7 @@ TEST(PermissionsPane, RowsTellTheTruthOfThisDesktop) {
     EXPECT_EQ(notifications->status(), "Allow\u2026");
     notifications->button()->click();
     {
-        NotificationDaemon daemon;
+        NotificationDaemon daemon(bus.address());
         ASSERT_TRUE(daemon.owned());
         pane.update();
         EXPECT_EQ(notifications->status(), "Allowed");
@@ -69,6 +74,8 @@ TEST(PermissionsPane, RowsTellTheTruthOfThisDesktop) {
     // Without the calendar service the folder counts as unreadable.
     EXPECT_EQ(pane.row("Calendars")->status(), "Open Settings");
     PermissionsSettings::deviceFolder() = "/dev";
+    Platform::setNotifications(nullptr);
+    QDBusConnection::disconnectFromBus(QStringLiteral("permissions"));
 }
 
 TEST(PermissionsPane, AGrantedRowNeverShowsAButton) {

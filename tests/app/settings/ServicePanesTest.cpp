@@ -13,6 +13,7 @@
 #include "app/settings/FocusSettings.h"
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/WelcomeSettings.h"
+#include "app/shell/TrayAvailability.h"
 #include "core/focus/FocusSession.h"
 #include "core/mcp/MCPClientSetup.h"
 #include "core/settings/SettingsReset.h"
@@ -123,6 +124,28 @@ TEST_F(ServicePanes, TheCopiedMCPCommandAndSnippetAreTheSafeOnes) {
     EXPECT_EQ(ai->copyButton("cli")->text(), "Copy");
     EXPECT_EQ(ai->copyButton("json")->text(), "Copied");
     render(*view, QStringLiteral("ai"));
+}
+
+// Without a tray the icon's switch says so and where its actions live, and the
+// word goes as soon as a tray appears.
+TEST_F(ServicePanes, TheIconsSwitchSaysWhenTheDesktopHasNoTray) {
+    bool tray = false;
+    TrayAvailability::shared().setProbe([&tray] { return tray; });
+    auto general = pane(SettingsPane::general);
+    auto welcome = pane(SettingsPane::welcome);
+    QCoreApplication::processEvents();
+    QWidget* warning = general->findChild<QWidget*>("noTrayWarning");
+    QWidget* tip = welcome->findChild<QWidget*>("noTrayTip");
+    ASSERT_TRUE(warning && tip);
+    EXPECT_TRUE(warning->isVisibleTo(general.get()));
+    EXPECT_TRUE(tip->isVisibleTo(welcome.get()));
+    render(*general, QStringLiteral("general-without-tray"));
+    tray = true;
+    TrayAvailability::shared().recheck();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(warning->isVisibleTo(general.get()));
+    EXPECT_FALSE(tip->isVisibleTo(welcome.get()));
+    TrayAvailability::shared().setProbe([] { return true; });
 }
 
 TEST_F(ServicePanes, TheWelcomeTipFollowsTheShortcutsAndItsButtonsSwitchPanes) {

@@ -7,6 +7,7 @@
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/settings/ShortcutRecorder.h"
+#include "app/shell/TrayAvailability.h"
 
 namespace brimlet::test {
 namespace {
@@ -175,6 +176,28 @@ TEST_F(WindowFixture, EveryPaneRendersInTheWindow) {
         render(*window(),
                QStringLiteral("window-") + QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
     }
+}
+
+// The first page a new user sees shows its buttons whole, at the window's
+// first size and at its smallest, also with the no-tray tip among the others.
+TEST_F(WindowFixture, TheWelcomeButtonsAreInViewAtTheFirstAndTheSmallestSize) {
+    TrayAvailability::shared().setProbe([] { return false; });
+    controller.show(environment, SettingsPane::welcome);
+    QCoreApplication::processEvents();
+    for (QSize size : {SettingsWindow::contentSize, SettingsWindow::minimumContentSize}) {
+        window()->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window()->currentPane()->findChild<QWidget*>("noTrayTip")->isVisibleTo(window()));
+        for (const char* name : {"reviewPermissions", "customizeTabs", "openBrimlet"}) {
+            auto* button = window()->currentPane()->findChild<QPushButton*>(name);
+            ASSERT_TRUE(button);
+            QRect inWindow(button->mapTo(window(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(window()->rect().contains(inWindow)) << name;
+            EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << name << " is partly hidden";
+        }
+    }
+    render(*window(), QStringLiteral("window-welcome-without-tray"));
+    TrayAvailability::shared().setProbe([] { return true; });
 }
 
 }  // namespace

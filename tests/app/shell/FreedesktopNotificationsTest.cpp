@@ -5,8 +5,10 @@
 #include <QDBusMessage>
 #include <QTest>
 #include <QVariantMap>
+#include <filesystem>
 
 #include "platform/linux/FreedesktopNotificationCenter.h"
+#include "support/OnDemandNotificationDaemon.h"
 #include "support/TestSupport.h"
 
 namespace brimlet::test {
@@ -53,13 +55,6 @@ private:
     bool owned_ = false;
 };
 
-TEST(FreedesktopNotificationCenter, UnavailableWithoutADaemonAndNeverStartsOne) {
-    if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
-    FreedesktopNotificationCenter center;
-    EXPECT_FALSE(center.isAvailable());
-    center.post("Reminder", "nobody listens", true);  // does nothing, does not fail
-}
-
 TEST(FreedesktopNotificationCenter, SendsTitleBodyAndTheSoundHint) {
     if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
     FakeNotificationDaemon daemon;
@@ -98,6 +93,39 @@ TEST(FreedesktopNotificationCenter, EscapesBodiesForADaemonThatReadsMarkup) {
                          : QString::fromStdString(body));
         EXPECT_EQ(daemon.calls[0].summary, QString::fromUtf8("Claude needs permission \u00B7 <site>"));
     }
+}
+
+// Most daemons are not running until the first Notify starts them through
+// their service file: that is a daemon to post to, not a missing one.
+TEST(FreedesktopNotificationCenter, PostsToADaemonTheBusStartsOnDemand) {
+    OnDemandNotificationDaemon bus(BRIMLET_NOTIFICATION_DAEMON, "BRIMLET_TEST_ON_DEMAND_BUS");
+    ASSERT_TRUE(bus.running());
+    {
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("on-demand"));
+        ASSERT_TRUE(connection.isConnected());
+        ASSERT_FALSE(connection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")));
+
+        FreedesktopNotificationCenter center(connection);
+        EXPECT_TRUE(center.isAvailable());
+        center.post("Reminder", "Call Sam", true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bus.logged().empty(); }, 20000));
+        EXPECT_EQ(bus.logged(), "Reminder\tCall Sam\n");
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("on-demand"));
+}
+
+TEST(FreedesktopNotificationCenter, UnavailableWhenNothingOwnsOrCanStartTheName) {
+    TempDir services;  // a service folder without a notification daemon
+    PrivateSessionBus bus("BRIMLET_TEST_EMPTY_BUS", services.path());
+    ASSERT_TRUE(bus.running());
+    {
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("no-daemon"));
+        ASSERT_TRUE(connection.isConnected());
+        EXPECT_FALSE(FreedesktopNotificationCenter(connection).isAvailable());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("no-daemon"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <QTest>
+#include <cmath>
 
 #include "app/focus/FocusController.h"
 #include "app/panel/KeepAwakeController.h"
@@ -153,6 +155,34 @@ TEST_F(StatusItemFixture, KeepAwakeEntriesHoldAndReleaseAndARefusalShowsNoEnd) {
     EXPECT_EQ(menu->actions().at(6)->text(), QStringLiteral("Keep Awake"));
 }
 
+// Hosts that tint symbolic icons look the item up by its installed name; the
+// others draw its pixmap, which must show on a light panel as on a dark one.
+TEST_F(StatusItemFixture, TheItemCarriesItsSymbolicNameAndAPixmapForAnyPanel) {
+    controller.setVisible(true);
+    QIcon icon = controller.item()->icon();
+    EXPECT_EQ(icon.name(), QStringLiteral("app.brimletbrimlet-symbolic"));
+    for (QColor panel : {QColor(0x30, 0x30, 0x30), QColor(0xF0, 0xF0, 0xF0)}) {
+        QImage image(22, 22, QImage::Format_RGB32);
+        image.fill(panel);
+        QPainter(&image).drawPixmap(0, 0, icon.pixmap(22));
+        float most = 0;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 22; ++x)
+                most = std::max(most, std::abs(image.pixelColor(x, y).lightnessF() - panel.lightnessF()));
+        EXPECT_GT(most, 0.5) << "visible on a panel of lightness " << panel.lightnessF();
+    }
+}
+
+// A click on the item (StatusNotifierItem's Activate) opens its menu.
+TEST_F(StatusItemFixture, AClickOnTheItemOpensTheMenu) {
+    controller.setVisible(true);
+    ASSERT_FALSE(controller.menu()->isVisible());
+    Q_EMIT controller.item()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.menu()->isVisible(); }, 3000));
+    EXPECT_EQ(controller.menu()->actions().at(0)->text(), QStringLiteral("Open BrimletBrimlet"));
+    controller.menu()->hide();
+}
+
 // Renders the open menu of a running timer to a PNG for a look.
 TEST_F(StatusItemFixture, RendersTheMenuOfARunningTimer) {
     controller.setVisible(true);
@@ -165,9 +195,13 @@ TEST_F(StatusItemFixture, RendersTheMenuOfARunningTimer) {
     EXPECT_TRUE(image.save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/status-menu.png")));
     EXPECT_GT(image.height(), 200) << "twelve rows";
     QImage icon = controller.item()->icon().pixmap(32).toImage();
-    QImage onPanel(64, 64, QImage::Format_RGB32);
+    QImage onPanel(128, 64, QImage::Format_RGB32);
     onPanel.fill(QColor(0x30, 0x30, 0x30));
-    QPainter(&onPanel).drawPixmap(0, 0, controller.item()->icon().pixmap(64));
+    QPainter painter(&onPanel);
+    painter.fillRect(64, 0, 64, 64, QColor(0xF0, 0xF0, 0xF0));
+    painter.drawPixmap(0, 0, controller.item()->icon().pixmap(64));
+    painter.drawPixmap(64, 0, controller.item()->icon().pixmap(64));
+    painter.end();
     EXPECT_TRUE(onPanel.save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/status-icon.png")));
     EXPECT_GT(icon.pixelColor(16, 12).alpha(), 200) << "the top third is filled";
     EXPECT_EQ(icon.pixelColor(16, 20).alpha(), 0) << "the rest is open";

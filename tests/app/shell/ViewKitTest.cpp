@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -90,12 +92,29 @@ TEST(IconButton, ActiveIsABlackSymbolOnAWhiteCircleHoveredOrNot) {
     EXPECT_EQ(button.circleColor(), QColor(Qt::white));
 
     button.setActive(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.hoverProgress() >= 1; }, 3000));
     EXPECT_NEAR(button.circleColor().alphaF(), 0.12, 0.01);
     EXPECT_NEAR(button.symbolColor().alphaF(), 1.0, 0.01);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&button, &leave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.hoverProgress() <= 0; }, 3000));
     EXPECT_EQ(button.circleColor().alpha(), 0);
     EXPECT_NEAR(button.symbolColor().alphaF(), 0.78, 0.01);
+}
+
+// The hover look comes and goes with the quick spring, not in one step.
+TEST(IconButton, HoverFollowsTheQuickSpring) {
+    BrimletIconButton button("play.fill", 30);
+    std::vector<double> seen;
+    sendEnter(button);
+    EXPECT_LT(button.hoverProgress(), 1) << "not at once";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            seen.push_back(button.hoverProgress());
+            return button.hoverProgress() >= 1;
+        },
+        3000));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](double v) { return v > 0.05 && v < 0.95; }));
 }
 
 TEST(PillButton, ProminentFillsWithTheTintAndBlackText) {
@@ -206,6 +225,7 @@ TEST(ViewKit, RendersOnBlack) {
     sheet.show();
     sendEnter(*hovered);
     sendEnter(*hoverRow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hovered->hoverProgress() >= 1; }, 3000));
     QImage image = sheet.grab().toImage();
     EXPECT_TRUE(image.save(outputPath(QStringLiteral("view-kit.png"))));
     // The active button's circle is white at its centre.

@@ -27,6 +27,10 @@ int decodeStatus(int status) {
 }  // namespace
 
 AppProcess::AppProcess(const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::optional<std::string>>& env)
+    : AppProcess(BRIMLET_EXECUTABLE, arguments, env) {}
+
+AppProcess::AppProcess(const std::string& executable, const std::vector<std::string>& arguments,
                        const std::map<std::string, std::optional<std::string>>& env) {
     char pattern[] = "/tmp/brimlet-app-log-XXXXXX";
     int logFD = ::mkstemp(pattern);
@@ -44,7 +48,7 @@ AppProcess::AppProcess(const std::vector<std::string>& arguments,
         ::dup2(logFD, STDOUT_FILENO);
         ::dup2(logFD, STDERR_FILENO);
         std::vector<char*> argv;
-        std::string program = BRIMLET_EXECUTABLE;
+        std::string program = executable;
         argv.push_back(program.data());
         std::vector<std::string> copies = arguments;
         for (auto& argument : copies) argv.push_back(argument.data());

@@ -19,6 +19,9 @@ class AppProcess {
 public:
     AppProcess(const std::vector<std::string>& arguments,
                const std::map<std::string, std::optional<std::string>>& env = {});
+    // Another program (a desktop piece) by its full path, run the same way.
+    AppProcess(const std::string& executable, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::optional<std::string>>& env = {});
     ~AppProcess();
 
     pid_t pid() const { return pid_; }

@@ -183,11 +183,17 @@ TEST_F(TaskStoreFixture, DueRemindersFireOnceInListOrder) {
     auto store = makeStore();
     std::vector<std::string> fired;
     store->onReminderDue = [&](const TaskItem& t) { fired.push_back(t.title); };
+    const auto storedAtLaunch = defaults.object(TaskStore::lastReminderCheckKey);
     store->checkReminders();  // at 10:00
+    EXPECT_EQ(defaults.object(TaskStore::lastReminderCheckKey), storedAtLaunch) << "nothing due: nothing written";
     now = at(19, 10, 20);
     store->checkReminders();
+    EXPECT_EQ(*defaults.object(TaskStore::lastReminderCheckKey), JSONValue(BrimletDateCoding::string(now)));
+    now = at(19, 10, 40);
     store->checkReminders();
     EXPECT_EQ(fired, (std::vector<std::string>{"First", "Second"}));
+    store->saveReminderCheck();  // at quit
+    EXPECT_EQ(*defaults.object(TaskStore::lastReminderCheckKey), JSONValue(BrimletDateCoding::string(now)));
 }
 
 TEST_F(TaskStoreFixture, ALinkedOpenTaskAnotherProcessDeletedQueuesItsReminder) {
@@ -288,7 +294,7 @@ TEST_F(TaskStoreFixture, ReloadAndSyncResultsNeverAnnounceWhatIsUnchanged) {
 
     store->reloadFromDisk();
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(*defaults.object(TaskStore::lastReminderCheckKey), JSONValue(BrimletDateCoding::string(now)));
+    EXPECT_EQ(store->lastReminderCheck(), now);
 
     store->applySync(store->tasks(), {});
     EXPECT_EQ(stamp(), before);

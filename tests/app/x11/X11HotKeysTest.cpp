@@ -125,6 +125,24 @@ TEST_F(X11Fixture, APressOfTheCombinationRunsItsAction) {
     EXPECT_EQ(fired, 1);
 }
 
+// X repeats a held key's press every few dozen milliseconds: the panel would
+// flip open and closed until the key came up.
+TEST_F(X11Fixture, AHeldCombinationFiresOncePerPress) {
+    center.registerSlot(Slot::toggle, KeyCombo::optionN(), [&] { ++fired; });
+    for (int press = 1; press <= 2; ++press) {
+        int repeatsBefore = service.ignoredRepeats();
+        other.key(XK_Alt_L, true);
+        other.key(XK_n, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.ignoredRepeats() >= repeatsBefore + 5; }, 10000))
+            << "the server repeats a held key";
+        other.key(XK_n, false);
+        other.key(XK_Alt_L, false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fired == press; }, 3000));
+        QTest::qWait(100);
+        EXPECT_EQ(fired, press);
+    }
+}
+
 TEST_F(X11Fixture, NumLockDoesNotStopTheHotKey) {
     center.registerSlot(Slot::toggle, KeyCombo::optionN(), [&] { ++fired; });
     other.key(XK_Num_Lock, true);

@@ -194,6 +194,93 @@ TEST(JSONDefaultsStore, UnreadableDomainFileIsKeptAside) {
     EXPECT_TRUE(kept);
 }
 
+// A stored hot key that does not decode is the user's, not a missing one: no
+// hot key, never the built-in Alt+N or Alt+V.
+TEST(Preferences, AStoredHotKeyThatDoesNotDecodeIsNoHotKey) {
+    auto store = std::make_shared<MemoryDefaultsStore>();
+    store->values["hotkeyToggle"] = JSONValue::object({{"keyCode", 45}, {"modifiers", 2048}});
+    store->values["hotkeyClipboard"] = JSONValue("Alt+V");
+    Preferences prefs(store);
+    EXPECT_FALSE(prefs.hotkeyToggle());
+    EXPECT_FALSE(prefs.hotkeyClipboard());
+    EXPECT_EQ(store->values["hotkeyToggle"], JSONValue());
+}
+
+TEST(KeyCombo, LabelsAreUpperCasedInEveryScript) {
+    EXPECT_EQ(KeyCombo::keyLabel(41, "\u00F6"), "\u00D6");
+    EXPECT_EQ(KeyCombo::keyLabel(45, "n"), "N");
+    EXPECT_EQ(KeyCombo::keyLabel(2, "\u0434"), "\u0414");
+    EXPECT_EQ(KeyCombo::keyLabel(49, "x"), "Space");
+    EXPECT_EQ(KeyCombo::keyLabel(93, ""), "#93");
+}
+
+// A key edited by hand (or by another process) while the store is open stays
+// when the store writes its own changes; setting a value the file already
+// holds writes nothing.
+TEST(JSONDefaultsStore, WritesOnlyItsOwnChangesOverWhatTheFileHolds) {
+    test::TempDir dir;
+    auto file = dir / "domain.json";
+    JSONDefaultsStore store(file);
+    store.set("mine", JSONValue(1.0));
+    test::writeFile(file, "{ \"mine\" : 1, \"edited\" : \"by hand\" }");
+    store.set("other", JSONValue(true));
+    auto reread = JSONDefaultsStore(file);
+    EXPECT_EQ(reread.object("edited"), JSONValue("by hand"));
+    EXPECT_EQ(reread.object("other"), JSONValue(true));
+    EXPECT_EQ(store.object("edited"), JSONValue("by hand"));
+
+    std::filesystem::remove(file);
+    store.set("other", JSONValue(true));
+    EXPECT_FALSE(std::filesystem::exists(file)) << "an unchanged value is not written";
+}
+
+// With a scheduler a burst of changes is one write, at flush; a reload keeps
+// what is not yet written and names the keys another process changed.
+TEST(JSONDefaultsStore, ABurstIsOneWriteAndAReloadKeepsWhatIsPending) {
+    test::TempDir dir;
+    auto file = dir / "domain.json";
+    test::writeFile(file, "{ \"volume\" : 0.5, \"hover\" : true }");
+    JSONDefaultsStore store(file);
+    int scheduled = 0;
+    store.setWriteScheduler([&] { ++scheduled; });
+    for (int step = 1; step <= 14; ++step) store.set("volume", JSONValue(step / 20.0));
+    EXPECT_EQ(scheduled, 14);
+    EXPECT_TRUE(store.hasPendingChanges());
+    EXPECT_EQ(JSONDefaultsStore(file).object("volume"), JSONValue(0.5)) << "nothing written yet";
+
+    test::writeFile(file, "{ \"volume\" : 0.5, \"hover\" : false }");
+    EXPECT_EQ(store.reload(), (std::vector<std::string>{"hover"}));
+    EXPECT_EQ(store.object("volume"), JSONValue(0.7)) << "the pending value stays";
+    EXPECT_EQ(store.reload(), std::vector<std::string>{});
+
+    store.flush();
+    EXPECT_FALSE(store.hasPendingChanges());
+    JSONDefaultsStore reread(file);
+    EXPECT_EQ(reread.object("volume"), JSONValue(0.7));
+    EXPECT_EQ(reread.object("hover"), JSONValue(false));
+}
+
+// Reading the file again announces the settings that changed, and only those.
+TEST(Preferences, ReloadAnnouncesWhatChangedInTheFile) {
+    test::TempDir dir;
+    auto file = dir / "domain.json";
+    auto store = std::make_shared<JSONDefaultsStore>(file);
+    Preferences prefs(store);
+    std::vector<bool> hover;
+    int accents = 0;
+    auto a = prefs.openOnHoverChanged().subscribe([&](const bool& value) { hover.push_back(value); });
+    auto b = prefs.accentChanged().subscribe([&](const AccentChoice&) { ++accents; });
+    JSONDefaultsStore other(file);
+    other.set("openOnHover", JSONValue(false));
+    ASSERT_FALSE(store->reload().empty());
+    prefs.reloadFromStore();
+    EXPECT_EQ(hover, std::vector<bool>{false});
+    EXPECT_FALSE(prefs.openOnHover());
+    EXPECT_EQ(accents, 0);
+    prefs.reloadFromStore();
+    EXPECT_EQ(hover.size(), 1u);
+}
+
 TEST(SettingTypes, TabsAndKeyCombos) {
     EXPECT_EQ(enumFromRaw<BrimletTab>("tasks"), BrimletTab::tasks);
     EXPECT_FALSE(enumFromRaw<BrimletTab>("Tasks"));

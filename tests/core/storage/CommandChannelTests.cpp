@@ -17,6 +17,7 @@
 
 #include "core/storage/BrimletCommand.h"
 #include "core/storage/BrimletIPC.h"
+#include "core/storage/UTF8.h"
 #include "support/TestSupport.h"
 
 namespace brimlet {
@@ -194,6 +195,34 @@ TEST(BrimletIPC, ListenerDropsOversizedPayloads) {
     recorder.settle();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].object->front(), 'y');
+}
+
+// A label of any length goes out cut to fit the receiver's limit, never as a
+// command the receiver drops (the sender would wait in vain for its answer).
+TEST(BrimletIPC, ACommandWithAHugeLabelArrivesWithTheLabelCut) {
+    if (!test::sessionBusAvailable()) GTEST_SKIP() << "no session bus";
+    test::NotificationRecorder recorder;
+    ASSERT_TRUE(recorder.connected());
+    // Two-byte characters, quotes that escape to two bytes, control characters to six.
+    for (std::string unit : {std::string("\u00E9"), std::string("a\"/"), std::string("\x01\u00E9")}) {
+        BrimletCommand command(BrimletCommand::Action::focusStart);
+        command.minutes = 25;
+        std::string label;
+        while (label.size() < 70000) label += unit;
+        command.label = label;
+        size_t before = recorder.received().size();
+        BrimletIPC::post(command);
+        const auto& got = recorder.waitFor(before + 1);
+        ASSERT_EQ(got.size(), before + 1) << "the command was dropped";
+        ASSERT_LE(got.back().object->size(), BrimletIPC::maxPayloadBytes);
+        auto received = BrimletCommand::decode(*got.back().object);
+        ASSERT_TRUE(received);
+        EXPECT_EQ(received->id, command.id);
+        ASSERT_TRUE(received->label);
+        EXPECT_TRUE(UTF8::isValid(*received->label));
+        EXPECT_GT(received->label->size(), 20000u);
+        EXPECT_EQ(label.compare(0, received->label->size(), *received->label), 0) << "a prefix of the label";
+    }
 }
 
 TEST(BrimletIPC, BigEndianSignalsFromAPeerAreRead) {

@@ -16,6 +16,7 @@
 #include "core/storage/BrimletPaths.h"
 #include "core/storage/FileLock.h"
 #include "core/storage/JSONFileStore.h"
+#include "core/tasks/TaskItem.h"
 #include "support/TestSupport.h"
 
 namespace brimlet {
@@ -444,6 +445,26 @@ TEST(BrimletDataStore, NotesGoThroughTheTextRules) {
     ASSERT_TRUE(store.saveNotes("- buy milk"));
     EXPECT_EQ(store.loadNotes(), "- buy milk");
     EXPECT_EQ(readFile(dir / "notes.md"), "- buy milk");
+}
+
+// Tasks and notes are the user's own: a new file is readable by its owner
+// only, whatever the umask; a file that exists keeps the mode given to it.
+TEST(BrimletDataStore, NewDataFilesAreTheOwnersOnlyAndExistingOnesKeepTheirMode) {
+    TempDir dir;
+    mode_t previous = ::umask(022);
+    BrimletDataStore store{JSONFileStore(dir.path())};
+    ASSERT_TRUE(store.saveNotes("- buy milk"));
+    ASSERT_TRUE(store.saveTasks({}));
+    auto mode = [&](const char* name) {
+        struct stat info {};
+        return ::stat((dir / name).c_str(), &info) == 0 ? (info.st_mode & 0777) : 07777u;
+    };
+    EXPECT_EQ(mode("notes.md"), 0600u);
+    EXPECT_EQ(mode("tasks.json"), 0600u);
+    ::chmod((dir / "notes.md").c_str(), 0640);
+    ASSERT_TRUE(store.saveNotes("- buy bread"));
+    EXPECT_EQ(mode("notes.md"), 0640u);
+    ::umask(previous);
 }
 
 }  // namespace
