@@ -217,7 +217,7 @@ void savesThePageInFront(const Browser& browser) {
     writeFile(home / "config/BrimletBrimlet/app.brimletbrimlet.json",
               R"({"hasLaunchedBefore": true, "hotkeyToggle": null, "hotkeyClipboard": null,)"
               R"( "hotkeyBookmark": {"keyCode": 11, "modifiers": 2048, "key": "B"}})");
-    AppProcess app({}, {});
+    AppProcess app(std::vector<std::string>{});
     BrimletDataStore store{JSONFileStore(home / "data")};
     ASSERT_TRUE(waitUntil([&] { return store.loadFocusStatus().has_value(); }, 60s)) << app.log();
     // Accessibility is off: the shortcut is left to the browser.
