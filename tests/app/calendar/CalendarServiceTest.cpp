@@ -232,12 +232,15 @@ private:
 TEST_F(CalendarServiceFixture, DaysOfAClockChangeEndAtTheNextMidnight) {
     // 25 October 2026 has 25 hours in Berlin, 28 March 2027 has 23.
     collection("work", "Work");
-    item("work", "late", "BEGIN:VEVENT\nUID:late\nSUMMARY:Late call\nDTSTART;TZID=Europe/Berlin:20261025T233000\n"
-                         "DTEND;TZID=Europe/Berlin:20261025T234500\nEND:VEVENT\n");
-    item("work", "early", "BEGIN:VEVENT\nUID:early\nSUMMARY:Early train\nDTSTART;TZID=Europe/Berlin:20270329T003000\n"
-                          "DTEND;TZID=Europe/Berlin:20270329T010000\nEND:VEVENT\n");
+    item("work", "late",
+         "BEGIN:VEVENT\nUID:late\nSUMMARY:Late call\nDTSTART;TZID=Europe/Berlin:20261025T233000\n"
+         "DTEND;TZID=Europe/Berlin:20261025T234500\nEND:VEVENT\n");
+    item("work", "early",
+         "BEGIN:VEVENT\nUID:early\nSUMMARY:Early train\nDTSTART;TZID=Europe/Berlin:20270329T003000\n"
+         "DTEND;TZID=Europe/Berlin:20270329T010000\nEND:VEVENT\n");
     collection("tasks", "Tasks");
-    item("tasks", "bins", "BEGIN:VTODO\nUID:bins\nSUMMARY:Bins out\nDUE;TZID=Europe/Berlin:20261025T233000\nEND:VTODO\n");
+    item("tasks", "bins",
+         "BEGIN:VTODO\nUID:bins\nSUMMARY:Bins out\nDUE;TZID=Europe/Berlin:20261025T233000\nEND:VTODO\n");
     item("tasks", "pack", "BEGIN:VTODO\nUID:pack\nSUMMARY:Pack\nDUE;TZID=Europe/Berlin:20270329T003000\nEND:VTODO\n");
     useRoot();
     struct Case {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QThread>
 #include <QSignalSpy>
+#include <QThread>
 #include <filesystem>
 
 #include "app/tasks/RemindersSync.h"

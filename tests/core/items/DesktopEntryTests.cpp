@@ -103,8 +103,13 @@ TEST(DesktopEntryLaunch, OnlyEntriesOfTheApplicationFoldersOrMarkedExecutableMay
 TEST(DesktopEntryLaunch, TheCommandFindsTheProgramAndWrapsTerminalEntries) {
     // A program planted in a relative or empty PATH entry (the folder we happen
     // to run in) is never the one started.
-    std::set<std::string> installed = {"/usr/bin/gnome-text-editor", "/usr/bin/htop", "/opt/tool/run",
-                                       "relative/planted", "planted", "/planted", "relative/htop"};
+    std::set<std::string> installed = {"/usr/bin/gnome-text-editor",
+                                       "/usr/bin/htop",
+                                       "/opt/tool/run",
+                                       "relative/planted",
+                                       "planted",
+                                       "/planted",
+                                       "relative/htop"};
     auto resolve = [&](const std::string& program) {
         return DesktopEntryLaunch::findProgram(program, "/usr/local/bin:relative::/usr/bin",
                                                [&](const std::string& p) { return installed.contains(p); });
