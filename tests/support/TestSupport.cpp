@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -121,8 +122,20 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     ProcessResult result;
     pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inPipe[1], POLLOUT, 0}};
     int open = 2;
+    // A quiet program is not a finished one: on a loaded machine a run may
+    // print nothing for minutes. Output is read until it ends, or, once the
+    // program has exited, until a process it left behind is all that holds
+    // the pipes open.
+    std::optional<int> exitStatus;
     while (open > 0 || fds[2].fd >= 0) {
-        if (poll(fds, 3, 30000) <= 0) break;
+        int ready = poll(fds, 3, 1000);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) {
+            if (exitStatus) break;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) exitStatus = status;
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
                 char buffer[4096];
@@ -149,7 +162,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     for (auto& f : fds)
         if (f.fd >= 0) close(f.fd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (exitStatus)
+        status = *exitStatus;
+    else
+        waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
