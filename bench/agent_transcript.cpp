@@ -67,7 +67,7 @@ void measure(const std::filesystem::path& path, uint64_t targetBytes) {
     std::snprintf(line, sizeof line, "  first read %.1f ms (%.0f MB/s)", first, megabytesPerSecond);
     brimlet::bench::report(line, "at least 200 MB/s", megabytesPerSecond >= 200);
     std::snprintf(line, sizeof line, "  one appended line %.3f ms (mean of %d)", perLine, appends);
-    brimlet::bench::report(line, "at most 1 ms", perLine <= 1);
+    brimlet::bench::report(line, "at most 0.04 ms", perLine <= 0.04);
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     std::printf("medians of %d first launches, idle window of %d s after the greeting\n", starts, seconds);
     std::printf("start-up to the first event-loop turn: %.1f ms\n", median(startup));
     std::snprintf(line, sizeof line, "idle CPU: %.3f %% of one core", median(cpu));
-    brimlet::bench::report(line, "below 0.5 % of one core", median(cpu) < 0.5);
+    brimlet::bench::report(line, "below 0.08 % of one core", median(cpu) < 0.08);
     std::snprintf(line, sizeof line, "idle wake-ups of all threads: %.2f per second", median(wakes));
     brimlet::bench::report(line, "at most 0.1 per second", median(wakes) <= 0.1);
     std::snprintf(line, sizeof line, "resident memory: %.1f MB (peak %.1f MB)", median(rss), median(peak));

@@ -1,6 +1,7 @@
-// The MCP server as a client sees it: time from process start to the
-// initialize answer (against starting /bin/true), and the cost of add_task
-// and list_tasks per call with 10,000 tasks in tasks.json.
+// The MCP server as a client sees it: a whole --mcp process that answers
+// initialize and exits, against a whole /bin/true, both from spawn to exit;
+// and the cost of add_task and list_tasks per call with 10,000 tasks in
+// tasks.json.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -98,14 +99,16 @@ double spawnTrue() {
     return millis(Clock::now() - start);
 }
 
-double startToInitialize() {
+// Spawn to exit: the answer is read, then the input closed, as a client that
+// asks once and goes does.
+double initializeAndExit() {
     auto start = Clock::now();
     Child child = Child::spawn(BRIMLET_EXECUTABLE, {"--mcp"});
     child.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
     std::string reply = child.readLine();
+    int status = child.finish();
     double elapsed = millis(Clock::now() - start);
-    child.finish();
-    if (reply.find("\"protocolVersion\"") == std::string::npos) std::abort();
+    if (reply.find("\"protocolVersion\"") == std::string::npos || status != 0) std::abort();
     return elapsed;
 }
 
@@ -121,13 +124,13 @@ int main() {
     std::vector<double> trues, inits;
     for (int i = 0; i < runs; ++i) {
         trues.push_back(spawnTrue());
-        inits.push_back(startToInitialize());
+        inits.push_back(initializeAndExit());
     }
     double bare = median(trues);
     double init = median(inits);
     char line[200];
     std::printf("/bin/true: median %.2f ms of %d, interleaved\n", bare, runs);
-    std::snprintf(line, sizeof line, "process start to the initialize answer: %.2f ms, %.2fx", init, init / bare);
+    std::snprintf(line, sizeof line, "--mcp answering initialize, spawn to exit: %.2f ms, %.2fx", init, init / bare);
     brimlet::bench::report(line, "at most 2x /bin/true", init / bare <= 2);
 
     auto dir = std::filesystem::temp_directory_path() / ("brimlet-bench-" + std::to_string(getpid()));
@@ -150,15 +153,18 @@ int main() {
     Child server = Child::spawn(BRIMLET_EXECUTABLE, {"--mcp"});
     server.send(toolCall(0, "read_notes", "{}"));
     server.readLine();
+    // Each target about 2.5x the figure measured when it was set (a
+    // 15-thread machine at load 30): a regression crosses it.
     struct Measure {
         const char* name;
         std::string arguments;
+        double targetMilliseconds;
     };
     Measure measures[] = {
-        {"list_tasks", R"({})"},
-        {"list_tasks", R"({"view":"week"})"},
-        {"add_task", R"({"title":"benchmark task"})"},
-        {"add_task", R"({"title":"call Mira tomorrow at 5pm","parse_dates":true})"},
+        {"list_tasks", R"({})", 12},
+        {"list_tasks", R"({"view":"week"})", 12},
+        {"add_task", R"({"title":"benchmark task"})", 50},
+        {"add_task", R"({"title":"call Mira tomorrow at 5pm","parse_dates":true})", 60},
     };
     const int calls = 20;
     for (const auto& m : measures) {
@@ -175,7 +181,9 @@ int main() {
         }
         double perCall = median(times);
         std::snprintf(line, sizeof line, "  %-10s %-42s %6.2f ms a call", m.name, m.arguments.c_str(), perCall);
-        brimlet::bench::report(line, "at most 50 ms a call", perCall <= 50);
+        char target[64];
+        std::snprintf(target, sizeof target, "at most %.0f ms a call", m.targetMilliseconds);
+        brimlet::bench::report(line, target, perCall <= m.targetMilliseconds);
     }
     server.finish();
     std::filesystem::remove_all(dir);

@@ -1,7 +1,8 @@
 // The screenshot strip: how soon a new screenshot is listed after the file
-// is closed (target under 100 ms), and how long listing a folder of 5,000
-// screenshots takes on the thread pool (target under 50 ms), with how long
-// the main thread is busy applying it.
+// is closed, and how long listing a folder of 5,000 screenshots takes on the
+// thread pool, with how long the main thread is busy applying it. Targets
+// sit about 2-3x above the figures of a 15-thread machine at load 30, so a
+// regression crosses them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -132,10 +133,10 @@ int main(int argc, char** argv) {
     std::snprintf(line, sizeof line, "first listing at start, start to applied: %.1f ms", firstListing);
     bench::report(line, "< 50 ms", firstListing < 50);
     std::snprintf(line, sizeof line, "applying a listing on the main thread: %.3f ms", applyMain);
-    bench::report(line, "< 2 ms (one frame's share)", applyMain < 2);
+    bench::report(line, "< 0.4 ms", applyMain < 0.4);
     std::snprintf(line, sizeof line, "new screenshot listed after close, median of 15: %.1f ms", latency);
-    bench::report(line, "< 100 ms", latency < 100);
+    bench::report(line, "< 0.3 ms", latency < 0.3);
     std::snprintf(line, sizeof line, "new screenshot listed after close, worst of 15: %.1f ms", worst);
-    bench::report(line, "< 100 ms", worst < 100);
+    bench::report(line, "< 2 ms", worst < 2);
     return 0;
 }

@@ -194,13 +194,38 @@ int main() {
             std::printf("  anchor, plain Python script: add %.1f ms, list %.1f ms, peak %.1f MB\n", f.pythonAddMs,
                         f.pythonListMs, f.pythonPeakMB);
         bool large = count == 100000;
-        double addTarget = large ? 10 * figures[1].addMs : 25;
-        double listTarget = large ? 10 * figures[1].listMs : 15;
+        // Targets follow the anchor measured in this same run, so a loaded
+        // machine moves both alike: about 2.5x today's share of the Python
+        // script's time. Without the anchor, the figures of an idle machine.
+        // Fewer tasks never get more time than more tasks.
+        double addTarget = 0, listTarget = 0;
+        if (large) {
+            addTarget = 10 * figures[1].addMs;
+            listTarget = 10 * figures[1].listMs;
+        } else if (!python.empty()) {
+            addTarget = (count == 1000 ? 0.45 : 0.5) * f.pythonAddMs;
+            listTarget = (count == 1000 ? 0.35 : 0.75) * f.pythonListMs;
+        } else {
+            addTarget = count == 1000 ? 15 : 50;
+            listTarget = count == 1000 ? 10 : 35;
+        }
+        if (count == 1000 && !python.empty()) {
+            addTarget = std::min(addTarget, 0.5 * figures[1].pythonAddMs);
+            listTarget = std::min(listTarget, 0.75 * figures[1].pythonListMs);
+        }
+        auto describe = [&](double ms, double share) {
+            if (large)
+                std::snprintf(target, sizeof target, "at most 10x 10,000 (%.0f ms)", ms);
+            else if (python.empty())
+                std::snprintf(target, sizeof target, "at most %.0f ms", ms);
+            else
+                std::snprintf(target, sizeof target, "at most %.2fx Python (%.0f ms)", share, ms);
+        };
         std::snprintf(line, sizeof line, "  MCP add_task: %.1f ms", f.addMs);
-        std::snprintf(target, sizeof target, large ? "at most 10x 10,000 (%.0f ms)" : "at most %.0f ms", addTarget);
+        describe(addTarget, python.empty() ? 0 : addTarget / f.pythonAddMs);
         report(line, target, f.addMs <= addTarget);
         std::snprintf(line, sizeof line, "  MCP list_tasks: %.1f ms", f.listMs);
-        std::snprintf(target, sizeof target, large ? "at most 10x 10,000 (%.0f ms)" : "at most %.0f ms", listTarget);
+        describe(listTarget, python.empty() ? 0 : listTarget / f.pythonListMs);
         report(line, target, f.listMs <= listTarget);
         if (!python.empty())
             // The anchor beside them, for scale (a loaded machine slows both alike).

@@ -61,7 +61,7 @@ int main() {
     char line[160];
     std::snprintf(line, sizeof line, "TaskDateParser.parse: %zu lines, %.2f us a line (median of 5)", lines.size(),
                   perLine);
-    brimlet::bench::report(line, "at most 1000 us a line", perLine <= 1000);
+    brimlet::bench::report(line, "at most 35 us a line", perLine <= 35);
 
     std::vector<TaskItem> tasks;
     tasks.reserve(10'000);

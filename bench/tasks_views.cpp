@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
 
     char line[160];
     std::snprintf(line, sizeof line, "a character typed into the entry field: median %.3f ms", typing);
-    bench::report(line, "< 2 ms", typing < 2);
+    bench::report(line, "< 0.25 ms", typing < 0.25);
     std::snprintf(line, sizeof line, "Today view of 500 tasks rebuilt: median %.2f ms (p90 %.2f)", rebuild, rebuildP90);
     bench::report(line, "< 16 ms (one frame)", rebuild < 16);
     std::snprintf(line, sizeof line, "Today view of 500 tasks after a task is ticked: median %.2f ms (%zu ticks)", tick,

@@ -4,15 +4,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -118,8 +122,20 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     ProcessResult result;
     pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inPipe[1], POLLOUT, 0}};
     int open = 2;
+    // A quiet program is not a finished one: on a loaded machine a run may
+    // print nothing for minutes. Output is read until it ends, or, once the
+    // program has exited, until a process it left behind is all that holds
+    // the pipes open.
+    std::optional<int> exitStatus;
     while (open > 0 || fds[2].fd >= 0) {
-        if (poll(fds, 3, 30000) <= 0) break;
+        int ready = poll(fds, 3, 1000);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) {
+            if (exitStatus) break;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) exitStatus = status;
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
                 char buffer[4096];
@@ -146,7 +162,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     for (auto& f : fds)
         if (f.fd >= 0) close(f.fd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (exitStatus)
+        status = *exitStatus;
+    else
+        waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
@@ -181,44 +200,100 @@ PrivateSessionBus::PrivateSessionBus(std::string variable, std::optional<std::fi
     if (!address_.empty()) env_.emplace(std::move(variable), address_);
 }
 
-void PrivateSessionBus::launch(const std::vector<std::string>& arguments) {
+namespace {
+
+// Starts a server that tells on a pipe when it is ready: `arguments` is
+// given the pipe's write end. Returns its process id and the first line it
+// wrote there (empty when it wrote none within the wait). The server dies
+// with this process, even when a test crashes.
+std::pair<pid_t, std::string> startServer(const std::string& program,
+                                          const std::function<std::vector<std::string>(int fd)>& arguments,
+                                          std::chrono::seconds wait) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argv{"dbus-daemon"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    for (const char* fixed : {"--nofork", "--nopidfile", "--nosyslog"}) argv.emplace_back(fixed);
-    argv.push_back("--print-address=" + std::to_string(fds[1]));
+    if (pipe2(fds, O_CLOEXEC) != 0) return {-1, {}};
+    std::vector<std::string> argv{program};
+    for (auto& argument : arguments(fds[1])) argv.push_back(std::move(argument));
     std::vector<char*> pointers;
     for (auto& argument : argv) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
         fcntl(fds[1], F_SETFD, 0);  // keep the write end across exec
         int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, 2);  // its fd-limit warning is noise
-        execvp("dbus-daemon", pointers.data());
+        if (devnull >= 0) dup2(devnull, 2);  // start-up warnings are noise
+        execvp(program.c_str(), pointers.data());
         _exit(127);
     }
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
-        return;
+        return {-1, {}};
     }
-    std::string address;
+    // A loaded machine can take seconds to start a server: wait for its line, not a fixed time per byte.
+    std::string line;
     char c;
+    auto deadline = std::chrono::steady_clock::now() + wait;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') address.push_back(c);
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        line.push_back(c);
+    }
     close(fds[0]);
+    return {pid, line};
+}
+
+void stopServer(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+void PrivateSessionBus::launch(const std::vector<std::string>& arguments) {
+    auto [pid, address] = startServer(
+        "dbus-daemon",
+        [&](int fd) {
+            std::vector<std::string> argv = arguments;
+            for (const char* fixed : {"--nofork", "--nopidfile", "--nosyslog"}) argv.emplace_back(fixed);
+            argv.push_back("--print-address=" + std::to_string(fd));
+            return argv;
+        },
+        std::chrono::seconds(30));
     pid_ = pid;
     address_ = address;
 }
 
+PrivateXServer::PrivateXServer() {
+    auto [pid, number] = startServer(
+        "Xvfb",
+        [](int fd) {
+            return std::vector<std::string>{"-displayfd",   std::to_string(fd), "-screen", "0",
+                                            "1920x1080x24", "-nolisten",        "tcp",     "-noreset"};
+        },
+        std::chrono::seconds(60));
+    pid_ = pid;
+    if (number.empty()) {
+        stopServer(std::exchange(pid_, -1));
+        return;
+    }
+    display_ = ":" + number;
+    env_.emplace("DISPLAY", display_);
+}
+
+PrivateXServer::~PrivateXServer() {
+    env_.reset();
+    stopServer(pid_);
+}
+
 PrivateSessionBus::~PrivateSessionBus() {
     env_.reset();
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    stopServer(pid_);
 }
 
 bool ensurePrivateSessionBus() {

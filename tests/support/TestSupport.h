@@ -97,6 +97,25 @@ private:
     std::optional<TempDir> config_;
 };
 
+// An X server of this test process's own (Xvfb, 1920x1080, a bare server
+// with no window manager), exported as DISPLAY while it lives: X tests then
+// run the same whatever display the developer's shell has.
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    bool running() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::optional<ScopedEnv> env_;
+};
+
 // Gives this test process a session bus of its own (a private dbus-daemon,
 // inherited by the processes it starts), so tests running in parallel never
 // see each other's signals. Returns false when no dbus-daemon can be started.

@@ -111,6 +111,10 @@ void X11PanelWindowSystem::raiseCoveredPanels() {
         xcb_configure_window(watch_, id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
     }
     xcb_flush(watch_);
+    // Waiting for the replies above may have read another program's map or
+    // restack off the socket into xcb's queue, where the socket notifier
+    // never sees it: look at the queue now, or that window stays on top.
+    drainWatch();
 }
 
 bool X11PanelWindowSystem::isCompositing() const {

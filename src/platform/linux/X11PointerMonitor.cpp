@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace brimlet {
@@ -158,9 +159,19 @@ bool X11PointerMonitor::scrollsNaturally(int64_t deviceID) const {
 void X11PointerMonitor::drain() {
     drainPending_ = false;
     if (!connection_) return;
-    // A burst of raw motion is one move: the position is read once, after it.
+    // Events go out in the server's order, each with the drag count as it
+    // stood then: on a busy machine a press and the drag it starts arrive in
+    // one read, and the press must not already count that drag. A burst of
+    // raw motion is one move, its position read when it is delivered.
     bool moved = false;
-    std::vector<PointerMonitor::EventType> buttons;
+    auto deliverMove = [&] {
+        if (!std::exchange(moved, false) || !onEvent) return;
+        onEvent({leftDown_ ? EventType::leftMouseDragged : EventType::mouseMoved, position()});
+    };
+    auto deliver = [&](EventType type) {
+        deliverMove();
+        if (onEvent) onEvent({type, position()});
+    };
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         uint8_t type = event->response_type & 0x7f;
         if (type == XCB_GE_GENERIC) {
@@ -173,14 +184,17 @@ void X11PointerMonitor::drain() {
                     auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
                     bool press = ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
                     if (raw->detail == 1) {
+                        deliverMove();
                         leftDown_ = press;
-                        buttons.push_back(press ? EventType::leftMouseDown : EventType::leftMouseUp);
+                        deliver(press ? EventType::leftMouseDown : EventType::leftMouseUp);
                     } else if (raw->detail == 3 && press) {
-                        buttons.push_back(EventType::rightMouseDown);
+                        deliver(EventType::rightMouseDown);
                     }
                 }
             }
         } else if (xfixesEventBase_ && type == xfixesEventBase_ + XCB_XFIXES_SELECTION_NOTIFY) {
+            // Moves before the drag took the selection are not part of it.
+            deliverMove();
             ++dragChangeCount_;
         }
         std::free(event);
@@ -191,10 +205,7 @@ void X11PointerMonitor::drain() {
         connection_ = nullptr;
         return;
     }
-    if (!onEvent) return;
-    Point2D p = position();
-    for (EventType button : buttons) onEvent({button, p});
-    if (moved) onEvent({leftDown_ ? EventType::leftMouseDragged : EventType::mouseMoved, p});
+    deliverMove();
 }
 
 }  // namespace brimlet

@@ -5,6 +5,7 @@
 #include "CalendarFixture.h"
 #include "app/calendar/CalendarService.h"
 #include "core/settings/Preferences.h"
+#include "core/storage/BrimletDateCoding.h"
 #include "core/storage/JSONValue.h"
 #include "fakes/MemoryDefaultsStore.h"
 #include "platform/linux/VdirCalendarStore.h"
@@ -227,6 +228,41 @@ public:
 private:
     VdirCalendarStore real_;
 };
+
+TEST_F(CalendarServiceFixture, DaysOfAClockChangeEndAtTheNextMidnight) {
+    // 25 October 2026 has 25 hours in Berlin, 28 March 2027 has 23.
+    collection("work", "Work");
+    item("work", "late",
+         "BEGIN:VEVENT\nUID:late\nSUMMARY:Late call\nDTSTART;TZID=Europe/Berlin:20261025T233000\n"
+         "DTEND;TZID=Europe/Berlin:20261025T234500\nEND:VEVENT\n");
+    item("work", "early",
+         "BEGIN:VEVENT\nUID:early\nSUMMARY:Early train\nDTSTART;TZID=Europe/Berlin:20270329T003000\n"
+         "DTEND;TZID=Europe/Berlin:20270329T010000\nEND:VEVENT\n");
+    collection("tasks", "Tasks");
+    item("tasks", "bins",
+         "BEGIN:VTODO\nUID:bins\nSUMMARY:Bins out\nDUE;TZID=Europe/Berlin:20261025T233000\nEND:VTODO\n");
+    item("tasks", "pack", "BEGIN:VTODO\nUID:pack\nSUMMARY:Pack\nDUE;TZID=Europe/Berlin:20270329T003000\nEND:VTODO\n");
+    useRoot();
+    struct Case {
+        Date now;
+        std::vector<std::string> events;
+        std::vector<std::string> reminders;
+    };
+    const Case cases[] = {
+        {*kBerlin.date(2026, 10, 25, 10), {"Late call"}, {"Bins out"}},
+        {*kBerlin.date(2027, 3, 28, 10), {}, {"Bins out"}},  // overdue since October; the 29th is not today
+    };
+    for (const auto& c : cases) {
+        clock = c.now;
+        make();
+        service->start();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(titles(service->events()), c.events) << BrimletDateCoding::string(c.now);
+        std::vector<std::string> reminders;
+        for (const auto& r : service->reminders()) reminders.push_back(r.title);
+        EXPECT_EQ(reminders, c.reminders) << BrimletDateCoding::string(c.now);
+    }
+}
 
 TEST_F(CalendarServiceFixture, OnlyTheNewestDayIsApplied) {
     meetingDay();

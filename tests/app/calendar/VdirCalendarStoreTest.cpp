@@ -225,6 +225,8 @@ TEST_F(VdirStore, RemindersAreOpenAndDueBeforeTheEndOfTodayOverdueFirstUndatedLa
     item("tasks", "overdue", "BEGIN:VTODO\nUID:o\nSUMMARY:Overdue\nDUE;VALUE=DATE:20260531\nEND:VTODO\n");
     item("tasks", "tomorrow", "BEGIN:VTODO\nUID:m\nSUMMARY:Tomorrow\nDUE;VALUE=DATE:20260602\nEND:VTODO\n");
     item("tasks", "done", "BEGIN:VTODO\nUID:d\nSUMMARY:Done\nDUE;VALUE=DATE:20260601\nSTATUS:COMPLETED\nEND:VTODO\n");
+    item("tasks", "cancelled",
+         "BEGIN:VTODO\nUID:c\nSUMMARY:Cancelled\nDUE;VALUE=DATE:20260601\nSTATUS:CANCELLED\nEND:VTODO\n");
     item("tasks", "untitled", "BEGIN:VTODO\nUID:n\nDUE;VALUE=DATE:20260601\nEND:VTODO\n");
     item("synced", "s", "BEGIN:VTODO\nUID:s\nSUMMARY:Synced\nDUE;VALUE=DATE:20260601\nEND:VTODO\n");
     VdirCalendarStore store{VdirStoreRoot(root())};

@@ -25,8 +25,12 @@ namespace {
 
 struct ServicePanes : SettingsFixture {};
 
+// The services' own bookkeeping, which a reset of the settings must not forget.
+const char* const bookkeepingKeys[] = {"reminders.calendarID", "reminders.lastSync", "tasks.deletedReminderIDs",
+                                       "tasks.lastReminderCheck", "focus.engine"};
+
 TEST_F(ServicePanes, ResetKeepsOnlyTheServicesBookkeepingAndCancelKeepsEverything) {
-    for (std::string_view key : SettingsReset::keptKeys()) defaults->set(key, JSONValue("kept"));
+    for (std::string_view key : bookkeepingKeys) defaults->set(key, JSONValue("kept"));
     prefs.setOpenOnHover(false);
     prefs.setHotkeyToggle(std::nullopt);
     auto view = pane(SettingsPane::general);
@@ -40,7 +44,7 @@ TEST_F(ServicePanes, ResetKeepsOnlyTheServicesBookkeepingAndCancelKeepsEverythin
     GeneralSettings::askToReset() = saved;
     EXPECT_EQ(stored("openOnHover"), std::nullopt);
     EXPECT_EQ(stored("hotkeyToggle"), std::nullopt);
-    for (std::string_view key : SettingsReset::keptKeys()) EXPECT_EQ(stored(key), JSONValue("kept")) << key;
+    for (std::string_view key : bookkeepingKeys) EXPECT_EQ(stored(key), JSONValue("kept")) << key;
     // The window keeps showing the values in memory until the next start.
     EXPECT_FALSE(view->findChild<QCheckBox*>("openOnHover")->isChecked());
     EXPECT_FALSE(prefs.openOnHover());
@@ -74,6 +78,21 @@ TEST_F(ServicePanes, TheClipboardMonitorFollowsPersistenceWithNoPaneShown) {
         QCoreApplication::processEvents();
         return !std::filesystem::exists(history);
     }));
+}
+
+TEST_F(ServicePanes, ClearHistoryKeepsPinnedEntries) {
+    ClipboardMonitor& history = *services.clipboard;
+    for (const char* copied : {"first", "pinned", "last"}) {
+        fakes.pasteboard->copy({{"text/plain"}, {}, copied, std::nullopt});
+        history.poll();
+    }
+    ASSERT_EQ(history.entries().size(), 3u);
+    history.togglePin(history.entries()[1]);
+    auto view = pane(SettingsPane::clipboard);
+    click(view->findChild<QPushButton*>("clearHistory"));
+    ASSERT_EQ(history.entries().size(), 1u);
+    EXPECT_EQ(history.entries()[0].text, "pinned");
+    EXPECT_TRUE(history.entries()[0].isPinned);
 }
 
 TEST_F(ServicePanes, ExclusionsAreTrimmedNeverDoubledAndRemovedOneAtATime) {

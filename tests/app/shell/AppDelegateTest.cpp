@@ -126,6 +126,9 @@ TEST_F(DelegateFixture, HotKeysAreRegisteredAtLaunchAndAgainWhenOneChanges) {
 
 TEST_F(DelegateFixture, TheBookmarkShortcutIsGrabbedOnlyWhereThePageInFrontCanBeRead) {
     const KeyCombo optionB{11, KeyCombo::optionBit, "B"};
+    // Not the first launch: the greeting peek, due 1.2 s after it, would take
+    // the place of the bookmark's on a machine slow enough to reach it.
+    prefs.setHasLaunchedBefore(true);
     prefs.setHotkeyBookmark(optionB);
     fakes.browserPages->unavailable = "Browsers here don't share their page.";
     launch();

@@ -1,6 +1,9 @@
 // The main of every application test: a QApplication on the platform the
 // test folder asks for (offscreen unless the folder tests real X behaviour),
 // in-memory preferences, and a private home so nothing touches the user's files.
+// Tests of real X behaviour get an X server of their own, so the
+// developer's display (its window manager, its clipboard manager) never
+// changes what they see.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,11 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/settings/Preferences.h"
 #include "fakes/MemoryDefaultsStore.h"
 #include "platform/Platform.h"
-#include "support/PrivateDesktop.h"
+#include "support/TestSupport.h"
 
 #ifndef BRIMLET_TEST_QPA
 #define BRIMLET_TEST_QPA "offscreen"
@@ -32,12 +36,11 @@ int main(int argc, char** argv) {
     brimlet::Preferences::setDefaultsOverride(std::make_shared<brimlet::test::MemoryDefaultsStore>());
 
     ::setenv("QT_QPA_PLATFORM", BRIMLET_TEST_QPA, 1);
-#ifdef BRIMLET_TEST_OWN_X_SERVER
-    // A window manager changes focus and stacking for the whole server: these
-    // tests get one of their own, before the application connects.
-    brimlet::test::PrivateXServer xServer;
-    if (!xServer.running()) {
-        std::fprintf(stderr, "no private X server (Xvfb)\n");
+    std::optional<brimlet::test::PrivateXServer> display;
+#ifdef BRIMLET_TEST_OWN_DISPLAY
+    display.emplace();
+    if (!display->running()) {
+        std::fprintf(stderr, "Could not start an X server of the test's own (Xvfb).\n");
         return 1;
     }
 #endif

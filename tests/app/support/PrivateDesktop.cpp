@@ -48,33 +48,6 @@ void end(pid_t pid) {
 
 }  // namespace
 
-PrivateXServer::PrivateXServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                 fds[1]);
-    close(fds[1]);
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        char ch;
-        ssize_t n = read(fds[0], &ch, 1);
-        if (n <= 0 || ch == '\n') break;
-        number += ch;
-    }
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-}
-
-PrivateXServer::~PrivateXServer() {
-    end(pid_);
-}
-
 WindowManager::WindowManager() {
     pid_ = spawn({"openbox", "--sm-disable"});
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -2,6 +2,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QSignalSpy>
+#include <QThread>
 #include <filesystem>
 
 #include "app/tasks/RemindersSync.h"
@@ -231,6 +232,89 @@ TEST_F(SyncFixture, ACommitThatFailsMidwayLeavesNothingToImportTwice) {
     ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
     EXPECT_EQ(listFiles().size(), 9u);
     EXPECT_EQ(tasks->tasks().size(), 5u);  // two local, three imported: nothing twice
+}
+
+TEST_F(SyncFixture, AReplacedListGetsEveryTaskAndDeletesNone) {
+    run();
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    auto before = titles();
+    std::sort(before.begin(), before.end());
+    // The user deletes the synced list; another one with the same title holds other reminders.
+    fs::remove_all(list);
+    list = root / "account/replacement";
+    writeFile(list / "displayname", "BrimletBrimlet");
+    std::string other = fixtures::floatingTodo;
+    other.replace(other.find("floating-1@example.org"), 22, "replacement-1@example.org");
+    other.replace(other.find("Call Mira"), 9, "Book the train");
+    writeFile(list / "other.ics", other);
+    run();
+    ASSERT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
+    EXPECT_EQ(*defaults->object(RemindersSync::calendarIDKey), JSONValue("account/replacement"));
+    auto after = titles();
+    std::sort(after.begin(), after.end());
+    auto expected = before;
+    expected.push_back("Book the train");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+    // Every open task has its reminder in the new list.
+    for (const auto& t : tasks->tasks()) {
+        ASSERT_TRUE(t.reminderID) << t.title;
+        EXPECT_NE(fileOf(t), "") << t.title;
+    }
+    // And the run after it keeps them all.
+    run();
+    EXPECT_EQ(tasks->tasks().size(), expected.size());
+}
+
+TEST_F(SyncFixture, ATaskAnotherProcessAddsDuringASyncIsKept) {
+    run();
+    tasks->rename(*titled(passport), "Local title");
+    // An MCP server adds a task while the run commits its reminder changes.
+    bool added = false;
+    files.beforeStamp = [&](std::string_view) {
+        if (added) return;
+        added = true;
+        BrimletDataStore server{JSONFileStore(data.path())};
+        ASSERT_TRUE(server.changeTasks([](std::vector<TaskItem>& list) {
+            list.emplace_back(makeUUIDString(), "Added by the assistant", false, Date::now());
+            return true;
+        }));
+    };
+    run();
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(titled("Added by the assistant"));
+    EXPECT_TRUE(titled("Local title"));
+    auto onDisk = BrimletDataStore(JSONFileStore(data.path())).loadTasks();
+    EXPECT_TRUE(std::any_of(onDisk.begin(), onDisk.end(),
+                            [](const TaskItem& t) { return t.title == "Added by the assistant"; }));
+    EXPECT_NE(fileOf(*titled("Local title")).find("SUMMARY:Local title"), std::string::npos);
+    // The next run gives it a reminder like any other task.
+    run();
+    ASSERT_TRUE(titled("Added by the assistant"));
+    ASSERT_TRUE(titled("Added by the assistant")->reminderID);
+    EXPECT_NE(fileOf(*titled("Added by the assistant")).find("SUMMARY:Added by the assistant"), std::string::npos);
+}
+
+TEST_F(SyncFixture, AnEditDuringTheFetchIsNeitherLostNorMergedStale) {
+    run();
+    // The user renames a task while the list is being read.
+    bool renamed = false;
+    files.afterRead = [&](std::string_view) {
+        if (renamed) return;
+        renamed = true;
+        auto rename = [&] { tasks->rename(*titled(passport), "Renamed during the read"); };
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            rename();
+        else
+            QMetaObject::invokeMethod(QCoreApplication::instance(), rename, Qt::BlockingQueuedConnection);
+    };
+    run();
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(titled("Renamed during the read"));
+    EXPECT_FALSE(titled(passport));
+    // The run that followed wrote the new title out.
+    EXPECT_NE(fileOf(*titled("Renamed during the read")).find("SUMMARY:Renamed during the read"), std::string::npos);
+    EXPECT_TRUE(std::holds_alternative<RemindersSync::Synced>(sync->state())) << sync->statusText();
 }
 
 // logind on a private system bus: only its own PrepareForSleep(false) syncs.

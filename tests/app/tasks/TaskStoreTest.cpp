@@ -146,7 +146,8 @@ TEST_F(TaskStoreFixture, ReorderMovesByOffsetsAndIgnoresOffsetsOutsideTheList) {
 
 TEST_F(TaskStoreFixture, StartUpRestoresTheBookkeepingAndMigratesOnce) {
     defaults.set(TaskStore::deletedReminderIDsKey, JSONValue::array({"b", 3.0, "a", nullptr}));
-    Date before = Date::now();
+    // The store's clock counts whole milliseconds.
+    Date before = TaskStore::currentTime();
     defaults.set(TaskStore::lastReminderCheckKey, JSONValue(BrimletDateCoding::string(before.adding(-20 * 3600))));
     TaskItem legacy("6F0E3A4C-2B1D-4E5F-8A9B-0C1D2E3F4A5B", "Old", false, at(1, 9));
     legacy.modifiedAt.reset();
@@ -320,6 +321,27 @@ TEST_F(TaskStoreFixture, ReloadAndSyncResultsNeverAnnounceWhatIsUnchanged) {
     store->unlinkReminders();  // nothing linked: the file stays
     EXPECT_EQ(stamp(), unlinked);
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(TaskStoreFixture, ASyncResultNeverSavesOverAListAnotherProcessWrote) {
+    TaskItem mine = task("Mine");
+    ASSERT_TRUE(data.saveTasks({mine}));
+    auto store = makeStore();
+    // The sync read the list, then an MCP server added a task before the result came back.
+    auto synced = store->tasks();
+    synced[0].reminderID = "made-by-the-sync";
+    BrimletDataStore server{JSONFileStore(folder.path())};
+    ASSERT_TRUE(server.changeTasks([&](std::vector<TaskItem>& list) {
+        list.push_back(task("From the assistant"));
+        return true;
+    }));
+    store->applySync(synced, {});
+    auto onDisk = data.loadTasks();
+    ASSERT_EQ(onDisk.size(), 2u);
+    EXPECT_EQ(onDisk[1].title, "From the assistant");
+    // The link the sync made is kept, so the reminder is not imported again.
+    EXPECT_EQ(onDisk[0].reminderID, "made-by-the-sync");
+    EXPECT_EQ(store->tasks(), onDisk);
 }
 
 TEST_F(TaskStoreFixture, PlannerQueriesUseTheStoresClock) {

@@ -104,6 +104,7 @@ TEST(VdirListing, ListsRegularItemFilesOnlyInNameOrder) {
     writeFile(folder / "a.ics", "y");
     writeFile(folder / "displayname", "List");
     writeFile(folder / ".a.ics.tmp", "z");
+    writeFile(folder / ".hidden.ics", "h");  // a peer's half-written file, or one a sync tool hides
     ::symlink((folder / "a.ics").c_str(), (folder / "c.ics").c_str());
     auto listing = VdirListing::of(folder.path());
     ASSERT_TRUE(listing);

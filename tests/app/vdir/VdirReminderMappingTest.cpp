@@ -24,6 +24,37 @@ std::string withLine(const std::string& fixture, const std::string& find, const 
     return text;
 }
 
+// The reminder was made on a trip: its own zone, not the reader's.
+const std::string newYorkTodo =
+    "BEGIN:VCALENDAR\r\n"
+    "VERSION:2.0\r\n"
+    "PRODID:-//Example//Tasks//EN\r\n"
+    "BEGIN:VTIMEZONE\r\n"
+    "TZID:America/New_York\r\n"
+    "BEGIN:DAYLIGHT\r\n"
+    "TZOFFSETFROM:-0500\r\n"
+    "TZOFFSETTO:-0400\r\n"
+    "TZNAME:EDT\r\n"
+    "DTSTART:19700308T020000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+    "END:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\n"
+    "TZOFFSETFROM:-0400\r\n"
+    "TZOFFSETTO:-0500\r\n"
+    "TZNAME:EST\r\n"
+    "DTSTART:19701101T020000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+    "END:STANDARD\r\n"
+    "END:VTIMEZONE\r\n"
+    "BEGIN:VTODO\r\n"
+    "UID:ny-1@example.org\r\n"
+    "DTSTAMP:20261210T100000Z\r\n"
+    "LAST-MODIFIED:20261210T100000Z\r\n"
+    "SUMMARY:Pick up the keys\r\n"
+    "DUE;TZID=America/New_York:20261220T093000\r\n"
+    "END:VTODO\r\n"
+    "END:VCALENDAR\r\n";
+
 TEST(VdirReminderMapping, ReadsTheFieldsOfEachKindOfFile) {
     struct Case {
         const char* what;
@@ -47,6 +78,8 @@ TEST(VdirReminderMapping, ReadsTheFieldsOfEachKindOfFile) {
          utc(2026, 12, 5, 12)},
         {"a UTC due without a title", fixtures::utcUntitledTodo, "Untitled", false, utc(2026, 12, 21, 17), true,
          utc(2026, 12, 10, 10)},
+        {"a due in another zone than the reader's", newYorkTodo, "Pick up the keys", false, utc(2026, 12, 20, 14, 30),
+         true, utc(2026, 12, 10, 10)},
         {"a floating due", fixtures::floatingTodo, "Call Mira", false, utc(2026, 12, 22, 7), true,
          utc(2026, 12, 10, 10)},
     };

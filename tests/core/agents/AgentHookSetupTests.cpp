@@ -75,9 +75,12 @@ TEST_F(AgentHookSetupTest, ConnectOnAFreshMachineCreatesTheFile) {
 
 TEST_F(AgentHookSetupTest, ConnectKeepsTheUsersSettingsAndBacksUpOnce) {
     writeFile(claude, kClaudeSettings);
+    ::chmod(claude.c_str(), 0600);  // it holds a token
+    ::umask(022);
     ASSERT_TRUE(Setup::connect(AgentKind::claude, app));
     std::string backup = claude.string() + ".brimletbrimlet-backup";
     EXPECT_EQ(readFile(backup), kClaudeSettings);
+    EXPECT_EQ(modeOf(backup), 0600u) << "the copy of a private file is private too";
     JSONValue document = parsedFile(claude);
     JSONValue original = *JSONValue::parse(kClaudeSettings);
     for (const char* key : {"model", "env", "permissions"}) EXPECT_EQ(*document[key], *original[key]) << key;

@@ -106,9 +106,17 @@ TEST(DesktopEntryLaunch, OnlyEntriesOfTheApplicationFoldersOrMarkedExecutableMay
 }
 
 TEST(DesktopEntryLaunch, TheCommandFindsTheProgramAndWrapsTerminalEntries) {
-    std::set<std::string> installed = {"/usr/bin/gnome-text-editor", "/usr/bin/htop", "/opt/tool/run"};
+    // A program planted in a relative or empty PATH entry (the folder we happen
+    // to run in) is never the one started.
+    std::set<std::string> installed = {"/usr/bin/gnome-text-editor",
+                                       "/usr/bin/htop",
+                                       "/opt/tool/run",
+                                       "relative/planted",
+                                       "planted",
+                                       "/planted",
+                                       "relative/htop"};
     auto resolve = [&](const std::string& program) {
-        return DesktopEntryLaunch::findProgram(program, "/usr/local/bin:relative:/usr/bin",
+        return DesktopEntryLaunch::findProgram(program, "/usr/local/bin:relative::/usr/bin",
                                                [&](const std::string& p) { return installed.contains(p); });
     };
     auto editor =
@@ -128,6 +136,7 @@ TEST(DesktopEntryLaunch, TheCommandFindsTheProgramAndWrapsTerminalEntries) {
 
     EXPECT_TRUE(DesktopEntryLaunch::command(entry("/opt/tool/run"), "/e.desktop", resolve, std::nullopt));
     EXPECT_FALSE(DesktopEntryLaunch::command(entry("missing-app"), "/e.desktop", resolve, std::nullopt));
+    EXPECT_FALSE(DesktopEntryLaunch::command(entry("planted"), "/e.desktop", resolve, std::nullopt));
     EXPECT_FALSE(DesktopEntryLaunch::command(entry("./run"), "/e.desktop", resolve, std::nullopt));
     DesktopEntry link = entry("xdg-open https://example.org");
     link.type = "Link";

@@ -98,7 +98,11 @@ TEST(ShortcutKeys, CombinationsReadWithThisDesktopsKeyNames) {
 
 TEST(SettingsReset, KeepsExactlyTheServicesBookkeeping) {
     auto defaults = std::make_shared<test::MemoryDefaultsStore>();
-    for (std::string_view key : SettingsReset::keptKeys()) defaults->set(key, JSONValue(std::string(key) + " value"));
+    // Written out here, not taken from the reset: a misspelt key there must fail.
+    const std::vector<std::string_view> bookkeeping{"reminders.calendarID", "reminders.lastSync",
+                                                    "tasks.deletedReminderIDs", "tasks.lastReminderCheck",
+                                                    "focus.engine"};
+    for (std::string_view key : bookkeeping) defaults->set(key, JSONValue(std::string(key) + " value"));
     defaults->set("openOnHover", JSONValue(false));
     defaults->set("hotkeyToggle", JSONValue());
     defaults->set("calendars.root", JSONValue("~/cal"));
@@ -106,13 +110,13 @@ TEST(SettingsReset, KeepsExactlyTheServicesBookkeeping) {
     EXPECT_FALSE(defaults->has("openOnHover"));
     EXPECT_FALSE(defaults->has("hotkeyToggle"));
     EXPECT_FALSE(defaults->has("calendars.root"));
-    EXPECT_EQ(SettingsReset::keptKeys().size(), 5u);
-    for (std::string_view key : SettingsReset::keptKeys())
+    EXPECT_EQ(defaults->values.size(), bookkeeping.size());
+    for (std::string_view key : bookkeeping)
         EXPECT_EQ(defaults->object(key), JSONValue(std::string(key) + " value")) << key;
     // Keys that were never there are not made up.
     auto empty = std::make_shared<test::MemoryDefaultsStore>();
     SettingsReset::resetAll(*empty);
-    for (std::string_view key : SettingsReset::keptKeys()) EXPECT_FALSE(empty->has(key));
+    for (std::string_view key : bookkeeping) EXPECT_FALSE(empty->has(key));
 }
 
 }  // namespace

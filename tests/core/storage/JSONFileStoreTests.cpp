@@ -417,6 +417,7 @@ TEST(JSONFileStore, SavingThroughASymlinkReplacesTheFileItLeadsTo) {
 TEST(BrimletPaths, DataDirectoryRules) {
     ScopedEnv home("HOME", "/home/tester");
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    ScopedEnv unset("BRIMLETBRIMLET_DATA_DIR", std::nullopt);  // a developer's shell may set it
     struct Case {
         std::optional<std::string> setting;
         std::string expected;
