@@ -25,6 +25,24 @@ private:
     std::filesystem::path path_;
 };
 
+// A small file system of its own (a tmpfs; needs the right to mount, which
+// CI's root has), to fill up. mounted() is false where it cannot be made.
+class SmallDisk {
+public:
+    explicit SmallDisk(size_t bytes);
+    ~SmallDisk();
+    bool mounted() const { return mounted_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::filesystem::path operator/(const std::string& name) const { return folder_ / name; }
+    // Takes every free byte with a file of its own; empty() gives them back.
+    void fill();
+    void empty();
+
+private:
+    TempDir folder_;
+    bool mounted_ = false;
+};
+
 // Sets (or with nullopt unsets) an environment variable for the scope.
 class ScopedEnv {
 public:

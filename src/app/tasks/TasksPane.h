@@ -15,6 +15,7 @@ class Preferences;
 class TaskInputField;
 class TaskListView;
 class TaskModePicker;
+class SaveProblemNotice;
 class TaskStore;
 class TaskSummaryCard;
 class TaskWeekBoard;
@@ -40,6 +41,7 @@ public:
     TaskListView* inboxList() const { return inbox_; }
     TaskSummaryCard* summaryCard() const { return summary_; }
     TaskWeekBoard* weekBoard() const { return board_; }
+    SaveProblemNotice* saveNotice() const { return saveNotice_; }
 
     // The picker's slide and the entry chips' coming and going, jumped to
     // their ends (tests and pictures).
@@ -57,6 +59,7 @@ private:
     TaskPaneMode mode_;
 
     TaskModePicker* picker_;
+    SaveProblemNotice* saveNotice_;
     TaskInputField* input_;
     QStackedLayout* stack_;
     QWidget* todayPage_;

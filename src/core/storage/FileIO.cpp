@@ -30,15 +30,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// 2026-12-19T00:30:00.123Z -> 20261219T003000Z
-std::string compactStamp(Date now) {
-    std::string iso = BrimletDateCoding::string(now);
-    std::string out;
-    for (char c : iso.substr(0, 19))
-        if (c != '-' && c != ':') out.push_back(c);
-    return out + "Z";
-}
-
 FileStamp stampFrom(const struct stat& info) {
     return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
                      static_cast<uint64_t>(info.st_size),
@@ -52,6 +43,14 @@ mode_t currentUmask() {
 }
 
 }  // namespace
+
+std::string compactStamp(Date now) {
+    std::string iso = BrimletDateCoding::string(now);
+    std::string out;
+    for (char c : iso.substr(0, 19))
+        if (c != '-' && c != ':') out.push_back(c);
+    return out + "Z";
+}
 
 std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
     struct stat info {};
@@ -171,6 +170,23 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
         ::unlink(pattern.c_str());
         return std::unexpected(errnoText("Could not write", path, error));
     }
+    // The rename lives in the folder: until the folder is on the disk, a
+    // crash of the machine may bring back the old file or no file at all.
+    if (auto synced = syncFolder(folder); !synced) return synced;
+    return {};
+}
+
+std::expected<void, std::string> syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(errnoText("Could not open folder", folder, errno));
+    int result;
+    while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder at all; their renames are as durable as they get.
+    if (result != 0 && error != EINVAL && error != ENOTSUP)
+        return std::unexpected(errnoText("Could not flush folder", folder, error));
     return {};
 }
 

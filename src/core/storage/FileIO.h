@@ -52,7 +52,7 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
 // Writes to a temporary file in the same folder, flushes its data to the disk
 // (fdatasync: the bytes and the size that reads them back, without waiting
-// for the times) and renames it over the target, so a reader sees the old or
+// for the times), renames it over the target and flushes the folder, so a reader sees the old or
 // the new content, never a part. An
 // existing target keeps its permissions, with the owner's read and write
 // added; a new one gets `mode` (less umask unless `exactMode`). A symbolic
@@ -62,6 +62,9 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
                                                      mode_t mode = 0666, bool exactMode = false,
                                                      FileStamp* written = nullptr);
 
+// Flushes the folder's entries (a rename, a new file) to the disk.
+std::expected<void, std::string> syncFolder(const std::filesystem::path& folder);
+
 // Creates the folder and its missing parents; an existing folder is fine.
 std::expected<void, std::string> createDirectories(const std::filesystem::path& path);
 
@@ -70,6 +73,9 @@ std::optional<Date> modificationDate(const std::filesystem::path& path);
 // The path with every symbolic link of its last component followed (a
 // dangling link gives the path it leads to).
 std::filesystem::path followingLinks(const std::filesystem::path& path);
+
+// The UTC time for a file name: 2026-12-19T00:30:00.123Z gives 20261219T003000Z.
+std::string compactStamp(Date now);
 
 // Moves a file that could not be read aside as "<name>.unreadable-<UTC time>"
 // so that the next save does not destroy it; through a link, the file it leads

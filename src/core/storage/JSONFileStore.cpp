@@ -96,6 +96,12 @@ std::expected<FileLock, JSONFileStore::Error> JSONFileStore::lock(std::string_vi
     return FileLock::acquire(url(name));
 }
 
+std::expected<std::optional<FileLock>, JSONFileStore::Error> JSONFileStore::tryLock(std::string_view name) const {
+    auto ensured = ensureDirectory();
+    if (!ensured) return std::unexpected(ensured.error());
+    return FileLock::tryAcquire(url(name));
+}
+
 std::optional<JSONValue> JSONFileStore::loadJSON(std::string_view name, FileIO::FileStamp* stamp) const {
     auto document = loadDocument(name, stamp);
     if (!document) return std::nullopt;

@@ -142,6 +142,8 @@ public:
 
     // Holds the lock of `name` (creating the folder) until the result is dropped.
     std::expected<FileLock, Error> lock(std::string_view name) const;
+    // The same without waiting: nothing while another holder has it.
+    std::expected<std::optional<FileLock>, Error> tryLock(std::string_view name) const;
 
     // "" when the file is missing or not valid UTF-8.
     std::string loadText(std::string_view name) const;
