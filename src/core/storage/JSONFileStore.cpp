@@ -1,6 +1,8 @@
 #include "core/storage/JSONFileStore.h"
 #include "core/storage/UTF8.h"
 
+#include <cstring>
+
 namespace brimlet {
 
 JSONFileStore::JSONFileStore(std::filesystem::path directory) : directory_(std::move(directory)) {}
@@ -45,6 +47,11 @@ void JSONFileStore::keepValue(std::string_view name, const FileIO::FileStamp& st
     kept_.insert_or_assign(std::string(name), KeptValue{stamp, &type, std::move(value)});
 }
 
+bool JSONFileStore::cleanedOnce(std::string_view name) const {
+    std::lock_guard lock(stampsMutex_);
+    return cleaned_.emplace(name).second;
+}
+
 void JSONFileStore::markReadable(std::string_view name, const FileIO::FileStamp& stamp) const {
     std::lock_guard lock(stampsMutex_);
     readableStamps_.insert_or_assign(std::string(name), stamp);
@@ -64,6 +71,9 @@ size_t JSONFileStore::knownSize(std::string_view name) const {
 
 std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::string_view name,
                                                                       std::string_view bytes) const {
+    // Under the file's lock no other write of it is under way: temporaries
+    // of its name are what an interrupted save left. Once per store and file.
+    if (cleanedOnce(name)) FileIO::removeStaleTemporaries(url(name));
     FileIO::FileStamp written;
     auto result = FileIO::writeFileAtomically(url(name), bytes, 0666, false, &written);
     if (result) {
@@ -72,6 +82,10 @@ std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::strin
         if (keepsDecoded_) seenBefore(name, written);
     }
     return result;
+}
+
+JSONFileStore::Error JSONFileStore::readFailure(std::string_view name, int error) {
+    return "Could not read " + std::string(name) + " (" + std::strerror(error) + "); nothing was written over it.";
 }
 
 std::expected<void, JSONFileStore::Error> JSONFileStore::fitsReadLimit(std::string_view name, size_t size) {

@@ -90,6 +90,19 @@ TEST(TrayStore, ADropGivesTextsThenLinksThenFilesInFront) {
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"a note", "https://example.org/", a, b}));
 }
 
+TEST(TrayStore, DroppedLinksOfOtherSchemesAreKeptAsText) {
+    TrayFixture f;
+    std::unique_ptr<QMimeData> links(
+        drop({"javascript:alert(1)", "mailto:a@example.org", "ftp://example.org/f", "steam://run/1"}));
+    f.tray->add(*links);
+    std::map<std::string, TrayItemKind> kinds;
+    for (const auto& item : f.tray->items()) kinds[item.text.value_or("")] = item.kind;
+    EXPECT_EQ(kinds["mailto:a@example.org"], TrayItemKind::url);
+    EXPECT_EQ(kinds["ftp://example.org/f"], TrayItemKind::url);
+    EXPECT_EQ(kinds["javascript:alert(1)"], TrayItemKind::text);
+    EXPECT_EQ(kinds["steam://run/1"], TrayItemKind::text);
+}
+
 TEST(TrayStore, TextsBecomeLinksOnlyByTheLinkRule) {
     struct Case {
         const char* text;
