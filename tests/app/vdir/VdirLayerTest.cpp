@@ -8,6 +8,7 @@
 #include "core/settings/DefaultsStore.h"
 #include "fakes/FakeVdirFileOperations.h"
 #include "fakes/MemoryDefaultsStore.h"
+#include "platform/linux/ICalendarItems.h"
 #include "platform/linux/vdir/ICalDocument.h"
 #include "platform/linux/vdir/VdirBatch.h"
 #include "platform/linux/vdir/VdirScan.h"
@@ -134,6 +135,34 @@ TEST(ICalDocument, KeepsWhatItDoesNotOwnAndWrapsABareComponent) {
 
     EXPECT_FALSE(ICalDocument::parse("this is not a calendar"));
     EXPECT_FALSE(ICalDocument::parse(""));
+}
+
+// A zone whose standard part repeats every second (an invitation is enough
+// to bring one) would have libical expand it without end, pinning a core and
+// growing memory: it is set aside, times in it read by the system's zone of
+// that name, and it is written back untouched.
+TEST(ICalDocument, ATimeZoneThatRepeatsEverySecondIsSetAside) {
+    const std::string runaway =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\n"
+        "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=SECONDLY\r\n"
+        "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+        "BEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=Europe/Berlin:20261220T100000\r\n"
+        "DTEND;TZID=Europe/Berlin:20261220T110000\r\nSUMMARY:Invitation\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto document = ICalDocument::parse(runaway);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->setAsideZones(), 1u);
+    icalcomponent* event = document->master(ICAL_VEVENT_COMPONENT);
+    Calendar utc("UTC", "en_US");
+    auto start = ICalendarItems::instant(event, ICAL_DTSTART_PROPERTY, utc);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(*start, *utc.date(2026, 12, 20, 9, 0));  // Berlin's winter time, from the system's data
+    EXPECT_NE(document->serialize().find("RRULE:FREQ=SECONDLY"), std::string::npos);
+
+    // Real zones (yearly rules) are kept and used.
+    auto berlin = ICalDocument::parse(fixtures::berlinTodo);
+    ASSERT_TRUE(berlin);
+    EXPECT_EQ(berlin->setAsideZones(), 0u);
 }
 
 struct ScanFixture : ::testing::Test {
