@@ -31,6 +31,13 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, error);
 }
 
+std::vector<std::string> namesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& name : listFolder(folder))
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    return names;
+}
+
 SmallDisk::SmallDisk(size_t bytes) {
     std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
     mounted_ = ::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;

@@ -57,6 +57,8 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 std::vector<std::string> listFolder(const std::filesystem::path& path);
+// The names in the folder that begin with `prefix`, sorted.
+std::vector<std::string> namesStartingWith(const std::filesystem::path& folder, const std::string& prefix);
 
 struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal

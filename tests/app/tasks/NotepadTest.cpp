@@ -113,10 +113,9 @@ TEST_F(NotepadFixture, AFailedSaveIsShownAndQuitKeepsTheTextBeside) {
     ASSERT_TRUE(held);
     notes.saveBeforeQuit();
     held->release();
-    bool kept = false;
-    for (const auto& name : test::listFolder(disk.path()))
-        if (name.rfind("notes.md.unsaved-", 0) == 0) kept = test::readFile(disk / name) == "typed on a full disk";
-    EXPECT_TRUE(kept);
+    auto beside = test::namesStartingWith(disk.path(), "notes.md.unsaved-");
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_EQ(test::readFile(disk / beside[0]), "typed on a full disk");
 }
 
 TEST_F(NotepadFixture, AReloadAdoptsTheFileOnlyWhileNothingIsPending) {

@@ -213,15 +213,21 @@ std::vector<std::string> titlesOf(const std::vector<TaskItem>& tasks) {
     return titles;
 }
 
+// A data folder on a small disk of its own, to fill.
+struct SmallDiskFixture : ::testing::Test {
+    test::PlatformFakes fakes;
+    test::SmallDisk disk{256 * 1024};
+    BrimletDataStore data{JSONFileStore(disk.path())};
+    test::MemoryDefaultsStore defaults;
+    void SetUp() override {
+        if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    }
+};
+
 // A full disk: the changes stay shown, are said to be unsaved (one beep),
 // survive a reload after another process's change, and reach the file, with
 // that process's change, once there is room again.
-TEST(TaskStoreSaving, AFailedSaveKeepsTheChangeSaysSoAndSavesItWhenItCan) {
-    test::PlatformFakes fakes;
-    test::SmallDisk disk(256 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
-    BrimletDataStore data{JSONFileStore(disk.path())};
-    test::MemoryDefaultsStore defaults;
+TEST_F(SmallDiskFixture, AFailedSaveKeepsTheChangeSaysSoAndSavesItWhenItCan) {
     ASSERT_TRUE(data.saveTasks({TaskItem(makeUUIDString(), "Kept", false, Date::now())}));
     TaskStore store(data, defaults);
     QSignalSpy stateChanges(&store, &TaskStore::saveStateChanged);
@@ -252,12 +258,7 @@ TEST(TaskStoreSaving, AFailedSaveKeepsTheChangeSaysSoAndSavesItWhenItCan) {
     EXPECT_EQ(saved, store.tasks());
 }
 
-TEST(TaskStoreSaving, ARetryAloneSavesAndDiscardingGivesTheFilesListBack) {
-    test::PlatformFakes fakes;
-    test::SmallDisk disk(256 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
-    BrimletDataStore data{JSONFileStore(disk.path())};
-    test::MemoryDefaultsStore defaults;
+TEST_F(SmallDiskFixture, ARetryAloneSavesAndDiscardingGivesTheFilesListBack) {
     TaskStore store(data, defaults);
     disk.fill();
     store.add("Saved by the retry");
@@ -281,16 +282,11 @@ TEST(TaskStoreSaving, ARetryAloneSavesAndDiscardingGivesTheFilesListBack) {
     ASSERT_TRUE(held);
     store.saveBeforeQuit();
     held->release();
-    bool besideFound = false;
-    for (const auto& name : test::listFolder(disk.path()))
-        if (name.rfind("tasks.json.unsaved-", 0) == 0) {
-            besideFound = true;
-            BrimletDataStore beside{JSONFileStore(disk.path())};
-            auto kept = beside.files().load<std::vector<TaskItem>>(name);
-            ASSERT_TRUE(kept);
-            EXPECT_EQ(titlesOf(*kept), (std::vector<std::string>{"Saved by the retry", "At quit"}));
-        }
-    EXPECT_TRUE(besideFound);
+    auto beside = test::namesStartingWith(disk.path(), "tasks.json.unsaved-");
+    ASSERT_EQ(beside.size(), 1u);
+    auto kept = data.files().load<std::vector<TaskItem>>(beside[0]);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(titlesOf(*kept), (std::vector<std::string>{"Saved by the retry", "At quit"}));
 }
 
 // Another process holding the lock never blocks the main thread: the change
