@@ -249,11 +249,13 @@ bool LibArchiveArchiver::extract(const std::string& archivePath, const std::stri
         archive_entry_copy_pathname(entry, target.c_str());
         // Plain permissions only: set-id and sticky bits never survive.
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+        // Recorded before the write: a refused header may have made the folders already.
+        made.insert(made.end(), parents.rbegin(), parents.rend());
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK) {
             ok = false;
+            if (!existed && fs::exists(fs::symlink_status(target, ec))) made.push_back(target);
             continue;
         }
-        made.insert(made.end(), parents.rbegin(), parents.rend());
         if (!existed) made.push_back(target);
         if (link) {
             // The new link may turn an earlier dangling one into a way out.
