@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,30 @@ TEST(ICalDocument, ATimeZoneThatRepeatsEverySecondIsSetAside) {
     auto berlin = ICalDocument::parse(fixtures::berlinTodo);
     ASSERT_TRUE(berlin);
     EXPECT_EQ(berlin->setAsideZones(), 0u);
+}
+
+// A rule of minutes from long before the range is expanded from its last
+// step before it, on the rule's own beat, not walked minute by minute.
+TEST(ICalendarItems, ARuleOfMinutesFromCenturiesAgoStaysOnItsBeat) {
+    auto document = ICalDocument::parse(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\nUID:m\r\n"
+        "DTSTART:19130610T100000Z\r\nDURATION:PT1M\r\nRRULE:FREQ=MINUTELY;INTERVAL=7\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(document);
+    Calendar utc("UTC", "en_US");
+    ICalendarItems::Series series{document->master(ICAL_VEVENT_COMPONENT), {}};
+    Date from = *utc.date(2026, 6, 1, 12, 0), to = *utc.date(2026, 6, 1, 13, 0);
+    ICalendarItems::Budget budget;
+    auto occurrences = ICalendarItems::expand(series, from, to, utc, budget);
+    ASSERT_GE(occurrences.size(), 8u);
+    ASSERT_LE(occurrences.size(), 9u);
+    Date start = *utc.date(1913, 6, 10, 10, 0);
+    for (const auto& occurrence : occurrences) {
+        double offset = occurrence.start.secondsSince(start);
+        EXPECT_EQ(std::fmod(offset, 420.0), 0.0);
+        EXPECT_GE(occurrence.end, from);
+        EXPECT_LT(occurrence.start, to);
+    }
 }
 
 struct ScanFixture : ::testing::Test {
