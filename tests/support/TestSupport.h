@@ -25,6 +25,24 @@ private:
     std::filesystem::path path_;
 };
 
+// A small file system of its own (a tmpfs; needs the right to mount, which
+// CI's root has), to fill up. mounted() is false where it cannot be made.
+class SmallDisk {
+public:
+    explicit SmallDisk(size_t bytes);
+    ~SmallDisk();
+    bool mounted() const { return mounted_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::filesystem::path operator/(const std::string& name) const { return folder_ / name; }
+    // Takes every free byte with a file of its own; empty() gives them back.
+    void fill();
+    void empty();
+
+private:
+    TempDir folder_;
+    bool mounted_ = false;
+};
+
 // Sets (or with nullopt unsets) an environment variable for the scope.
 class ScopedEnv {
 public:
@@ -39,6 +57,8 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 std::vector<std::string> listFolder(const std::filesystem::path& path);
+// The names in the folder that begin with `prefix`, sorted.
+std::vector<std::string> namesStartingWith(const std::filesystem::path& folder, const std::string& prefix);
 
 struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QBuffer>
+#include <QImageReader>
 
 #include "core/items/ClipboardHistoryLogic.h"
 #include "core/items/ItemID.h"
@@ -176,7 +177,7 @@ void ClipboardMonitor::publish(std::vector<ClipboardEntry> entries) {
 void ClipboardMonitor::deleteImagesNoLongerNamed(const std::vector<ClipboardEntry>& gone) {
     for (const auto& e : gone) {
         if (!e.imageFileName || names(entries_, *e.imageFileName)) continue;
-        imageCache_.erase(*e.imageFileName);
+        thumbnails_.erase(*e.imageFileName);
         // Only names the monitor makes: an edited file can point nowhere else.
         if (!ClipboardHistoryLogic::isImageFileName(*e.imageFileName)) continue;
         std::error_code ec;
@@ -200,11 +201,12 @@ void ClipboardMonitor::copy(const ClipboardEntry& entry) {
             pasteboard_.writeFiles(entry.filePaths.value_or(std::vector<std::string>{}));
             break;
         case ClipboardKind::image: {
-            QImage picture = image(entry);
-            QByteArray png;
-            QBuffer buffer(&png);
-            if (!picture.isNull() && buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"))
-                pasteboard_.writePNG(png.toStdString());
+            // The stored file is the PNG itself: copied back without decoding it.
+            std::optional<std::string> bytes;
+            if (entry.imageFileName && ClipboardHistoryLogic::isImageFileName(*entry.imageFileName))
+                bytes = FileIO::readFile(imagesFolder() / *entry.imageFileName);
+            if (bytes && isPNG(*bytes) && !image(entry).isNull())
+                pasteboard_.writePNG(*bytes);
             else
                 pasteboard_.clear();
             break;
@@ -227,15 +229,27 @@ void ClipboardMonitor::copy(const ClipboardEntry& entry) {
 }
 
 QImage ClipboardMonitor::image(const ClipboardEntry& entry) {
-    if (!entry.imageFileName) return {};
-    if (auto it = imageCache_.find(*entry.imageFileName); it != imageCache_.end()) return it->second;
-    if (!ClipboardHistoryLogic::isImageFileName(*entry.imageFileName)) return {};
+    if (!entry.imageFileName || !ClipboardHistoryLogic::isImageFileName(*entry.imageFileName)) return {};
     auto bytes = FileIO::readFile(imagesFolder() / *entry.imageFileName);
     if (!bytes) return {};
-    QImage loaded = QImage::fromData(QByteArray::fromStdString(*bytes), "PNG");
-    if (loaded.isNull()) return {};
-    imageCache_.emplace(*entry.imageFileName, loaded);
-    return loaded;
+    return QImage::fromData(QByteArray::fromStdString(*bytes), "PNG");
+}
+
+QImage ClipboardMonitor::thumbnail(const ClipboardEntry& entry) {
+    if (!entry.imageFileName || !ClipboardHistoryLogic::isImageFileName(*entry.imageFileName)) return {};
+    if (auto it = thumbnails_.find(*entry.imageFileName); it != thumbnails_.end()) return it->second;
+    auto bytes = FileIO::readFile(imagesFolder() / *entry.imageFileName);
+    if (!bytes) return {};
+    QByteArray data = QByteArray::fromStdString(*bytes);
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "PNG");
+    QSize size = reader.size();
+    if (size.isValid() && (size.width() > thumbnailSide || size.height() > thumbnailSide))
+        reader.setScaledSize(size.scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage small = reader.read();
+    if (small.isNull()) return {};
+    thumbnails_.emplace(*entry.imageFileName, small);
+    return small;
 }
 
 void ClipboardMonitor::togglePin(const ClipboardEntry& entry) {

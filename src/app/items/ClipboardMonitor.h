@@ -40,7 +40,12 @@ public:
     const std::vector<ClipboardEntry>& entries() const { return entries_; }
 
     void copy(const ClipboardEntry& entry);
+    // The stored image at full size, decoded from its file on each call.
     QImage image(const ClipboardEntry& entry);
+    // The image scaled to fit `thumbnailSide` pixels, decoded at that size
+    // and kept: a long history of large images costs thumbnails, not bitmaps.
+    QImage thumbnail(const ClipboardEntry& entry);
+    static constexpr int thumbnailSide = 96;
     void togglePin(const ClipboardEntry& entry);
     void remove(const ClipboardEntry& entry);  // delete(_:)
     void clear(bool keepPinned);
@@ -77,7 +82,7 @@ private:
     Debouncer saveDebouncer_{this};
     int64_t lastChangeCount_ = 0;
     std::optional<int64_t> ignoredChangeCount_;
-    std::map<std::string, QImage, std::less<>> imageCache_;
+    std::map<std::string, QImage, std::less<>> thumbnails_;
 };
 
 }  // namespace brimlet

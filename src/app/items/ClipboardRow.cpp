@@ -80,7 +80,7 @@ QPixmap ClipboardRow::thumbnail(const ClipboardEntry& entry, ClipboardMonitor& c
             return pixmap;
         }
         case ClipboardKind::image: {
-            QImage image = clipboard.image(entry);
+            QImage image = clipboard.thumbnail(entry);
             if (image.isNull()) return iconThumbnail("photo", dpr);
             QPixmap pixmap(QSize(kThumb, kThumb) * dpr);
             pixmap.setDevicePixelRatio(dpr);

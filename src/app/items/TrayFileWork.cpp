@@ -146,7 +146,10 @@ std::optional<std::string> extract(Archiver& archiver, const std::string& archiv
     std::string base = ItemPath::baseName(ItemPath::lastComponent(archive));
     auto target = claimUniquePath(folder, base, "", Claim::folder);
     if (!target) return std::nullopt;
-    if (!archiver.extract(archive, *target)) return std::nullopt;
+    if (!archiver.extract(archive, *target)) {
+        removeAll(*target);  // a refused or failed extraction leaves no partial folder
+        return std::nullopt;
+    }
 
     std::vector<TrayLogic::ExtractedEntry> entries;
     for (fs::directory_iterator it(*target, ec), end; !ec && it != end; it.increment(ec)) {

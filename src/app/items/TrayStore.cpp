@@ -47,7 +47,9 @@ TrayItem TrayStore::fileItem(std::string path) const {
 void TrayStore::add(const QMimeData& drop) {
     ItemProviderLoader::Loaded loaded = ItemProviderLoader::load(drop);
     addFiles(loaded.files);
-    for (const auto& link : loaded.links) addLink(link);
+    // Any other scheme (javascript:, a custom handler) is kept as plain text,
+    // never as a link a click would open.
+    for (const auto& link : loaded.links) TrayLogic::isOpenableLink(link) ? addLink(link) : addText(link);
     for (const auto& text : loaded.texts) addText(text);
 }
 

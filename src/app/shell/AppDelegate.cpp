@@ -294,7 +294,8 @@ void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
     if (services_.focus) services_.focus->persistState();
-    if (services_.notes) services_.notes->saveNow();
+    if (services_.notes) services_.notes->saveBeforeQuit();
+    if (services_.tasks) services_.tasks->saveBeforeQuit();
     // Then the agent bridge's status
     // file goes, so hook processes waiting on this application stop waiting,
     // and the agent monitor's tick stops.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,27 @@ bool choosePlatform() {
     return true;
 }
 
+// Qt, GLib, the bus, the camera and the sound server each open descriptors,
+// and GLib aborts when it cannot: the soft limit goes up to the hard one,
+// and a limit still below what the tabs need is said at once, before any
+// text could be typed and lost.
+constexpr rlim_t neededDescriptors = 128;
+
+bool raiseDescriptorLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return true;
+    if (limit.rlim_cur < limit.rlim_max) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur >= neededDescriptors) return true;
+    std::fprintf(stderr,
+                 "BrimletBrimlet: only %llu files may be open at once (ulimit -n); it needs at least %llu.\n",
+                 static_cast<unsigned long long>(limit.rlim_cur), static_cast<unsigned long long>(neededDescriptors));
+    return false;
+}
+
 }  // namespace
 
 static bool hasSessionBus() {
@@ -58,6 +81,7 @@ static void refuseBusAutolaunch() {
 }
 
 int run(int argc, char** argv) {
+    if (!raiseDescriptorLimit()) return 1;
     if (!choosePlatform()) return 1;
     refuseBusAutolaunch();
     QApplication app(argc, argv);

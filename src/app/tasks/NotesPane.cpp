@@ -15,6 +15,7 @@
 #include "app/shell/Theme.h"
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/NotesTextView.h"
+#include "app/tasks/SaveProblemNotice.h"
 #include "app/tasks/TaskStore.h"
 #include "core/tasks/NoteCommands.h"
 
@@ -60,6 +61,14 @@ NotesPane::NotesPane(NotesStore& notes, TaskStore& tasks, QWidget* parent)
     connect(copy, &QAbstractButton::clicked, this, [this] { copyAll(); });
     header->addWidget(copy);
     column->addLayout(header);
+    saveNotice_ = new SaveProblemNotice(this);
+    column->addWidget(saveNotice_);
+    connect(&notes_, &NotesStore::saveProblemChanged, this,
+            [this] {
+                saveNotice_->setProblem(QString::fromStdString(notes_.saveProblem()));
+                layout()->activate();
+                layoutCard();
+            });
     column->addStretch(1);  // the card fills the rest (placed in layoutCard)
 
     editor_ = new NotesTextView(this);
@@ -141,7 +150,7 @@ void NotesPane::flash(const QString& message) {
 }
 
 void NotesPane::layoutCard() {
-    int top = hint_->geometry().bottom() + 7;
+    int top = (saveNotice_->isHidden() ? hint_ : static_cast<QWidget*>(saveNotice_))->geometry().bottom() + 7;
     if (top < 24) top = 30;
     card_ = QRect(0, top, width(), height() - top);
     QRect inner = card_.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);

@@ -8,6 +8,7 @@ namespace brimlet {
 
 class NotesStore;
 class NotesTextView;
+class SaveProblemNotice;
 class TaskStore;
 
 // The Notes tab: the "Notepad" header with a short confirmation flash, the
@@ -39,6 +40,7 @@ private:
     TaskStore& tasks_;
     NotesTextView* editor_;
     QLabel* flash_;
+    SaveProblemNotice* saveNotice_;
     QLabel* hint_;
     QLabel* placeholder_;
     QRect card_;

@@ -1,6 +1,7 @@
 #include "app/tasks/NotesStore.h"
 
 #include <QPointer>
+#include <algorithm>
 
 #include "core/storage/BrimletDateCoding.h"
 #include "core/storage/FileIO.h"
@@ -20,8 +21,14 @@ void NotesStore::setText(std::string text) {
     text_ = std::move(text);
     Q_EMIT textChanged();
     if (isReloading_) return;
+    // The pause after the last key, but never later than the longest delay
+    // after the first unsaved one: a crash mid-typing loses two seconds at most.
+    auto now = std::chrono::steady_clock::now();
+    if (!unsavedSince_) unsavedSince_ = now;
+    double waited = std::chrono::duration<double>(now - *unsavedSince_).count();
+    double delay = std::clamp(longestDelay - waited, 0.0, saveDelay);
     QPointer<NotesStore> self(this);
-    saveDebouncer_.schedule(saveDelay, [self] {
+    saveDebouncer_.schedule(delay, [self] {
         if (self) self->saveNow();
     });
 }
@@ -44,11 +51,7 @@ std::optional<std::string> NotesStore::withAppend(const std::string& disk) const
 }
 
 void NotesStore::keepConflict(const std::string& disk) {
-    std::string stamp = BrimletDateCoding::string(Date::now());
-    std::string compact;
-    for (char c : stamp.substr(0, 19))
-        if (c != '-' && c != ':') compact.push_back(c);
-    auto path = store_.files().url(std::string(BrimletFile::notes) + ".conflict-" + compact + "Z");
+    auto path = store_.files().url(std::string(BrimletFile::notes) + ".conflict-" + FileIO::compactStamp(Date::now()));
     (void)FileIO::writeFileAtomically(path, disk, 0600);
 }
 
@@ -71,6 +74,7 @@ void NotesStore::saveNow() {
         // Never written without the lock, which could overwrite another
         // writer's append: the text stays here and the save is tried again.
         SystemLog::write("BrimletBrimlet: the notepad was not saved: " + saved.error());
+        setSaveProblem(saved.error());
         QPointer<NotesStore> self(this);
         saveDebouncer_.schedule(retryDelay, [self] {
             if (self) self->saveNow();
@@ -78,6 +82,24 @@ void NotesStore::saveNow() {
         return;
     }
     base_ = text_;
+    unsavedSince_.reset();
+    setSaveProblem({});
+}
+
+void NotesStore::setSaveProblem(std::string problem) {
+    if (problem == saveProblem_) return;
+    saveProblem_ = std::move(problem);
+    Q_EMIT saveProblemChanged();
+}
+
+void NotesStore::saveBeforeQuit() {
+    saveNow();
+    if (saveProblem_.empty()) return;
+    saveDebouncer_.cancel();
+    auto path = store_.files().url(std::string(BrimletFile::notes) + ".unsaved-" + FileIO::compactStamp(Date::now()));
+    auto written = FileIO::writeFileAtomically(path, text_, 0600);
+    SystemLog::write(written ? "BrimletBrimlet: the unsaved notepad was written to " + path.string()
+                             : "BrimletBrimlet: the unsaved notepad is lost: " + written.error());
 }
 
 void NotesStore::reloadFromDisk() {

@@ -1,7 +1,10 @@
 #include "app/tasks/TaskStore.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 #include <unordered_set>
+#include <thread>
 
 #include "app/shell/Haptics.h"
 #include "app/shell/Notifier.h"
@@ -39,10 +42,37 @@ std::set<std::string> storedStrings(const DefaultsStore& defaults, std::string_v
     return strings;
 }
 
+const TaskItem* findTask(const std::vector<TaskItem>& tasks, const std::string& id) {
+    auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskItem& task) { return task.id == id; });
+    return it == tasks.end() ? nullptr : &*it;
+}
+
+// Our unsaved changes (`ours` against `base`, the list they were made over)
+// laid over `disk`, the list another process saved since: a task we changed
+// or added is ours, one we removed goes, everything else is the file's.
+std::vector<TaskItem> keepingChanges(const std::vector<TaskItem>& disk, const std::vector<TaskItem>& base,
+                                     const std::vector<TaskItem>& ours) {
+    if (disk == base) return ours;
+    std::vector<TaskItem> merged;
+    merged.reserve(disk.size() + ours.size());
+    for (const auto& task : disk) {
+        const TaskItem* mine = findTask(ours, task.id);
+        const TaskItem* before = findTask(base, task.id);
+        if (!mine) {
+            if (!before) merged.push_back(task);  // new in the file
+            continue;                            // removed here
+        }
+        merged.push_back(before && *before == *mine ? task : *mine);
+    }
+    for (const auto& task : ours)
+        if (!findTask(base, task.id) && !findTask(disk, task.id)) merged.push_back(task);
+    return merged;
+}
+
 }  // namespace
 
 TaskStore::TaskStore(const BrimletDataStore& store, DefaultsStore& defaults, QObject* parent)
-    : QObject(parent), store_(store), defaults_(defaults) {
+    : QObject(parent), store_(store), defaults_(defaults), retry_(this) {
     Date now = clock();
     Calendar cal = calendar();
     Date stored = storedDate(defaults_, lastReminderCheckKey).value_or(now);
@@ -52,11 +82,11 @@ TaskStore::TaskStore(const BrimletDataStore& store, DefaultsStore& defaults, QOb
     if (TaskListLogic::migrateLegacy(loaded, now, cal)) {
         // Migrated and saved under the lock, from the file as it is then;
         // without the lock, migrated here only and saved by the next change.
-        if (auto held = lockFile()) {
+        if (auto held = tryLockFile()) {
             loaded = load();
             TaskListLogic::migrateLegacy(loaded, now, cal);
             adopt(std::move(loaded));
-            save(*held);
+            (void)save(*held);
             return;
         }
     }
@@ -78,26 +108,26 @@ std::vector<TaskItem> TaskStore::load() {
     return loaded;
 }
 
-void TaskStore::save(const FileLock& held) {
-    // A failed save is ignored: the list keeps the change and the next change
-    // writes the whole file again.
+std::expected<void, std::string> TaskStore::save(const FileLock& held) {
     const JSONFileStore& files = store_.files();
     // Only the tasks that changed since the last save are encoded again.
     auto text = fileText_.text(tasks_);
-    if (!text) return;
+    if (!text) return std::unexpected(std::string("The tasks could not be written as JSON"));
     auto saved = files.saveJSONText(std::move(*text), BrimletFile::tasks, held,
                                     [](JSONView json) { return fromJSON<std::vector<TaskItem>>(json).has_value(); });
-    if (saved) knownStamp_ = FileIO::stampOf(files.url(BrimletFile::tasks));
+    if (!saved) return saved;
+    knownStamp_ = FileIO::stampOf(files.url(BrimletFile::tasks));
+    return {};
 }
 
-std::optional<FileLock> TaskStore::lockFile() const {
-    // Nothing is written without the lock (no folder can be made, a writer
-    // stuck past the wait): a write read before it could lose another's change.
-    auto held = store_.files().lock(BrimletFile::tasks);
+std::optional<FileLock> TaskStore::tryLockFile(bool* busy) {
+    if (busy) *busy = false;
+    auto held = store_.files().tryLock(BrimletFile::tasks);
     if (!held) {
-        SystemLog::write("BrimletBrimlet: tasks.json was not changed: " + held.error());
+        SystemLog::write("BrimletBrimlet: tasks.json was not saved: " + held.error());
         return std::nullopt;
     }
+    if (!*held && busy) *busy = true;
     return std::move(*held);
 }
 
@@ -118,14 +148,134 @@ void TaskStore::queueDroppedReminders(const std::vector<TaskItem>& loaded) {
     if (queued) persistDeleted();
 }
 
+void TaskStore::setSaveProblem(std::string problem) {
+    bool changed = problem != saveProblem_;
+    saveProblem_ = std::move(problem);
+    if (changed) Q_EMIT saveStateChanged();
+}
+
+void TaskStore::saveFailed(const std::string& problem) {
+    SystemLog::write("BrimletBrimlet: tasks.json was not saved: " + problem);
+    // One beep when saving starts failing, not one per try.
+    if (saveProblem_.empty()) Platform::sounds().beep();
+    setSaveProblem(problem);
+    scheduleRetry();
+}
+
+void TaskStore::scheduleRetry() {
+    QPointer<TaskStore> self(this);
+    retry_.schedule(retryDelay, [self] {
+        if (self) self->saveWhenPossible();
+    });
+}
+
+void TaskStore::flush(const FileLock& held) {
+    if (!base_) return;
+    bool changedOnDisk = fileChangedSinceLastAccess();
+    std::vector<TaskItem> disk = changedOnDisk ? load() : *base_;
+    std::vector<TaskItem> merged = keepingChanges(disk, *base_, tasks_);
+    if (merged != tasks_) publish(merged, true);
+    auto saved = save(held);
+    if (!saved) {
+        base_ = std::move(disk);  // what the file holds now, under our changes
+        saveFailed(saved.error());
+        return;
+    }
+    base_.reset();
+    retry_.cancel();
+    setSaveProblem({});
+    Q_EMIT saveStateChanged();
+    if (onChange) onChange();
+}
+
+std::vector<TaskItem> TaskStore::keepingUnsaved(std::vector<TaskItem> disk) {
+    if (!base_) return disk;
+    std::vector<TaskItem> merged = keepingChanges(disk, *base_, tasks_);
+    base_ = std::move(disk);
+    return merged;
+}
+
+void TaskStore::saveWhenPossible() {
+    if (!base_ || waitingForLock_) return;
+    bool busy = false;
+    auto held = tryLockFile(&busy);
+    if (held) {
+        flush(*held);
+        return;
+    }
+    if (busy)
+        waitForLock();
+    else
+        saveFailed("tasks.json could not be locked");
+}
+
+void TaskStore::waitForLock() {
+    // The wait for another writer runs on a thread of its own; the lock it
+    // gets comes back to the main thread, which saves under it.
+    waitingForLock_ = true;
+    QPointer<TaskStore> self(this);
+    std::filesystem::path path = store_.files().url(BrimletFile::tasks);
+    std::thread([self, path] {
+        auto held = FileLock::acquire(path);
+        auto result = std::make_shared<std::expected<FileLock, FileLock::Error>>(std::move(held));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result] {
+                if (!self) return;  // the lock goes with `result`
+                self->waitingForLock_ = false;
+                if (*result)
+                    self->flush(**result);
+                else
+                    self->saveFailed(result->error());
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void TaskStore::saveNow(std::chrono::milliseconds wait) {
+    if (!base_) return;
+    retry_.cancel();
+    auto ensured = store_.files().ensureDirectory();
+    auto held = ensured ? FileLock::acquire(store_.files().url(BrimletFile::tasks), wait)
+                        : std::expected<FileLock, FileLock::Error>(std::unexpected(ensured.error()));
+    if (!held) {
+        saveFailed(held.error());
+        return;
+    }
+    flush(*held);
+}
+
+void TaskStore::discardUnsavedChanges() {
+    if (!base_) return;
+    base_.reset();
+    retry_.cancel();
+    setSaveProblem({});
+    std::vector<TaskItem> loaded = load();
+    if (loaded != tasks_) publish(std::move(loaded), true);
+    Q_EMIT saveStateChanged();
+}
+
+void TaskStore::saveBeforeQuit() {
+    saveNow(std::chrono::seconds(2));
+    if (!base_) return;
+    // Beside the file, in the file's own format, so the user can bring it back.
+    auto text = fileText_.text(tasks_);
+    if (!text) return;
+    auto path = store_.files().url(std::string(BrimletFile::tasks) + ".unsaved-" + FileIO::compactStamp(Date::now()));
+    auto written = FileIO::writeFileAtomically(path, *text, 0600);
+    SystemLog::write(written ? "BrimletBrimlet: unsaved tasks were written to " + path.string()
+                             : "BrimletBrimlet: unsaved tasks are lost: " + written.error());
+}
+
 bool TaskStore::refreshIfFileChanged() {
     if (!fileChangedSinceLastAccess()) return false;
-    std::vector<TaskItem> loaded = load();
-    if (loaded == tasks_) return false;
+    std::vector<TaskItem> loaded = keepingUnsaved(load());
     queueDroppedReminders(loaded);
-    publish(std::move(loaded), true);
-    if (onChange) onChange();
-    return true;
+    bool differs = loaded != tasks_;
+    if (differs) publish(std::move(loaded), true);
+    saveWhenPossible();
+    if (differs && onChange) onChange();
+    return differs;
 }
 
 bool TaskStore::fileChangedSinceLastAccess() const {
@@ -144,14 +294,13 @@ void TaskStore::publish(std::vector<TaskItem> tasks, bool animated) {
 
 void TaskStore::mutate(bool animated, const std::function<void(std::vector<TaskItem>&)>& body) {
     // Another process wrote the file since: the change applies to its list.
-    // The lock keeps other writers out from this read to the rename.
-    auto held = lockFile();
-    if (!held) {
-        Platform::sounds().beep();  // the change is not made, and the list shows it
-        return;
-    }
+    // The lock keeps other writers out from this read to the rename; while
+    // another holds it, the change is made here and saved once it frees.
+    bool busy = false;
+    std::optional<FileLock> held;
+    if (!base_) held = tryLockFile(&busy);
     std::optional<std::vector<TaskItem>> fresh;
-    if (fileChangedSinceLastAccess()) {
+    if (held && fileChangedSinceLastAccess()) {
         fresh = load();
         queueDroppedReminders(*fresh);
     }
@@ -167,12 +316,24 @@ void TaskStore::mutate(bool animated, const std::function<void(std::vector<TaskI
         }
         return;
     }
+    bool wasUnsaved = base_.has_value();
+    if (!base_) base_ = base;  // the file's list as the change found it
     fileText_.follow(tasks_, spare_);
     std::swap(tasks_, spare_);
     Q_EMIT tasksChanged(animated);
-    save(*held);
-    held.reset();
-    if (onChange) onChange();
+    if (!wasUnsaved) Q_EMIT saveStateChanged();
+    if (held) {
+        flush(*held);
+        return;
+    }
+    if (wasUnsaved) {
+        saveWhenPossible();  // joins the changes already waiting
+        return;
+    }
+    if (busy)
+        waitForLock();
+    else
+        saveFailed("tasks.json could not be locked");
 }
 
 std::optional<TaskItem> TaskStore::add(std::string_view typed, std::optional<Date> defaultDay) {
@@ -331,12 +492,14 @@ void TaskStore::saveReminderCheck() {
 }
 
 void TaskStore::reloadFromDisk() {
-    std::vector<TaskItem> loaded = load();
-    if (loaded != tasks_) {
-        queueDroppedReminders(loaded);
-        publish(std::move(loaded), true);
-        if (onChange) onChange();
-    }
+    // Unsaved changes are never replaced by a reload: they stay over the
+    // file's list, and the save is tried again.
+    std::vector<TaskItem> loaded = keepingUnsaved(load());
+    queueDroppedReminders(loaded);
+    bool differs = loaded != tasks_;
+    if (differs) publish(std::move(loaded), true);
+    saveWhenPossible();
+    if (differs && onChange) onChange();
     checkReminders();
 }
 
@@ -345,7 +508,15 @@ void TaskStore::applySync(std::vector<TaskItem> tasks, const std::set<std::strin
         for (const auto& id : deletedHandled) deletedReminderIDs_.erase(id);
         persistDeleted();
     }
-    auto held = lockFile();
+    if (base_) {
+        // The sync worked on the list as shown, unsaved changes included; its
+        // result joins them and is saved with them.
+        if (tasks == tasks_) return;
+        publish(std::move(tasks), true);
+        saveWhenPossible();
+        return;
+    }
+    auto held = tryLockFile();
     if (!held) return;  // the next run of the sync makes the same changes
     if (fileChangedSinceLastAccess()) {
         // Another process wrote the file after the sync read the list: keep
@@ -360,14 +531,14 @@ void TaskStore::applySync(std::vector<TaskItem> tasks, const std::set<std::strin
         }
         bool differs = fresh != tasks_;
         publish(std::move(fresh), true);
-        save(*held);
+        (void)save(*held);
         held.reset();
         if (differs && onChange) onChange();
         return;
     }
     if (tasks == tasks_) return;
     publish(std::move(tasks), true);
-    save(*held);
+    (void)save(*held);
 }
 
 void TaskStore::unlinkReminders() {
@@ -375,12 +546,19 @@ void TaskStore::unlinkReminders() {
     persistDeleted();
     bool linked = std::any_of(tasks_.begin(), tasks_.end(), [](const TaskItem& task) { return task.reminderID; });
     if (!linked) return;
-    auto held = lockFile();
+    if (base_) {
+        std::vector<TaskItem> unlinked = tasks_;
+        for (auto& task : unlinked) task.reminderID.reset();
+        publish(std::move(unlinked), false);
+        saveWhenPossible();
+        return;
+    }
+    auto held = tryLockFile();
     if (!held) return;
     std::vector<TaskItem> unlinked = fileChangedSinceLastAccess() ? load() : tasks_;
     for (auto& task : unlinked) task.reminderID.reset();
     publish(std::move(unlinked), false);
-    save(*held);
+    (void)save(*held);
 }
 
 void TaskStore::persistDeleted() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/shell/Debouncer.h"
 #include "app/shell/RepeatingTimer.h"
 #include "app/tasks/TaskFileText.h"
 #include "core/storage/BrimletDataStore.h"
@@ -27,8 +29,12 @@ class DefaultsStore;
 // to tasks.json and announced (onChange). Other processes (the MCP server)
 // write tasks.json too: a change never saves over a file someone else wrote
 // since the store last read or wrote it; the store reads it again and applies
-// the change to what is there. Nothing is changed without the file's lock: a
-// change that cannot have it in time is not made, with a beep. Main thread only.
+// the change to what is there. Nothing is saved without the file's lock, and
+// the main thread never waits for it: while another process holds it, the
+// change shows at once and is saved when the lock frees. A change whose save
+// failed (a full disk, the lock held too long) stays in the list, is tried
+// again, and survives reloads until it is saved or discarded; saveProblem()
+// says why. Main thread only.
 class TaskStore final : public QObject {
     Q_OBJECT
 public:
@@ -81,8 +87,24 @@ public:
     // reminder came due).
     void saveReminderCheck();
 
-    // Reads tasks.json again after another process changed it.
+    // Reads tasks.json again after another process changed it; changes not
+    // yet saved are kept over it.
     void reloadFromDisk();
+
+    // Changes shown but not yet on the disk.
+    bool hasUnsavedChanges() const { return base_.has_value(); }
+    // Why the last save failed, "" while nothing failed (a wait for the lock
+    // is no failure until it lasts longer than the lock's usual wait).
+    const std::string& saveProblem() const { return saveProblem_; }
+    // Tries to save what is unsaved now, once, waiting up to `wait` for the lock.
+    void saveNow(std::chrono::milliseconds wait = FileLock::defaultWait);
+    // Gives up the unsaved changes: the list becomes the file's again.
+    void discardUnsavedChanges();
+    // At quit: saves, else writes the list beside tasks.json
+    // ("tasks.json.unsaved-<UTC time>") so nothing is lost.
+    void saveBeforeQuit();
+    // Between two tries of a failed save.
+    static constexpr double retryDelay = 2;
 
     // The reminders sync's entry points: neither calls onChange.
     const std::set<std::string>& deletedReminderIDs() const { return deletedReminderIDs_; }
@@ -103,13 +125,27 @@ public:
 Q_SIGNALS:
     // The published list changed; `animated` asks the views to animate it.
     void tasksChanged(bool animated);
+    // saveProblem() or hasUnsavedChanges() changed.
+    void saveStateChanged();
 
 private:
     // The list becomes `tasks`; publish() also announces it.
     void adopt(std::vector<TaskItem> tasks);
     void publish(std::vector<TaskItem> tasks, bool animated);
-    void save(const FileLock& held);
-    std::optional<FileLock> lockFile() const;
+    std::expected<void, std::string> save(const FileLock& held);
+    // The lock when it is free now; nothing while another holds it. A lock
+    // that cannot be had at all (no folder) is a failed save.
+    std::optional<FileLock> tryLockFile(bool* busy = nullptr);
+    // Unsaved changes: saves them over the file as it is now.
+    void flush(const FileLock& held);
+    // Unsaved changes: saves now when the lock is free, else off the main thread when it frees.
+    void saveWhenPossible();
+    // The file's list just loaded, with the unsaved changes laid over it.
+    std::vector<TaskItem> keepingUnsaved(std::vector<TaskItem> disk);
+    void waitForLock();
+    void saveFailed(const std::string& problem);
+    void setSaveProblem(std::string problem);
+    void scheduleRetry();
     std::vector<TaskItem> load();
     bool fileChangedSinceLastAccess() const;
     void persistDeleted();
@@ -125,6 +161,11 @@ private:
     RepeatingTimer reminderTimer_;
     std::optional<FileIO::FileStamp> knownStamp_;  // tasks.json as last read or written here
     TaskFileText fileText_;                        // the list's file text, task by task
+    // While changes are unsaved: the file's list they were made over.
+    std::optional<std::vector<TaskItem>> base_;
+    std::string saveProblem_;
+    bool waitingForLock_ = false;
+    Debouncer retry_;
 };
 
 }  // namespace brimlet

@@ -9,6 +9,7 @@
 #include "app/tasks/TaskInputField.h"
 #include "app/tasks/TaskListView.h"
 #include "app/tasks/TaskModePicker.h"
+#include "app/tasks/SaveProblemNotice.h"
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskSummaryCard.h"
 #include "app/tasks/TaskTitleField.h"
@@ -38,6 +39,10 @@ TasksPane::TasksPane(TaskStore& store, FocusController* focus, Preferences& pref
     input_->onSubmit = [this] { submit(); };
     top->addWidget(input_, 1);
     column->addLayout(top);
+    saveNotice_ = new SaveProblemNotice(this);
+    saveNotice_->setDiscardable(true);
+    saveNotice_->onDiscard = [this] { store_.discardUnsavedChanges(); };
+    column->addWidget(saveNotice_);
 
     stack_ = new QStackedLayout;
     todayPage_ = new QWidget(this);
@@ -57,6 +62,9 @@ TasksPane::TasksPane(TaskStore& store, FocusController* focus, Preferences& pref
 
     clock_ = new TaskViewClock(*this, [this] { refresh(); });
     connect(&store_, &TaskStore::tasksChanged, this, [this] { refresh(); });
+    connect(&store_, &TaskStore::saveStateChanged, this,
+            [this] { saveNotice_->setProblem(QString::fromStdString(store_.saveProblem())); });
+    saveNotice_->setProblem(QString::fromStdString(store_.saveProblem()));
     refresh();
 }
 

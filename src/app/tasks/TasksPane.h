@@ -15,6 +15,7 @@ class Preferences;
 class TaskInputField;
 class TaskListView;
 class TaskModePicker;
+class SaveProblemNotice;
 class TaskStore;
 class TaskSummaryCard;
 class TaskViewClock;
@@ -43,6 +44,7 @@ public:
     TaskSummaryCard* summaryCard() const { return summary_; }
     TaskWeekBoard* weekBoard() const { return board_; }
     const TaskViewClock& clock() const { return *clock_; }
+    SaveProblemNotice* saveNotice() const { return saveNotice_; }
 
     // The picker's slide and the entry chips' coming and going, jumped to
     // their ends (tests and pictures).
@@ -63,6 +65,7 @@ private:
     TaskPaneMode mode_;
 
     TaskModePicker* picker_;
+    SaveProblemNotice* saveNotice_;
     TaskInputField* input_;
     QStackedLayout* stack_;
     QWidget* todayPage_;

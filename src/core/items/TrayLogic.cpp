@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/items/ItemPath.h"
+#include "core/items/ParsedURL.h"
 #include "core/text/Text.h"
 
 namespace brimlet::TrayLogic {
@@ -73,6 +74,13 @@ std::optional<std::string> folderToFlatten(const std::vector<ExtractedEntry>& en
     }
     if (!only || !only->isFolder) return std::nullopt;
     return only->name;
+}
+
+bool isOpenableLink(std::string_view url) {
+    auto parsed = ParsedURL::parse(url);
+    if (!parsed) return false;
+    std::string scheme = parsed->lowercaseScheme();
+    return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto" || scheme == "file";
 }
 
 }  // namespace brimlet::TrayLogic

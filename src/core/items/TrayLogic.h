@@ -48,6 +48,10 @@ struct ExtractedEntry {
 // ".DS_Store"), so that flattening never leaves a file behind.
 std::optional<std::string> folderToFlatten(const std::vector<ExtractedEntry>& entries);
 
+// Whether a dropped link may become a link item, one a click opens: only the
+// schemes the rest of the system opens (http, https, ftp, mailto, file).
+bool isOpenableLink(std::string_view url);
+
 }  // namespace TrayLogic
 
 }  // namespace brimlet

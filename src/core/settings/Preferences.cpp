@@ -1,6 +1,8 @@
 #include "core/settings/Preferences.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <mutex>
 
 namespace brimlet {
@@ -84,6 +86,33 @@ struct PreferenceCoding<std::optional<KeyCombo>> {
     static std::optional<JSONValue> write(const std::optional<KeyCombo>& value) { return toJSON(value); }
 };
 
+// The range each numeric setting's control offers. A value read from the
+// file is held to it, so a hand-edited 1e9 never reaches a window's size or
+// a list's length; the stored text is left as it is.
+struct NumericRange {
+    std::string_view key;
+    double low, high;
+};
+constexpr NumericRange numericRanges[] = {
+    {"hoverDelay", 0, 0.8},
+    {"closeDelay", 0.1, 2.0},
+    {"simulatedBrimletWidth", 120, 280},
+    {"agentWaitSeconds", 30, 600},
+    {"clipboardLimit", 50, 1000},
+    {"focusDefaultMinutes", 1, 180},
+    {"focusAmbientVolume", 0.05, 1.0},
+};
+
+template <class T>
+T withinRange(std::string_view key, T value) {
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, int64_t>) {
+        for (const auto& range : numericRanges)
+            if (range.key == key)
+                return std::clamp(value, static_cast<T>(range.low), static_cast<T>(range.high));
+    }
+    return value;
+}
+
 std::vector<std::string> tabNames(const std::vector<BrimletTab>& tabs) {
     std::vector<std::string> out;
     for (BrimletTab tab : tabs) out.emplace_back(rawValue(tab));
@@ -106,7 +135,7 @@ Preferences::Preferences(std::shared_ptr<DefaultsStore> defaults) : defaults_(st
     DefaultsBatch batch(*defaults_);
 
 #define BRIMLET_PREFERENCE_READ(Type, name, Name, fallback) \
-    name##_ = PreferenceCoding<Type>::read(defaults_->object(#name), fallback);
+    name##_ = withinRange<Type>(#name, PreferenceCoding<Type>::read(defaults_->object(#name), fallback));
     BRIMLET_PREFERENCES(BRIMLET_PREFERENCE_READ)
 #undef BRIMLET_PREFERENCE_READ
 

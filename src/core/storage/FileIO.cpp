@@ -30,15 +30,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// 2026-12-19T00:30:00.123Z -> 20261219T003000Z
-std::string compactStamp(Date now) {
-    std::string iso = BrimletDateCoding::string(now);
-    std::string out;
-    for (char c : iso.substr(0, 19))
-        if (c != '-' && c != ':') out.push_back(c);
-    return out + "Z";
-}
-
 FileStamp stampFrom(const struct stat& info) {
     return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
                      static_cast<uint64_t>(info.st_size),
@@ -53,6 +44,14 @@ mode_t currentUmask() {
 
 }  // namespace
 
+std::string compactStamp(Date now) {
+    std::string iso = BrimletDateCoding::string(now);
+    std::string out;
+    for (char c : iso.substr(0, 19))
+        if (c != '-' && c != ':') out.push_back(c);
+    return out + "Z";
+}
+
 std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -64,7 +63,9 @@ std::optional<FileReader> FileReader::open(const std::filesystem::path& path, Fi
     if (fd < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int error = S_ISREG(info.st_mode) ? errno : EINVAL;
         ::close(fd);
+        errno = error;
         return std::nullopt;
     }
     if (stamp) *stamp = stampFrom(info);
@@ -82,9 +83,14 @@ ssize_t FileReader::read(char* bytes, size_t n) {
     }
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes, FileStamp* stamp) {
+std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes, FileStamp* stamp,
+                                    int* error) {
+    if (error) *error = 0;
     auto file = FileReader::open(path, stamp);
-    if (!file) return std::nullopt;
+    if (!file) {
+        if (error) *error = errno ? errno : EIO;
+        return std::nullopt;
+    }
     std::string out;
     // Room after the bytes lets a JSON parser read them in place, uncopied.
     constexpr size_t kParserPadding = 64;
@@ -107,7 +113,10 @@ std::optional<std::string> readFile(const std::filesystem::path& path, size_t ma
             n = file->read(buffer, std::min(sizeof buffer, room));
             if (n > 0) out.append(buffer, static_cast<size_t>(n));
         }
-        if (n < 0) return std::nullopt;
+        if (n < 0) {
+            if (error) *error = errno ? errno : EIO;
+            return std::nullopt;
+        }
         if (n == 0) break;
         if (out.size() > maxBytes) return std::nullopt;
     }
@@ -144,6 +153,9 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
     const std::filesystem::path path = followingLinks(link);
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
+    // A device or a pipe where the file should be is not ours to replace.
+    if (struct stat there {}; ::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+        return std::unexpected("Could not write " + path.string() + ": not a regular file");
     std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::unexpected(errnoText("Could not write", path, errno));
@@ -171,6 +183,38 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
         ::unlink(pattern.c_str());
         return std::unexpected(errnoText("Could not write", path, error));
     }
+    // The rename lives in the folder: until the folder is on the disk, a
+    // crash of the machine may bring back the old file or no file at all.
+    if (auto synced = syncFolder(folder); !synced) return synced;
+    return {};
+}
+
+void removeStaleTemporaries(const std::filesystem::path& link) {
+    const std::filesystem::path path = followingLinks(link);
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    // mkostemp's pattern: the prefix and six more characters.
+    const std::string prefix = "." + path.filename().string() + ".tmp-";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(it->path().c_str());
+    }
+}
+
+std::expected<void, std::string> syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(errnoText("Could not open folder", folder, errno));
+    int result;
+    while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder at all; their renames are as durable as they get.
+    if (result != 0 && error != EINVAL && error != ENOTSUP)
+        return std::unexpected(errnoText("Could not flush folder", folder, error));
     return {};
 }
 

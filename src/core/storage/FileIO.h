@@ -24,8 +24,10 @@ struct FileStamp {
 // The whole file, or nothing when it cannot be opened or read or is larger
 // than `maxBytes` (never a silently cut part). Only regular files are read.
 // `stamp`, when given, receives the version that was read.
+// `error`, when given, receives why it could not be opened or read (an errno;
+// 0 when it was read, or is merely too large).
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes = 64 * 1024 * 1024,
-                                    FileStamp* stamp = nullptr);
+                                    FileStamp* stamp = nullptr, int* error = nullptr);
 
 // A regular file open for reading, closed when this goes.
 class FileReader {
@@ -52,15 +54,23 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
 // Writes to a temporary file in the same folder, flushes its data to the disk
 // (fdatasync: the bytes and the size that reads them back, without waiting
-// for the times) and renames it over the target, so a reader sees the old or
+// for the times), renames it over the target and flushes the folder, so a reader sees the old or
 // the new content, never a part. An
 // existing target keeps its permissions, with the owner's read and write
 // added; a new one gets `mode` (less umask unless `exactMode`). A symbolic
 // link stays a link: the file it leads to is replaced, in that file's folder.
+// Anything but a regular file there (a device, a pipe, a folder) is refused.
 // `written`, when given, receives the version of the file this call made.
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                                      mode_t mode = 0666, bool exactMode = false,
                                                      FileStamp* written = nullptr);
+
+// Removes the temporaries writeFileAtomically() leaves for `path` when it is
+// stopped mid-write. Only safe while no one else is writing the file (its lock held).
+void removeStaleTemporaries(const std::filesystem::path& path);
+
+// Flushes the folder's entries (a rename, a new file) to the disk.
+std::expected<void, std::string> syncFolder(const std::filesystem::path& folder);
 
 // Creates the folder and its missing parents; an existing folder is fine.
 std::expected<void, std::string> createDirectories(const std::filesystem::path& path);
@@ -70,6 +80,9 @@ std::optional<Date> modificationDate(const std::filesystem::path& path);
 // The path with every symbolic link of its last component followed (a
 // dangling link gives the path it leads to).
 std::filesystem::path followingLinks(const std::filesystem::path& path);
+
+// The UTC time for a file name: 2026-12-19T00:30:00.123Z gives 20261219T003000Z.
+std::string compactStamp(Date now);
 
 // Moves a file that could not be read aside as "<name>.unreadable-<UTC time>"
 // so that the next save does not destroy it; through a link, the file it leads

@@ -88,6 +88,19 @@ std::expected<FileLock, FileLock::Error> FileLock::acquire(const std::filesystem
                            "; nothing was changed. Try again.");
 }
 
+std::expected<std::optional<FileLock>, FileLock::Error> FileLock::tryAcquire(const std::filesystem::path& dataFile) {
+    int fd = ::open(lockPathFor(dataFile).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) return std::unexpected("Could not lock " + dataFile.filename().string() + ": " + std::strerror(errno));
+    int tried;
+    while ((tried = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (tried == 0) return std::optional<FileLock>(FileLock(fd));
+    int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return std::optional<FileLock>();
+    return std::unexpected("Could not lock " + dataFile.filename().string() + ": " + std::strerror(error));
+}
+
 FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) {
     other.fd_ = -1;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace brimlet {
@@ -36,6 +37,8 @@ public:
     // The data file's folder must exist.
     static std::expected<FileLock, Error> acquire(const std::filesystem::path& dataFile,
                                                   std::chrono::milliseconds wait = defaultWait);
+    // Never waits: nothing (and no error) when another holder has the lock.
+    static std::expected<std::optional<FileLock>, Error> tryAcquire(const std::filesystem::path& dataFile);
     // ".<name>.lock" in the data file's folder.
     static std::filesystem::path lockPathFor(const std::filesystem::path& dataFile);
 

@@ -1,6 +1,8 @@
 #include "core/storage/JSONFileStore.h"
 #include "core/storage/UTF8.h"
 
+#include <cstring>
+
 namespace brimlet {
 
 JSONFileStore::JSONFileStore(std::filesystem::path directory) : directory_(std::move(directory)) {}
@@ -45,6 +47,11 @@ void JSONFileStore::keepValue(std::string_view name, const FileIO::FileStamp& st
     kept_.insert_or_assign(std::string(name), KeptValue{stamp, &type, std::move(value)});
 }
 
+bool JSONFileStore::cleanedOnce(std::string_view name) const {
+    std::lock_guard lock(stampsMutex_);
+    return cleaned_.emplace(name).second;
+}
+
 void JSONFileStore::markReadable(std::string_view name, const FileIO::FileStamp& stamp) const {
     std::lock_guard lock(stampsMutex_);
     readableStamps_.insert_or_assign(std::string(name), stamp);
@@ -64,6 +71,9 @@ size_t JSONFileStore::knownSize(std::string_view name) const {
 
 std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::string_view name,
                                                                       std::string_view bytes) const {
+    // Under the file's lock no other write of it is under way: temporaries
+    // of its name are what an interrupted save left. Once per store and file.
+    if (cleanedOnce(name)) FileIO::removeStaleTemporaries(url(name));
     FileIO::FileStamp written;
     // New data files are the owner's only, as the clipboard's are; a file that
     // exists keeps the mode its owner gave it.
@@ -74,6 +84,10 @@ std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::strin
         if (keepsDecoded_) seenBefore(name, written);
     }
     return result;
+}
+
+JSONFileStore::Error JSONFileStore::readFailure(std::string_view name, int error) {
+    return "Could not read " + std::string(name) + " (" + std::strerror(error) + "); nothing was written over it.";
 }
 
 std::expected<void, JSONFileStore::Error> JSONFileStore::fitsReadLimit(std::string_view name, size_t size) {
@@ -96,6 +110,12 @@ std::expected<FileLock, JSONFileStore::Error> JSONFileStore::lock(std::string_vi
     auto ensured = ensureDirectory();
     if (!ensured) return std::unexpected(ensured.error());
     return FileLock::acquire(url(name));
+}
+
+std::expected<std::optional<FileLock>, JSONFileStore::Error> JSONFileStore::tryLock(std::string_view name) const {
+    auto ensured = ensureDirectory();
+    if (!ensured) return std::unexpected(ensured.error());
+    return FileLock::tryAcquire(url(name));
 }
 
 std::optional<JSONValue> JSONFileStore::loadJSON(std::string_view name, FileIO::FileStamp* stamp) const {

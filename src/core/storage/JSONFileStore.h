@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -142,6 +143,8 @@ public:
 
     // Holds the lock of `name` (creating the folder) until the result is dropped.
     std::expected<FileLock, Error> lock(std::string_view name) const;
+    // The same without waiting: nothing while another holder has it.
+    std::expected<std::optional<FileLock>, Error> tryLock(std::string_view name) const;
 
     // "" when the file is missing or not valid UTF-8.
     std::string loadText(std::string_view name) const;
@@ -200,16 +203,23 @@ private:
         auto current = FileIO::stampOf(path);
         if (!current) return {};  // no file there to lose (a folder in the way fails the write)
         if (isKnownReadable(name, *current)) return {};
-        auto bytes = FileIO::readFile(path);
+        int error = 0;
+        auto bytes = FileIO::readFile(path, readLimit, nullptr, &error);
         if (bytes && (bytes->empty() || readable(*bytes))) return {};
+        // A file that could not be read (no descriptors left, no access, an
+        // I/O error) is no unreadable file: nothing is written over it.
+        if (!bytes && error) return std::unexpected(readFailure(name, error));
         auto kept = FileIO::keepAside(path);
         if (!kept) return std::unexpected(kept.error());
         return {};
     }
 
     static std::expected<void, Error> fitsReadLimit(std::string_view name, size_t size);
+    static Error readFailure(std::string_view name, int error);
     std::expected<void, Error> writeAndMark(std::string_view name, std::string_view bytes) const;
     void markReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
+    // True the first time it is asked for `name`.
+    bool cleanedOnce(std::string_view name) const;
     bool isKnownReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
     // The size of the version last read or written, 0 when none is known.
     size_t knownSize(std::string_view name) const;
@@ -225,6 +235,7 @@ private:
     // Versions of files known to read back, by name.
     mutable std::mutex stampsMutex_;
     mutable std::map<std::string, FileIO::FileStamp, std::less<>> readableStamps_;
+    mutable std::set<std::string, std::less<>> cleaned_;
 
     struct KeptValue {
         FileIO::FileStamp stamp;

@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace brimlet::ICalendarItems {
@@ -78,6 +79,20 @@ Length lengthOf(icalcomponent* component, Date start, bool isDate, const Calenda
             length.seconds = std::max(0, seconds);
     }
     return length;
+}
+
+// The length of one step of a rule that repeats by seconds, minutes or
+// hours with no BY parts (each step the same length); 0 for any other rule.
+double plainStepSeconds(const icalrecurrencetype& rule) {
+    double unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
+                  : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                  : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
+                                                          : 0;
+    if (unit == 0) return 0;
+    for (short first : {rule.by_second[0], rule.by_minute[0], rule.by_hour[0], rule.by_day[0], rule.by_month_day[0],
+                        rule.by_year_day[0], rule.by_week_no[0], rule.by_month[0], rule.by_set_pos[0]})
+        if (first != ICAL_RECURRENCE_ARRAY_MAX) return 0;
+    return unit * std::max<short>(1, rule.interval);
 }
 
 bool isCancelled(icalcomponent* component) {
@@ -178,13 +193,28 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
         add(*start);
     } else {
         icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
-        icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, dtstart);
+        // Without a count the iterator may jump ahead to the range, less
+        // a margin for the occurrence's length and the zone's offset.
+        double margin = length.seconds + static_cast<double>(length.days + 2) * 86400;
+        Date jump = from.adding(-margin);
+        // A rule of seconds, minutes or hours with nothing but its interval
+        // starts afresh at its last step before the range: libical would
+        // otherwise walk every step from a start centuries earlier.
+        icaltimetype first = dtstart;
+        if (double step = plainStepSeconds(recurrence); step > 0 && recurrence.count == 0 && jump > *start) {
+            double steps = std::floor(jump.secondsSince(*start) / step);
+            if (steps > 1 && steps * step < 4e11) {
+                long long shift = static_cast<long long>(steps * step);
+                while (shift > 0) {  // icaltime_adjust takes an int of seconds
+                    int part = static_cast<int>(std::min<long long>(shift, 1'000'000'000));
+                    icaltime_adjust(&first, 0, 0, 0, part);
+                    shift -= part;
+                }
+            }
+        }
+        icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, first);
         if (iterator) {
-            // Without a count the iterator may jump ahead to the range, less
-            // a margin for the occurrence's length and the zone's offset.
-            double margin = length.seconds + static_cast<double>(length.days + 2) * 86400;
-            Date jump = from.adding(-margin);
-            if (recurrence.count == 0 && jump > *start) {
+            if (recurrence.count == 0 && jump > *start && icaltime_compare(first, dtstart) == 0) {
                 icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(jump.secondsSince1970()),
                                                                     dtstart.is_date, icaltimezone_get_utc_timezone());
                 if (context.zone) target = icaltime_convert_to_zone(target, context.zone);

@@ -4,9 +4,12 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -97,6 +100,68 @@ bool LibArchiveArchiver::compress(const std::string& source, const std::string& 
     return ok;
 }
 
+namespace {
+
+// Where `relative`, read from the real folder `from`, leads on the disk as
+// it is now: every link on the way is followed, and a part that does not
+// exist yet is taken as named. Nothing when the way leaves `base` at any
+// step (through "..", an absolute link or a link that leads out).
+std::optional<fs::path> resolveInside(const fs::path& base, fs::path from, const fs::path& relative, int& hops) {
+    for (const auto& part : relative) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (from == base) return std::nullopt;
+            from = from.parent_path();
+            continue;
+        }
+        fs::path next = from / part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            from = std::move(next);
+            continue;
+        }
+        std::error_code ec;
+        fs::path target = fs::read_symlink(next, ec);
+        if (ec || target.is_absolute() || ++hops > 40) return std::nullopt;
+        auto resolved = resolveInside(base, from, target, hops);
+        if (!resolved) return std::nullopt;
+        from = std::move(*resolved);
+    }
+    return from;
+}
+
+std::optional<fs::path> resolveInside(const fs::path& base, const fs::path& from, const fs::path& relative) {
+    int hops = 0;
+    return resolveInside(base, from, relative, hops);
+}
+
+// A link made by this extraction: where it sits and what it says.
+struct MadeLink {
+    fs::path folder;  // its folder's real path
+    fs::path target;
+};
+
+// Takes back what a failed extraction wrote, newest first, so folders are
+// empty by the time they go; anything not ours is left.
+void removeWritten(const std::vector<fs::path>& written) {
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+        struct stat st {};
+        if (::lstat(it->c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            ::rmdir(it->c_str());
+        else
+            ::unlink(it->c_str());
+    }
+}
+
+uint64_t freeBytes(const fs::path& folder) {
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0) return UINT64_MAX;  // unknown: the cap alone bounds it
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+}  // namespace
+
 bool LibArchiveArchiver::extract(const std::string& archivePath, const std::string& folder) {
     std::error_code ec;
     // Entries are written below the folder's real path, so the link checks
@@ -111,8 +176,14 @@ bool LibArchiveArchiver::extract(const std::string& archivePath, const std::stri
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE |
                                                   ARCHIVE_EXTRACT_NO_OVERWRITE_NEWER);
+    // The whole archive, all entries together, within the cap and the room
+    // the disk has now: a filling disk stops the extraction, never leaves
+    // files with holes of zeros.
+    const uint64_t limit = std::min(byteCap_, freeBytes(base));
     bool ok = true;
     uint64_t written = 0;
+    std::vector<fs::path> made;
+    std::vector<MadeLink> links;
     archive_entry* entry = nullptr;
     for (;;) {
         int status = archive_read_next_header(in.get(), &entry);
@@ -127,24 +198,36 @@ bool LibArchiveArchiver::extract(const std::string& archivePath, const std::stri
             ok = false;  // refused, and the refusal is reported
             continue;
         }
-        if (const char* link = archive_entry_symlink(entry)) {
-            fs::path target(link);
-            if (target.is_absolute() || !isContained(name.parent_path() / target)) {
+        // The entry's folder as it really is on the disk: a link made by an
+        // earlier entry may lead elsewhere than the name says.
+        auto realFolder = resolveInside(base, base, name.parent_path());
+        if (!realFolder) {
+            ok = false;
+            continue;
+        }
+        const char* link = archive_entry_symlink(entry);
+        if (link) {
+            fs::path linkTarget(link);
+            if (linkTarget.is_absolute() || !resolveInside(base, *realFolder, linkTarget)) {
                 ok = false;
                 continue;
             }
         }
         if (const char* hard = archive_entry_hardlink(entry)) {
-            if (!isContained(hard)) {
+            // A hard link to a link would be a second link, read from another folder.
+            auto source = isContained(hard) ? resolveInside(base, base, fs::path(hard)) : std::nullopt;
+            struct stat st {};
+            if (!source || ::lstat(source->c_str(), &st) != 0 || S_ISLNK(st.st_mode)) {
                 ok = false;
                 continue;
             }
-            archive_entry_copy_hardlink(entry, (base / hard).c_str());
+            archive_entry_copy_hardlink(entry, source->c_str());
         }
         fs::path target = base / name;
         // A second entry of a name already written keeps both: it takes the
         // next free name instead of replacing or vanishing.
-        if (archive_entry_filetype(entry) != AE_IFDIR && fs::exists(fs::symlink_status(target, ec))) {
+        bool existed = fs::exists(fs::symlink_status(target, ec));
+        if (archive_entry_filetype(entry) != AE_IFDIR && existed) {
             std::string file = target.filename().string();
             auto free = TrayLogic::uniquePath(target.parent_path().string(), ItemPath::baseName(file),
                                               ItemPath::extension(file), [](const std::string& path) {
@@ -156,17 +239,39 @@ bool LibArchiveArchiver::extract(const std::string& archivePath, const std::stri
                 continue;
             }
             target = *free;
+            existed = false;
         }
+        // Folders the write makes on the way are taken back with it.
+        std::vector<fs::path> parents;
+        for (fs::path up = target.parent_path(); up != base && up.string().size() > base.string().size();
+             up = up.parent_path())
+            if (!fs::exists(fs::symlink_status(up, ec))) parents.push_back(up);
         archive_entry_copy_pathname(entry, target.c_str());
         // Plain permissions only: set-id and sticky bits never survive.
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+        // Recorded before the write: a refused header may have made the folders already.
+        made.insert(made.end(), parents.rbegin(), parents.rend());
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK) {
             ok = false;
+            if (!existed && fs::exists(fs::symlink_status(target, ec))) made.push_back(target);
             continue;
+        }
+        if (!existed) made.push_back(target);
+        if (link) {
+            // The new link may turn an earlier dangling one into a way out.
+            links.push_back({*realFolder, fs::path(link)});
+            bool allInside = std::all_of(links.begin(), links.end(), [&](const MadeLink& made) {
+                return resolveInside(base, made.folder, made.target).has_value();
+            });
+            if (!allInside) {
+                ok = false;
+                break;
+            }
         }
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
+        uint64_t end = 0;
         bool entryOK = true;
         for (;;) {
             int r = archive_read_data_block(in.get(), &block, &size, &offset);
@@ -176,25 +281,30 @@ bool LibArchiveArchiver::extract(const std::string& archivePath, const std::stri
                 break;
             }
             written += size;
-            if (written > byteCap_) {
+            if (written > limit) {
                 entryOK = false;
                 break;
             }
-            if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN) {
+            // Any result but a whole write (a full disk, an I/O error) fails the entry.
+            if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK) {
                 entryOK = false;
                 break;
             }
+            end = std::max<uint64_t>(end, static_cast<uint64_t>(offset) + size);
         }
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) entryOK = false;
+        if (entryOK && archive_entry_filetype(entry) == AE_IFREG) {
+            // What reached the disk is all of it, not a file cut short.
+            struct stat st {};
+            if (::lstat(target.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) < end) entryOK = false;
+        }
         if (!entryOK) {
             ok = false;
-            if (written > byteCap_) {
-                fs::remove(target, ec);  // a bomb: its part goes, and nothing more is read
-                break;
-            }
+            break;  // a bomb, a full disk or a broken entry: nothing more is read
         }
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK) ok = false;
+    if (!ok) removeWritten(made);
     return ok;
 }
 

@@ -15,24 +15,43 @@ QVariant unwrap(QVariant value) {
     return value;
 }
 
-std::string text(const QVariant& raw) {
+// The first `limit` UTF-16 units, never half a surrogate pair.
+std::string cut(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) return text.toStdString();
+    qsizetype end = limit;
+    if (end > 0 && text.at(end - 1).isHighSurrogate()) --end;
+    return text.left(end).toStdString();
+}
+
+std::string text(const QVariant& raw, qsizetype limit = textLimit) {
     QVariant value = unwrap(raw);
     if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
-        return value.value<QDBusObjectPath>().path().toStdString();
+        return cut(value.value<QDBusObjectPath>().path(), limit);
     if (value.metaType().id() != QMetaType::QString) return {};
-    return value.toString().toStdString();
+    return cut(value.toString(), limit);
+}
+
+// A URL is kept whole or not at all: a cut one leads somewhere else.
+std::string url(const QVariant& raw) {
+    QVariant value = unwrap(raw);
+    if (value.metaType().id() != QMetaType::QString) return {};
+    QString address = value.toString();
+    return address.size() <= urlLimit ? address.toStdString() : std::string();
 }
 
 std::vector<std::string> texts(const QVariant& raw) {
     QVariant value = unwrap(raw);
+    QStringList items;
+    if (value.metaType().id() == QMetaType::QString)
+        items.push_back(value.toString());
+    else if (value.metaType().id() == QMetaType::QStringList)
+        items = value.toStringList();
+    else if (value.metaType() == QMetaType::fromType<QDBusArgument>())
+        items = qdbus_cast<QStringList>(value.value<QDBusArgument>());
     std::vector<std::string> list;
-    if (value.metaType().id() == QMetaType::QString) {
-        list.push_back(value.toString().toStdString());
-    } else if (value.metaType().id() == QMetaType::QStringList) {
-        for (const QString& item : value.toStringList()) list.push_back(item.toStdString());
-    } else if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-        for (const QString& item : qdbus_cast<QStringList>(value.value<QDBusArgument>()))
-            list.push_back(item.toStdString());
+    for (const QString& item : items) {
+        if (list.size() == listLimit) break;
+        list.push_back(cut(item, textLimit));
     }
     return list;
 }
@@ -81,7 +100,7 @@ MediaPlayerSnapshot snapshot(const std::string& busName, const QVariantMap& play
     s.artists = texts(metadata.value(QStringLiteral("xesam:artist")));
     s.album = text(metadata.value(QStringLiteral("xesam:album")));
     s.duration = seconds(metadata.value(QStringLiteral("mpris:length")));
-    std::string art = text(metadata.value(QStringLiteral("mpris:artUrl")));
+    std::string art = url(metadata.value(QStringLiteral("mpris:artUrl")));
     if (!art.empty()) s.artworkURL = art;
     s.trackID = text(metadata.value(QStringLiteral("mpris:trackid")));
     s.position = seconds(player.value(QStringLiteral("Position")));

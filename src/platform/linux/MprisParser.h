@@ -10,8 +10,15 @@ namespace brimlet {
 
 // Reads the properties of org.mpris.MediaPlayer2.Player into a snapshot: the
 // typed fields are read one by one, never joined and split again, and times
-// that are negative or not finite count as 0. Pure.
+// that are negative or not finite count as 0. Every text is bounded before
+// it leaves here (players forward what web pages set, of any size): texts
+// are cut at `textLimit` UTF-16 units, lists at `listLimit` items, and a URL
+// longer than `urlLimit` is dropped. Pure.
 namespace MprisParser {
+
+inline constexpr qsizetype textLimit = 1024;
+inline constexpr size_t listLimit = 32;
+inline constexpr qsizetype urlLimit = 8192;
 
 MediaPlayerSnapshot snapshot(const std::string& busName, const QVariantMap& player, Date readAt);
 // A time in microseconds (int64, uint64, double or smaller integers) as

@@ -225,6 +225,21 @@ TEST(ClipboardMonitor, AnImageCopiedTwiceIsOnePrivateFile) {
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
 }
 
+// A large image is kept as a small thumbnail; the full one is read from its
+// file when it is copied back, byte for byte.
+TEST(ClipboardMonitor, ImagesAreKeptAsThumbnailsAndCopiedBackFromTheirFiles) {
+    MonitorFixture f;
+    std::string large = test::encodedImage(Qt::darkCyan, {2000, 1000});
+    f.copy({{"image/png"}, {}, std::nullopt, large});
+    ASSERT_EQ(f.entries().size(), 1u);
+    QImage small = f.monitor->thumbnail(f.entries()[0]);
+    EXPECT_EQ(small.size(), QSize(ClipboardMonitor::thumbnailSide, ClipboardMonitor::thumbnailSide / 2));
+    EXPECT_EQ(small.pixelColor(10, 10), QColor(Qt::darkCyan));
+    EXPECT_EQ(f.monitor->image(f.entries()[0]).size(), QSize(2000, 1000));
+    f.monitor->copy(f.entries()[0]);
+    EXPECT_EQ(f.pasteboard.imageData(), large);
+}
+
 TEST(ClipboardMonitor, TheLimitDeletesEvictedImagesButNeverPinnedOnes) {
     MonitorFixture f;
     f.prefs.setClipboardLimit(1);

@@ -92,6 +92,19 @@ TEST(TrayStore, ADropGivesTextsThenLinksThenFilesInFront) {
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"a note", "https://example.org/", a, b}));
 }
 
+TEST(TrayStore, DroppedLinksOfOtherSchemesAreKeptAsText) {
+    TrayFixture f;
+    std::unique_ptr<QMimeData> links(
+        drop({"javascript:alert(1)", "mailto:a@example.org", "ftp://example.org/f", "steam://run/1"}));
+    f.tray->add(*links);
+    std::map<std::string, TrayItemKind> kinds;
+    for (const auto& item : f.tray->items()) kinds[item.text.value_or("")] = item.kind;
+    EXPECT_EQ(kinds["mailto:a@example.org"], TrayItemKind::url);
+    EXPECT_EQ(kinds["ftp://example.org/f"], TrayItemKind::url);
+    EXPECT_EQ(kinds["javascript:alert(1)"], TrayItemKind::text);
+    EXPECT_EQ(kinds["steam://run/1"], TrayItemKind::text);
+}
+
 TEST(TrayStore, TextsBecomeLinksOnlyByTheLinkRule) {
     struct Case {
         const char* text;
@@ -312,6 +325,60 @@ TEST(TrayArchives, CraftedArchivesCannotEscapeOverwriteOrExplode) {
     EXPECT_FALSE(fs::exists(dir / "bomb/zeros"));
 }
 
+// Links are read against the folder as it is on the disk: a link through an
+// earlier one, or one that a later link turns into a way out, is refused and
+// takes the whole extraction back with it.
+TEST(TrayArchives, ChainsOfLinksNeverLeadOutOfTheFolder) {
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+    } cases[] = {
+        {"a link to the folder climbed out of",
+         {{"x", "", AE_IFLNK, "."}, {"root", "", AE_IFLNK, "x/x/x/../.."}, {"root/escaped.txt", "x"}}},
+        {"up through a link one level down",
+         {{"d/l1", "", AE_IFLNK, ".."}, {"l2", "", AE_IFLNK, "d/l1/.."}, {"l2/escaped.txt", "x"}}},
+        {"a dangling link made a way out later",
+         {{"l3", "", AE_IFLNK, "sub/up/.."},
+          {"d/up", "", AE_IFLNK, ".."},
+          {"sub", "", AE_IFLNK, "d"},
+          {"l3/escaped.txt", "x"}}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        std::string zip = (dir / "chain.zip").string();
+        writeZip(zip, c.entries);
+        fs::create_directories(dir / "a/b");
+        EXPECT_FALSE(LibArchiveArchiver().extract(zip, (dir / "a/b").string())) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "a/escaped.txt")) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "escaped.txt")) << c.name;
+        EXPECT_EQ(test::listFolder(dir / "a/b"), std::vector<std::string>{}) << c.name;
+    }
+    // Links that stay inside, through each other, are kept.
+    test::TempDir dir;
+    writeZip((dir / "ok.zip").string(),
+             {{"d/file.txt", "inside"}, {"d/self", "", AE_IFLNK, "."}, {"l", "", AE_IFLNK, "d/self/self/file.txt"}});
+    fs::create_directories(dir / "ok");
+    ASSERT_TRUE(LibArchiveArchiver().extract((dir / "ok.zip").string(), (dir / "ok").string()));
+    EXPECT_EQ(test::readFile(dir / "ok/l"), "inside");
+}
+
+// The cap counts the whole archive, not each entry; a disk with less room
+// than the archive holds stops it, and what was written goes.
+TEST(TrayArchives, TheCapAndTheDisksRoomBoundTheWholeArchive) {
+    test::TempDir dir;
+    std::string zeros(768 << 10, '\0');
+    writeZip((dir / "split.zip").string(), {{"one", zeros}, {"two", zeros}});
+    fs::create_directories(dir / "split");
+    EXPECT_FALSE(LibArchiveArchiver(1 << 20).extract((dir / "split.zip").string(), (dir / "split").string()));
+    EXPECT_EQ(test::listFolder(dir / "split"), std::vector<std::string>{});
+
+    test::SmallDisk disk(1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    writeZip((dir / "large.zip").string(), {{"small.txt", "fits"}, {"large", std::string(4 << 20, '\0')}});
+    EXPECT_FALSE(LibArchiveArchiver().extract((dir / "large.zip").string(), disk.path().string()));
+    EXPECT_EQ(test::listFolder(disk.path()), std::vector<std::string>{});
+}
+
 TEST(TrayArchives, AFailedExtractionBeepsAndAddsNothing) {
     TrayFixture f;
     std::string zip = f.file("broken.zip", "not a zip");
@@ -319,6 +386,11 @@ TEST(TrayArchives, AFailedExtractionBeepsAndAddsNothing) {
     EXPECT_FALSE(f.waitForJob([&] { f.tray->extract(f.tray->items()[0]); }));
     EXPECT_EQ(f.tray->items().size(), 1u);
     EXPECT_EQ(f.fakes.sounds->beeps, 1);
+    // A refused archive leaves no partial folder behind.
+    writeZip((f.dir / "escape.zip").string(), {{"inside.txt", "x"}, {"../out.txt", "x"}});
+    f.tray->addFiles({(f.dir / "escape.zip").string()});
+    EXPECT_FALSE(f.waitForJob([&] { f.tray->extract(f.tray->items()[0]); }));
+    EXPECT_FALSE(fs::exists(f.dir / "escape")) << "partial folder left";
     EXPECT_FALSE(f.tray->busyMessage());
     // A link item ending in .zip is no archive.
     f.tray->addLink("https://example.org/a.zip");

@@ -56,6 +56,25 @@ TEST(NowPlayingChoice, TheCurrentPlayerKeepsTheStageWhilePlaying) {
     EXPECT_EQ(NowPlayingService::chooseNamedPlayer({a(false), b(false)}), std::nullopt);
 }
 
+// A web page's title of any size reaches the views bounded.
+TEST(MprisParser, TextsAndListsOfAnySizeAreBounded) {
+    QString huge(10'000'000, u'a');
+    QStringList many(1000, QStringLiteral("Artist"));
+    // An emoji (two units) across the cut is dropped whole.
+    QString straddling = QString(MprisParser::textLimit - 1, u'b') + QStringLiteral("\U0001F600");
+    QVariantMap metadata{{"xesam:title", huge},
+                         {"xesam:album", straddling},
+                         {"xesam:artist", many},
+                         {"mpris:artUrl", QStringLiteral("data:image/png;base64,") + huge},
+                         {"mpris:trackid", huge}};
+    MediaPlayerSnapshot s = MprisParser::snapshot("org.mpris.MediaPlayer2.x", {{"Metadata", metadata}}, Date::now());
+    EXPECT_EQ(s.title.size(), size_t(MprisParser::textLimit));
+    EXPECT_EQ(s.album, std::string(MprisParser::textLimit - 1, 'b'));
+    EXPECT_EQ(s.artists.size(), MprisParser::listLimit);
+    EXPECT_FALSE(s.artworkURL);
+    EXPECT_LE(s.trackID.size(), size_t(MprisParser::textLimit));
+}
+
 TEST(MprisParser, MetadataIsReadFieldByField) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {

@@ -10,6 +10,7 @@
 #include "app/tasks/NotesPane.h"
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/NotesTextView.h"
+#include "app/tasks/SaveProblemNotice.h"
 #include "app/tasks/TaskStore.h"
 #include "core/storage/FileLock.h"
 #include "core/storage/JSONValue.h"
@@ -61,6 +62,60 @@ TEST_F(NotepadFixture, TypingSavesAfterThePauseAndSaveNowAtOnce) {
     notes.saveNow();  // quitting right after a key
     EXPECT_EQ(onDisk(), "abcd");
     EXPECT_FALSE(notes.hasPendingSave());
+}
+
+// Keys that never pause still reach the disk every two seconds or so.
+TEST_F(NotepadFixture, TypingThatNeverPausesIsSavedWithinTheLongestDelay) {
+    NotesStore notes(data);
+    std::string typed;
+    auto started = std::chrono::steady_clock::now();
+    bool savedWhileTyping = false;
+    // A key every 0.3 s, below the pause that saves, for up to 10 s.
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        typed += "w ";
+        notes.setText(typed);
+        QTest::qWait(300);
+        if (onDisk() != "<none>") {
+            savedWhileTyping = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(savedWhileTyping);
+}
+
+// A disk with no room: the pane says so, and at quit the text is written
+// beside the file once there is room for it.
+TEST_F(NotepadFixture, AFailedSaveIsShownAndQuitKeepsTheTextBeside) {
+    test::SmallDisk disk(256 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    BrimletDataStore small{JSONFileStore(disk.path())};
+    NotesStore notes(small);
+    TaskStore tasks(small, defaults);
+    NotesPane pane(notes, tasks);
+    pane.resize(480, 240);
+    pane.show();
+    disk.fill();
+    notes.setText("typed on a full disk");
+    notes.saveNow();
+    EXPECT_NE(notes.saveProblem().find("No space left"), std::string::npos) << notes.saveProblem();
+    auto* notice = pane.findChild<SaveProblemNotice*>();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->text().startsWith("Not saved: ")) << notice->text().toStdString();
+    QImage image(pane.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    pane.render(&image);
+    QDir().mkpath(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR));
+    EXPECT_TRUE(image.save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/notes-pane-unsaved.png")));
+
+    // The lock held at quit (the disk has room again): the text goes beside.
+    disk.empty();
+    auto held = FileLock::acquire(disk / "notes.md");
+    ASSERT_TRUE(held);
+    notes.saveBeforeQuit();
+    held->release();
+    auto beside = test::namesStartingWith(disk.path(), "notes.md.unsaved-");
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_EQ(test::readFile(disk / beside[0]), "typed on a full disk");
 }
 
 TEST_F(NotepadFixture, AReloadAdoptsTheFileOnlyWhileNothingIsPending) {
@@ -137,7 +192,7 @@ TEST_F(NotepadFixture, AnAppendLandingOnTheEmptyLineBeingTypedGoesAboveIt) {
     EXPECT_EQ(notes.text(), "one\n- from the assistant\ntwo\n- again");
 }
 
-TEST_F(NotepadFixture, NothingIsWrittenWithoutTheLocksAndALineBecomesATaskOnlyOnceSaved) {
+TEST_F(NotepadFixture, NothingIsWrittenWithoutTheLocksAndAHeldTaskLockDelaysOnlyTheSave) {
     NotesStore notes(data);
     TaskStore tasks(data, defaults);
     notes.setText("first\nBuy stamps");
@@ -146,16 +201,19 @@ TEST_F(NotepadFixture, NothingIsWrittenWithoutTheLocksAndALineBecomesATaskOnlyOn
     pane.resize(480, 240);
     pane.show();
 
-    // Another writer holds tasks.json past the wait: the line stays, with a beep.
+    // Another writer holds tasks.json: the line becomes a task at once, and
+    // the task reaches the file when the lock frees, without a word.
     auto tasksHeld = FileLock::acquire(folder / "tasks.json");
     ASSERT_TRUE(tasksHeld) << tasksHeld.error();
     pane.editor().setCaret(10);
     QTest::keyClick(&pane.editor(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(notes.text(), "first\nBuy stamps");
-    EXPECT_TRUE(tasks.tasks().empty());
+    EXPECT_EQ(notes.text(), "first\n");
+    ASSERT_EQ(tasks.tasks().size(), 1u);
     EXPECT_FALSE(fs::exists(folder / "tasks.json"));
-    EXPECT_EQ(fakes.sounds->beeps, 1);
     tasksHeld->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return data.loadTasks() == tasks.tasks(); }, 20000));
+    EXPECT_EQ(fakes.sounds->beeps, 0);
+    notes.saveNow();
 
     // A save that cannot have the notepad's lock writes nothing and is tried
     // again; meanwhile another writer's append is kept.
@@ -163,11 +221,13 @@ TEST_F(NotepadFixture, NothingIsWrittenWithoutTheLocksAndALineBecomesATaskOnlyOn
     ASSERT_TRUE(notesHeld) << notesHeld.error();
     notes.setText("first\nBuy stamps\nand envelopes");
     notes.saveNow();
-    EXPECT_EQ(onDisk(), "first\nBuy stamps");
+    EXPECT_EQ(onDisk(), "first\n");
     EXPECT_TRUE(notes.hasPendingSave());
-    ASSERT_TRUE(data.files().saveText("first\nBuy stamps\nfrom the assistant", "notes.md", *notesHeld));
+    EXPECT_NE(notes.saveProblem(), "");
+    ASSERT_TRUE(data.files().saveText("first\nfrom the assistant", "notes.md", *notesHeld));
     notesHeld->release();
     EXPECT_TRUE(waitForDisk("first\nBuy stamps\nand envelopes\nfrom the assistant")) << onDisk();
+    EXPECT_EQ(notes.saveProblem(), "");
 }
 
 TEST_F(NotepadFixture, WhenBothSidesRewroteTheUsersTextWinsAndTheFilesIsKeptBeside) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "app/tasks/TaskStore.h"
 #include "core/storage/BrimletCommand.h"
@@ -234,6 +235,120 @@ TEST_F(TaskStoreFixture, AChangeNeverSavesOverAFileAnotherProcessWrote) {
     for (const auto& t : data.loadTasks()) titles.push_back(t.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Mine", "From the server", "Typed in the panel"}));
     EXPECT_EQ(store->tasks(), data.loadTasks());
+}
+
+std::vector<std::string> titlesOf(const std::vector<TaskItem>& tasks) {
+    std::vector<std::string> titles;
+    for (const auto& t : tasks) titles.push_back(t.title);
+    return titles;
+}
+
+// A data folder on a small disk of its own, to fill.
+struct SmallDiskFixture : ::testing::Test {
+    test::PlatformFakes fakes;
+    test::SmallDisk disk{256 * 1024};
+    BrimletDataStore data{JSONFileStore(disk.path())};
+    test::MemoryDefaultsStore defaults;
+    void SetUp() override {
+        if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    }
+};
+
+// A full disk: the changes stay shown, are said to be unsaved (one beep),
+// survive a reload after another process's change, and reach the file, with
+// that process's change, once there is room again.
+TEST_F(SmallDiskFixture, AFailedSaveKeepsTheChangeSaysSoAndSavesItWhenItCan) {
+    ASSERT_TRUE(data.saveTasks({TaskItem(makeUUIDString(), "Kept", false, Date::now())}));
+    TaskStore store(data, defaults);
+    QSignalSpy stateChanges(&store, &TaskStore::saveStateChanged);
+
+    disk.fill();
+    auto added = store.add("Typed on a full disk");
+    ASSERT_TRUE(added);
+    store.toggle(store.tasks()[0]);
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    EXPECT_NE(store.saveProblem().find("No space left"), std::string::npos) << store.saveProblem();
+    EXPECT_EQ(fakes.sounds->beeps, 1);
+    EXPECT_GE(stateChanges.count(), 1);
+    EXPECT_EQ(titlesOf(data.loadTasks()), (std::vector<std::string>{"Kept"}));
+
+    // Another process frees room and saves a change of its own: the reload
+    // the command channel asks for keeps ours over it and saves both.
+    disk.empty();
+    BrimletDataStore other{JSONFileStore(disk.path())};
+    auto theirs = other.loadTasks();
+    theirs.push_back(TaskItem(makeUUIDString(), "From the server", false, Date::now()));
+    ASSERT_TRUE(other.saveTasks(theirs));
+    store.reloadFromDisk();
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_EQ(store.saveProblem(), "");
+    auto saved = data.loadTasks();
+    EXPECT_EQ(titlesOf(saved), (std::vector<std::string>{"Kept", "From the server", "Typed on a full disk"}));
+    EXPECT_TRUE(saved[0].isDone);
+    EXPECT_EQ(saved, store.tasks());
+}
+
+TEST_F(SmallDiskFixture, ARetryAloneSavesAndDiscardingGivesTheFilesListBack) {
+    TaskStore store(data, defaults);
+    disk.fill();
+    store.add("Saved by the retry");
+    ASSERT_TRUE(store.hasUnsavedChanges());
+    disk.empty();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store.hasUnsavedChanges(); }, 20000));
+    EXPECT_EQ(titlesOf(data.loadTasks()), (std::vector<std::string>{"Saved by the retry"}));
+
+    disk.fill();
+    store.add("Let go");
+    ASSERT_TRUE(store.hasUnsavedChanges());
+    store.discardUnsavedChanges();
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_EQ(titlesOf(store.tasks()), (std::vector<std::string>{"Saved by the retry"}));
+
+    // At quit an unsaved list (here: another process keeps the lock) is
+    // written beside the file.
+    store.add("At quit");
+    disk.empty();
+    auto held = FileLock::acquire(disk / "tasks.json");
+    ASSERT_TRUE(held);
+    store.saveBeforeQuit();
+    held->release();
+    auto beside = test::namesStartingWith(disk.path(), "tasks.json.unsaved-");
+    ASSERT_EQ(beside.size(), 1u);
+    auto kept = data.files().load<std::vector<TaskItem>>(beside[0]);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(titlesOf(*kept), (std::vector<std::string>{"Saved by the retry", "At quit"}));
+}
+
+// Another process holding the lock never blocks the main thread: the change
+// shows at once, says nothing, and is saved when the lock frees.
+TEST_F(TaskStoreFixture, AHeldLockDelaysTheSaveWithoutBlocking) {
+    ASSERT_TRUE(data.saveTasks({task("Mine")}));
+    auto store = makeStore();
+    int changes = 0;
+    store->onChange = [&] { ++changes; };
+    auto held = FileLock::acquire(folder / "tasks.json");
+    ASSERT_TRUE(held);
+    auto started = std::chrono::steady_clock::now();
+    store->add("While locked");
+    store->toggle(store->tasks()[0]);
+    // Far below the lock's wait of five seconds, even on a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, FileLock::defaultWait / 2);
+    EXPECT_EQ(titlesOf(store->tasks()), (std::vector<std::string>{"Mine", "While locked"}));
+    EXPECT_TRUE(store->hasUnsavedChanges());
+    EXPECT_EQ(store->saveProblem(), "");
+    EXPECT_EQ(fakes.sounds->beeps, 0);
+    EXPECT_EQ(changes, 0);
+    // The holder changes the file before letting go: both survive.
+    BrimletDataStore other{JSONFileStore(folder.path())};
+    auto theirs = other.loadTasks();
+    theirs.push_back(task("Theirs"));
+    ASSERT_TRUE(other.files().save(theirs, "tasks.json", *held));
+    held->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->hasUnsavedChanges(); }, 20000));
+    auto saved = data.loadTasks();
+    EXPECT_EQ(titlesOf(saved), (std::vector<std::string>{"Mine", "Theirs", "While locked"}));
+    EXPECT_TRUE(saved[0].isDone);
+    EXPECT_EQ(changes, 1);
 }
 
 // The store encodes only the tasks that changed since its last save; the

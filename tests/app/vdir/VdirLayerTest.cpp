@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "core/settings/DefaultsStore.h"
 #include "fakes/FakeVdirFileOperations.h"
 #include "fakes/MemoryDefaultsStore.h"
+#include "platform/linux/ICalendarItems.h"
 #include "platform/linux/vdir/ICalDocument.h"
 #include "platform/linux/vdir/VdirBatch.h"
 #include "platform/linux/vdir/VdirScan.h"
@@ -135,6 +137,58 @@ TEST(ICalDocument, KeepsWhatItDoesNotOwnAndWrapsABareComponent) {
 
     EXPECT_FALSE(ICalDocument::parse("this is not a calendar"));
     EXPECT_FALSE(ICalDocument::parse(""));
+}
+
+// A zone whose standard part repeats every second (an invitation is enough
+// to bring one) would have libical expand it without end, pinning a core and
+// growing memory: it is set aside, times in it read by the system's zone of
+// that name, and it is written back untouched.
+TEST(ICalDocument, ATimeZoneThatRepeatsEverySecondIsSetAside) {
+    const std::string runaway =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\n"
+        "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=SECONDLY\r\n"
+        "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+        "BEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=Europe/Berlin:20261220T100000\r\n"
+        "DTEND;TZID=Europe/Berlin:20261220T110000\r\nSUMMARY:Invitation\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto document = ICalDocument::parse(runaway);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->setAsideZones(), 1u);
+    icalcomponent* event = document->master(ICAL_VEVENT_COMPONENT);
+    Calendar utc("UTC", "en_US");
+    auto start = ICalendarItems::instant(event, ICAL_DTSTART_PROPERTY, utc);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(*start, *utc.date(2026, 12, 20, 9, 0));  // Berlin's winter time, from the system's data
+    EXPECT_NE(document->serialize().find("RRULE:FREQ=SECONDLY"), std::string::npos);
+
+    // Real zones (yearly rules) are kept and used.
+    auto berlin = ICalDocument::parse(fixtures::berlinTodo);
+    ASSERT_TRUE(berlin);
+    EXPECT_EQ(berlin->setAsideZones(), 0u);
+}
+
+// A rule of minutes from long before the range is expanded from its last
+// step before it, on the rule's own beat, not walked minute by minute.
+TEST(ICalendarItems, ARuleOfMinutesFromCenturiesAgoStaysOnItsBeat) {
+    auto document = ICalDocument::parse(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\nUID:m\r\n"
+        "DTSTART:19130610T100000Z\r\nDURATION:PT1M\r\nRRULE:FREQ=MINUTELY;INTERVAL=7\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(document);
+    Calendar utc("UTC", "en_US");
+    ICalendarItems::Series series{document->master(ICAL_VEVENT_COMPONENT), {}};
+    Date from = *utc.date(2026, 6, 1, 12, 0), to = *utc.date(2026, 6, 1, 13, 0);
+    ICalendarItems::Budget budget;
+    auto occurrences = ICalendarItems::expand(series, from, to, utc, budget);
+    ASSERT_GE(occurrences.size(), 8u);
+    ASSERT_LE(occurrences.size(), 9u);
+    Date start = *utc.date(1913, 6, 10, 10, 0);
+    for (const auto& occurrence : occurrences) {
+        double offset = occurrence.start.secondsSince(start);
+        EXPECT_EQ(std::fmod(offset, 420.0), 0.0);
+        EXPECT_GE(occurrence.end, from);
+        EXPECT_LT(occurrence.start, to);
+    }
 }
 
 struct ScanFixture : ::testing::Test {

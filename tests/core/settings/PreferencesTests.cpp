@@ -127,6 +127,34 @@ TEST(Preferences, StoredValuesAndTheirFallbacks) {
     EXPECT_EQ(prefs.weatherPlace()->name, "Oslo");
 }
 
+// A hand-edited file with extreme numbers reads as the nearest value each
+// control offers; the file itself is not rewritten by reading.
+TEST(Preferences, NumbersAreHeldToTheRangeOfTheirControls) {
+    auto store = std::make_shared<MemoryDefaultsStore>();
+    struct Case {
+        const char* key;
+        double stored;
+        double read;
+    } cases[] = {
+        {"simulatedBrimletWidth", 1e9, 280}, {"simulatedBrimletWidth", -5, 120}, {"hoverDelay", 1e300, 0.8},
+        {"closeDelay", 0, 0.1},           {"agentWaitSeconds", 1e12, 600},   {"clipboardLimit", 1e15, 1000},
+        {"focusDefaultMinutes", -40, 1},  {"focusAmbientVolume", 99, 1.0},
+    };
+    for (const auto& c : cases) {
+        store->values[c.key] = c.stored;
+        Preferences prefs(store);
+        double read = std::string_view(c.key) == "clipboardLimit"        ? double(prefs.clipboardLimit())
+                      : std::string_view(c.key) == "focusDefaultMinutes" ? double(prefs.focusDefaultMinutes())
+                      : std::string_view(c.key) == "simulatedBrimletWidth" ? prefs.simulatedBrimletWidth()
+                      : std::string_view(c.key) == "hoverDelay"            ? prefs.hoverDelay()
+                      : std::string_view(c.key) == "closeDelay"            ? prefs.closeDelay()
+                      : std::string_view(c.key) == "agentWaitSeconds"      ? prefs.agentWaitSeconds()
+                                                                           : prefs.focusAmbientVolume();
+        EXPECT_DOUBLE_EQ(read, c.read) << c.key << " " << c.stored;
+        EXPECT_EQ(store->values[c.key], JSONValue(c.stored)) << c.key;
+    }
+}
+
 TEST(Preferences, AssignmentAnnouncesBeforeStoringAndAlwaysWrites) {
     auto store = std::make_shared<MemoryDefaultsStore>();
     Preferences prefs(store);

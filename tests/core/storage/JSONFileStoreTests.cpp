@@ -131,6 +131,55 @@ TEST(JSONFileStore, UnreadableFileIsKeptAsideBeforeTheFirstSaveOverIt) {
     EXPECT_EQ(asideCopies(dir.path(), "notes.json").size(), 1u);
 }
 
+// With no descriptor left the file cannot be opened: that is an error, not
+// an unreadable file, and nothing is moved or written over it.
+TEST(JSONFileStore, AFileThatCouldNotBeReadIsNeitherMovedNorReplaced) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    const std::string good = R"([{"at":"2026-01-01T00:00:00.000Z","title":"keep me"}])";
+    writeFile(dir / "notes.json", good);
+    auto held = store.lock("notes.json");
+    ASSERT_TRUE(held);
+    // The lowest descriptor free now is the last one the process may open.
+    int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(spare, 0);
+    struct rlimit previous {};
+    getrlimit(RLIMIT_NOFILE, &previous);
+    struct rlimit tight = previous;
+    tight.rlim_cur = static_cast<rlim_t>(spare);
+    ::close(spare);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto saved = store.save(std::vector<Note>{{"new", Date(), {}}}, "notes.json", *held);
+    setrlimit(RLIMIT_NOFILE, &previous);
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().find("Could not read notes.json"), std::string::npos) << saved.error();
+    EXPECT_EQ(readFile(dir / "notes.json"), good);
+    EXPECT_TRUE(asideCopies(dir.path(), "notes.json").empty());
+}
+
+// Only a regular file (or a link to one) is replaced; what an interrupted
+// save left behind goes with the next save.
+TEST(JSONFileStore, DevicesAndPipesAreRefusedAndStaleTemporariesRemoved) {
+    TempDir dir;
+    JSONFileStore store(dir.path());
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "pipe.json", dir / "linked.json");
+    std::filesystem::create_symlink("/dev/null", dir / "null.json");
+    for (const char* name : {"pipe.json", "linked.json", "null.json"}) {
+        EXPECT_FALSE(store.save(std::vector<Note>{}, name)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.json"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    writeFile(dir / ".notes.json.tmp-a1B2c3", "deleted tasks");
+    writeFile(dir / ".notes.json.tmp-longer1", "not ours");
+    writeFile(dir / ".other.json.tmp-a1B2c3", "another file's");
+    ASSERT_TRUE(store.save(std::vector<Note>{}, "notes.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".notes.json.tmp-a1B2c3"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".notes.json.tmp-longer1"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".other.json.tmp-a1B2c3"));
+}
+
 TEST(JSONFileStore, AFileDamagedAfterItWasReadIsStillKeptAside) {
     TempDir dir;
     JSONFileStore store(dir.path());

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <libical/ical.h>
 
@@ -15,8 +16,14 @@ namespace brimlet {
 class ICalDocument {
 public:
     // Nothing when the text is not iCalendar or holds no VCALENDAR. A bare
-    // VTODO or VEVENT without its VCALENDAR is wrapped in one.
+    // VTODO or VEVENT without its VCALENDAR is wrapped in one. A time zone
+    // whose rules repeat more often than `zoneStepBudget` steps reach the
+    // years libical covers is set aside (its TZID is then read from the
+    // system's zone data), so no file makes libical expand it without end;
+    // it is written back as it was.
     static std::optional<ICalDocument> parse(std::string_view text);
+    // Steps of all of one file's time-zone rules together.
+    static constexpr size_t zoneStepBudget = 5'000;
     // An empty VCALENDAR with VERSION 2.0 and this program's PRODID.
     static ICalDocument makeCalendar();
 
@@ -36,9 +43,14 @@ public:
     // The iCalendar text (CRLF line ends, folded lines).
     std::string serialize() const;
 
+    // How many time zones parse() set aside.
+    size_t setAsideZones() const { return setAside_.size(); }
+
 private:
     explicit ICalDocument(icalcomponent* calendar) : calendar_(calendar) {}
+    void setAsideRunawayZones();
     icalcomponent* calendar_ = nullptr;
+    std::vector<icalcomponent*> setAside_;  // owned; outside calendar_ until written
 };
 
 }  // namespace brimlet
