@@ -138,6 +138,8 @@ TEST(ScreenshotWatcher, AMissingFolderIsWatchedFromItsParentUntilItAppears) {
 TEST(ScreenshotWatcher, ShotsSavedInPicturesItselfAreListedBesideTheScreenshotsFolder) {
     WatcherFixture f;
     std::string inFolder = f.shot(1);
+    // A minute older, as shots are: two writes a moment apart can share a time stamp.
+    fs::last_write_time(inFolder, fs::last_write_time(inFolder) - std::chrono::minutes(1));
     f.start();
     // Tools that save in Pictures by default, with a Screenshots folder there.
     std::string inPictures = f.write(f.pictures / "2024-05-01_10-30.png");
