@@ -359,19 +359,7 @@ CalendarStore::Completion EdsCalendarStore::complete(const std::string& reminder
     if (icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY)) return Completion::recurring;
     if (e_client_is_readonly(E_CLIENT(client))) return Completion::failed;
 
-    icaltimetype stamp =
-        icaltime_from_timet_with_zone(static_cast<time_t>(now.secondsSince1970()), 0, icaltimezone_get_utc_timezone());
-    icalcomponent_set_status(todo, ICAL_STATUS_COMPLETED);
-    auto replace = [&](icalproperty_kind kind, icalproperty* value) {
-        while (icalproperty* old = icalcomponent_get_first_property(todo, kind)) {
-            icalcomponent_remove_property(todo, old);
-            icalproperty_free(old);
-        }
-        icalcomponent_add_property(todo, value);
-    };
-    replace(ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(stamp));
-    replace(ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
-    replace(ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
+    ICalendarItems::markCompleted(todo, now);
     ErrorRef writeError;
     if (!e_cal_client_modify_object_sync(client, component, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr,
                                          &writeError.error))
