@@ -176,6 +176,12 @@ bool EdsCalendarStore::connect() {
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error.error);
     if (!registry) return false;
     registry_ = registry;
+    // A registry object is made even when nobody owns its name (nothing to
+    // start it): that is not an empty set of calendars.
+    if (!registryIsRunning()) {
+        drop();
+        return false;
+    }
     for (const char* name : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
         registrySignals_.push_back(connectSignal(registry, name, G_CALLBACK(onRegistryChange), state_));
     state_->changed = true;
@@ -184,6 +190,11 @@ bool EdsCalendarStore::connect() {
 
 bool EdsCalendarStore::isReadable() {
     if (!connect()) return false;
+    if (!registryIsRunning()) {  // gone since: asked again after a while
+        drop();
+        lastAttempt_ = std::chrono::steady_clock::now();
+        return false;
+    }
     refreshSources();
     return registry_ != nullptr;
 }

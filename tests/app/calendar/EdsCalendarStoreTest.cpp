@@ -237,5 +237,33 @@ TEST_F(EdsFixture, RemindersComeFromTaskListsAndCompletingOneWritesOnlyThatOne) 
     g_object_unref(list);
 }
 
+// No registry on the bus (none running, none to start): "automatic" stays
+// on the folders, and "eds" says it can't read the calendars rather than
+// showing an empty day.
+TEST(EdsAbsentTest, AutomaticKeepsTheFoldersAndForcedSaysItCannotRead) {
+    PlatformFakes fakes;
+    TempDir home, services;
+    ScopedEnv homeEnv{"HOME", home.path().string()};
+    PrivateSessionBus bus("DBUS_SESSION_BUS_ADDRESS", services.path());
+    ASSERT_TRUE(bus.running());
+    struct IgnoreBusLoss {  // see EdsFixture's destructor
+        ~IgnoreBusLoss() { std::signal(SIGTERM, SIG_IGN); }
+    } ignoreBusLoss;
+    auto defaults = std::make_shared<MemoryDefaultsStore>();
+    Preferences prefs{defaults};
+    std::filesystem::create_directories(home.path() / "calendars");
+    defaults->set(CalendarService::rootKey, JSONValue((home.path() / "calendars").string()));
+    for (const char* source : {"automatic", "eds"}) {
+        SCOPED_TRACE(source);
+        defaults->set(CalendarService::sourceKey, JSONValue(std::string(source)));
+        CalendarService service(prefs, {}, {}, kBerlin);
+        service.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isBusy(); }, 20000));
+        bool forced = std::string(source) == "eds";
+        EXPECT_EQ(service.usesDesktopStore(), forced);
+        EXPECT_EQ(service.access(), forced ? CalendarService::Access::denied : CalendarService::Access::granted);
+    }
+}
+
 }  // namespace
 }  // namespace brimlet::test
