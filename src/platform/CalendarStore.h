@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/calendar/CalendarEvent.h"
@@ -31,6 +33,15 @@ public:
     virtual std::vector<std::filesystem::path> watchedFolders() = 0;
     // Something in the folders changed: the next query reads them again.
     virtual void markChanged() {}
+
+    // Which kind of store answers: "vdir" or "eds".
+    virtual std::string_view backend() const { return "vdir"; }
+    // Whether the store can be read now (a store reached through a service
+    // is not while that service is gone). May try to reach it again.
+    virtual bool isReadable() { return true; }
+    // Called from any thread when the store noticed a change of its own
+    // (outside the watched folders) or lost or regained its service.
+    virtual void setChangeHandler(std::function<void()>) {}
 };
 
 }  // namespace brimlet

@@ -39,6 +39,13 @@ CalendarPermissionView::CalendarPermissionView(CalendarService& calendar, QWidge
 }
 
 void CalendarPermissionView::sync() {
+    if (calendar_.usesDesktopStore()) {
+        // Evolution Data Server stopped answering: no folder to choose.
+        note_->setText(QStringLiteral("Couldn't read the calendars"));
+        button_->hide();
+        return;
+    }
+    button_->show();
     bool undetermined = calendar_.access() == CalendarService::Access::notDetermined;
     // The folder is read for the events and reminders, and written when a reminder is completed.
     note_->setText(undetermined ? QStringLiteral("BrimletBrimlet shows the events and reminders of a folder of "

@@ -11,6 +11,7 @@
 #include "core/settings/Preferences.h"
 #include "core/storage/JSONValue.h"
 #include "platform/Platform.h"
+#include "platform/linux/EdsCalendarStore.h"
 #include "platform/linux/InotifyFolderWatcher.h"
 #include "platform/linux/VdirCalendarStore.h"
 #include "platform/linux/vdir/VdirStoreRoot.h"
@@ -38,7 +39,8 @@ CalendarService::CalendarService(Preferences& prefs, Clock clock, StoreFactory f
       clock_(std::move(clock)),
       factory_(std::move(factory)),
       calendar_(std::move(calendar)),
-      worker_(std::make_unique<Worker>()) {
+      worker_(std::make_unique<Worker>()),
+      customFactory_(static_cast<bool>(factory_)) {
     // The folders are listed again on every change the watcher reports, and
     // at the latest after a tick, should a change have gone unreported.
     if (!factory_)
@@ -62,6 +64,14 @@ void CalendarService::refreshStatus() {
     fs::path folder = store.path();
     std::error_code error;
     bool isSet = prefs_.defaults().object(rootKey).has_value();
+    if (started_ && !customFactory_ && sourceSetting() != storeSource_) {
+        rebuildStore();
+        return;
+    }
+    if (desktopStore_) {
+        if (folder != storeRoot_) storeRoot_ = folder;  // the folder is not read meanwhile
+        return;
+    }
     Access access = Access::denied;
     if (!isSet && !fs::exists(folder, error))
         access = Access::notDetermined;
@@ -75,13 +85,72 @@ void CalendarService::refreshStatus() {
     }
 }
 
+std::string CalendarService::sourceSetting() const {
+    if (auto value = prefs_.defaults().object(sourceKey))
+        if (const std::string* s = value->asString(); s && (*s == "eds" || *s == "vdir")) return *s;
+    return "automatic";
+}
+
 void CalendarService::rebuildStore() {
     storeRoot_ = root();
+    // EDS is not asked before the service starts, nor when a store was handed in.
+    storeSource_ = started_ && !customFactory_ ? sourceSetting() : "vdir";
     auto store = worker_->store;
     auto factory = factory_;
     VdirStoreRoot folder = VdirStoreRoot::fromDefaults(prefs_.defaults());
-    worker_->post([store, factory, folder] { *store = factory(folder); });
-    if (started_) watch({});
+    std::string source = storeSource_;
+    worker_->post([this, store, factory, folder, source] {
+        std::unique_ptr<CalendarStore> next;
+        if (source == "eds" || (source == "automatic" && EdsCalendarStore::registryIsRunning()))
+            next = std::make_unique<EdsCalendarStore>();
+        else
+            next = factory(folder);
+        // The store is destroyed on this thread before the service is.
+        next->setChangeHandler(
+            [this] { QMetaObject::invokeMethod(this, [this] { storeChanged(); }, Qt::QueuedConnection); });
+        *store = std::move(next);
+    });
+    if (started_) {
+        readStoreStatus();
+        watch({});
+    }
+}
+
+void CalendarService::readStoreStatus() {
+    query<std::pair<bool, bool>>(
+        statusGeneration_,
+        [](CalendarStore& store) { return std::pair{store.backend() == "eds", store.isReadable()}; },
+        [this](std::pair<bool, bool> status) {
+            auto [desktop, readable] = status;
+            bool wasDesktop = std::exchange(desktopStore_, desktop);
+            if (!desktop) {
+                if (wasDesktop) {
+                    access_ = Access::notDetermined;
+                    Q_EMIT changed();
+                    refreshStatus();
+                    reloadAll();
+                }
+                return;
+            }
+            Access access = readable ? Access::granted : Access::denied;
+            if (access == access_ && wasDesktop) return;
+            access_ = access;
+            Q_EMIT changed();
+            reloadAll();
+        });
+}
+
+void CalendarService::storeChanged() {
+    changeDebouncer_.schedule(changeDebounce, [this] {
+        auto store = worker_->store;
+        worker_->post([store] {
+            if (*store) (*store)->markChanged();
+        });
+        refreshStatus();
+        if (desktopStore_) readStoreStatus();
+        reloadAll();
+        watch({});
+    });
 }
 
 template <class Result>
@@ -109,17 +178,8 @@ void CalendarService::start() {
     if (started_) return;
     started_ = true;
     watcher_ = std::make_unique<InotifyFolderWatcher>();
-    connect(watcher_.get(), &InotifyFolderWatcher::changed, this, [this] {
-        changeDebouncer_.schedule(changeDebounce, [this] {
-            auto store = worker_->store;
-            worker_->post([store] {
-                if (*store) (*store)->markChanged();
-            });
-            refreshStatus();
-            reloadAll();
-            watch({});
-        });
-    });
+    connect(watcher_.get(), &InotifyFolderWatcher::changed, this, [this] { storeChanged(); });
+    if (!customFactory_ && sourceSetting() != "vdir") rebuildStore();
     refreshStatus();
     reloadAll();
     watch({});
@@ -224,6 +284,7 @@ void CalendarService::reloadReminders() {
 }
 
 void CalendarService::tick() {
+    if (desktopStore_ && access_ != Access::granted) readStoreStatus();  // EDS may answer again
     announceAfterUpcoming_ = true;
     reloadUpcoming();
 }

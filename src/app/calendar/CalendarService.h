@@ -25,8 +25,9 @@ class InotifyFolderWatcher;
 class VdirStoreRoot;
 class Preferences;
 
-// The application's calendar and reminder service over the folders under
-// the setting "calendars.root": the selected day's events, the next 24
+// The application's calendar and reminder service over the store the setting
+// "calendars.source" chooses (Evolution Data Server, or the folders under the
+// setting "calendars.root"): the selected day's events, the next 24
 // hours, today's open reminders, and the once-per-occurrence announcement
 // of a meeting about to start. Queries run one at a time on a worker thread
 // (so one pathological file never freezes the application); only the newest
@@ -39,12 +40,16 @@ public:
     using StoreFactory = std::function<std::unique_ptr<CalendarStore>(const VdirStoreRoot& root)>;
 
     static constexpr std::string_view rootKey = "calendars.root";  // VdirStoreRoot's setting
+    // "automatic" (EDS when its registry runs on the session bus, else the
+    // folders), "eds" or "vdir".
+    static constexpr std::string_view sourceKey = "calendars.source";
     static constexpr std::string_view hiddenListKey = "reminders.calendarID";
     static constexpr double tickInterval = 30;
     static constexpr double tickTolerance = 5;
     static constexpr double changeDebounce = 0.25;
 
-    // Starts nothing. Without a factory, the vdir store.
+    // Starts nothing. Without a factory, the store "calendars.source" names
+    // (EDS is asked only once started); with one, always the factory's.
     explicit CalendarService(Preferences& prefs, Clock clock = {}, StoreFactory factory = {},
                              Calendar calendar = Calendar::current());
     ~CalendarService() override;
@@ -53,7 +58,10 @@ public:
     std::filesystem::path root() const;
     // Granted when the folder is readable, denied when not, not determined
     // while the setting is unset and the default folder does not exist.
+    // With EDS: granted while it answers, denied while it doesn't.
     Access access() const { return access_; }
+    // Whether EDS answers the queries (rather than the folder).
+    bool usesDesktopStore() const { return desktopStore_; }
     Date selectedDate() const { return selectedDate_; }
     const std::vector<CalendarEvent>& events() const { return events_; }
     const std::vector<CalendarEvent>& upcoming() const { return upcoming_; }
@@ -99,6 +107,10 @@ private:
     template <class Result>
     void query(uint64_t& generation, std::function<Result(CalendarStore&)> work, std::function<void(Result)> apply);
     void rebuildStore();
+    std::string sourceSetting() const;
+    // Asks the store which it is and whether it can be read.
+    void readStoreStatus();
+    void storeChanged();
     void watch(std::vector<std::filesystem::path> folders);
     void announce();
 
@@ -112,6 +124,10 @@ private:
     RepeatingTimer ticker_;
     bool started_ = false;
     std::filesystem::path storeRoot_;
+    bool customFactory_ = false;
+    std::string storeSource_ = "vdir";
+    bool desktopStore_ = false;
+    uint64_t statusGeneration_ = 0;
 
     Access access_ = Access::notDetermined;
     Date selectedDate_;

@@ -70,8 +70,10 @@ void CalendarWidget::sync() {
         return;
     }
     content_->addStretch(1);
-    if (access == CalendarService::Access::granted) {
-        message_ = new QLabel(QStringLiteral("No more events in the next 24 hours."));
+    if (access == CalendarService::Access::granted || calendar_.usesDesktopStore()) {
+        message_ = new QLabel(access == CalendarService::Access::granted
+                                  ? QStringLiteral("No more events in the next 24 hours.")
+                                  : QStringLiteral("Couldn't read the calendars"));
         message_->setTextFormat(Qt::PlainText);
         message_->setWordWrap(true);
         message_->setAlignment(Qt::AlignHCenter);

@@ -125,6 +125,22 @@ std::optional<std::string> text(icalcomponent* component, int propertyKind) {
     return std::string(value);
 }
 
+void markCompleted(icalcomponent* todo, Date now) {
+    icaltimetype stamp =
+        icaltime_from_timet_with_zone(static_cast<time_t>(now.secondsSince1970()), 0, icaltimezone_get_utc_timezone());
+    icalcomponent_set_status(todo, ICAL_STATUS_COMPLETED);
+    auto replace = [&](icalproperty_kind kind, icalproperty* value) {
+        while (icalproperty* old = icalcomponent_get_first_property(todo, kind)) {
+            icalcomponent_remove_property(todo, old);
+            icalproperty_free(old);
+        }
+        icalcomponent_add_property(todo, value);
+    };
+    replace(ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(stamp));
+    replace(ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
+    replace(ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
+}
+
 std::string uid(icalcomponent* component) {
     const char* value = icalcomponent_get_uid(component);
     return value ? value : "";

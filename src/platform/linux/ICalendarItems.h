@@ -54,6 +54,10 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
 std::optional<std::string> text(icalcomponent* component, int propertyKind);
 std::string uid(icalcomponent* component);
 
+// Marks a to-do completed at `now`: its status, completion time, percentage
+// and modification time (one value of each), the rest kept.
+void markCompleted(icalcomponent* todo, Date now);
+
 }  // namespace ICalendarItems
 
 }  // namespace brimlet

@@ -221,19 +221,7 @@ CalendarStore::Completion VdirCalendarStore::complete(const std::string& reminde
     // Completing one occurrence of a repeating to-do is not completing the series.
     if (icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY)) return Completion::recurring;
 
-    icaltimetype stamp =
-        icaltime_from_timet_with_zone(static_cast<time_t>(now.secondsSince1970()), 0, icaltimezone_get_utc_timezone());
-    icalcomponent_set_status(todo, ICAL_STATUS_COMPLETED);
-    auto replace = [&](icalproperty_kind kind, icalproperty* value) {
-        while (icalproperty* old = icalcomponent_get_first_property(todo, kind)) {
-            icalcomponent_remove_property(todo, old);
-            icalproperty_free(old);
-        }
-        icalcomponent_add_property(todo, value);
-    };
-    replace(ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(stamp));
-    replace(ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
-    replace(ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
+    ICalendarItems::markCompleted(todo, now);
 
     // The commit checks that nobody changed the file since it was read.
     VdirBatch batch(collection.folder);
