@@ -269,6 +269,12 @@ void TaskStore::saveBeforeQuit() {
 
 bool TaskStore::refreshIfFileChanged() {
     if (!fileChangedSinceLastAccess()) return false;
+    return adoptFile();
+}
+
+bool TaskStore::adoptFile() {
+    // Unsaved changes are never replaced by a reload: they stay over the
+    // file's list, and the save is tried again.
     std::vector<TaskItem> loaded = keepingUnsaved(load());
     queueDroppedReminders(loaded);
     bool differs = loaded != tasks_;
@@ -492,14 +498,7 @@ void TaskStore::saveReminderCheck() {
 }
 
 void TaskStore::reloadFromDisk() {
-    // Unsaved changes are never replaced by a reload: they stay over the
-    // file's list, and the save is tried again.
-    std::vector<TaskItem> loaded = keepingUnsaved(load());
-    queueDroppedReminders(loaded);
-    bool differs = loaded != tasks_;
-    if (differs) publish(std::move(loaded), true);
-    saveWhenPossible();
-    if (differs && onChange) onChange();
+    adoptFile();
     checkReminders();
 }
 

@@ -150,6 +150,8 @@ private:
     bool fileChangedSinceLastAccess() const;
     void persistDeleted();
     // Before a list read from the file replaces ours.
+    // Takes the file's list, with unsaved changes laid over it; whether it differed.
+    bool adoptFile();
     void queueDroppedReminders(const std::vector<TaskItem>& loaded);
 
     BrimletDataStore store_;
