@@ -149,9 +149,9 @@ private:
     std::vector<TaskItem> load();
     bool fileChangedSinceLastAccess() const;
     void persistDeleted();
-    // Before a list read from the file replaces ours.
     // Takes the file's list, with unsaved changes laid over it; whether it differed.
     bool adoptFile();
+    // Before a list read from the file replaces ours.
     void queueDroppedReminders(const std::vector<TaskItem>& loaded);
 
     BrimletDataStore store_;
