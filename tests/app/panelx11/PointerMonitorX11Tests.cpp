@@ -46,8 +46,12 @@ struct PointerDevice {
     void set(const char* name, std::vector<T> values) {
         xcb_atom_t property = atom(name);
         added.push_back(property);
+        // The request carries the items padded to four bytes, and xcb copies
+        // that much from the buffer it is given.
+        std::vector<uint8_t> padded((values.size() * sizeof(T) + 3) / 4 * 4);
+        std::memcpy(padded.data(), values.data(), values.size() * sizeof(T));
         xcb_input_xi_change_property(x.c, *id, XCB_PROP_MODE_REPLACE, sizeof(T) * 8, property, XCB_ATOM_INTEGER,
-                                     static_cast<uint32_t>(values.size()), values.data());
+                                     static_cast<uint32_t>(values.size()), padded.data());
         // A round trip: the server has the property before anyone asks.
         std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
     }
