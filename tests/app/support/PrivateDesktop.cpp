@@ -1,7 +1,6 @@
 #include "support/PrivateDesktop.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
