@@ -10,8 +10,11 @@
 #include <xcb/xinput.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,12 @@ X11PointerMonitor::X11PointerMonitor() {
                 XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
                     XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
     xcb_input_xi_select_events(c, root_, 1, &selection.head);
+    // Devices plugged, unplugged or changed: their scroll axes are asked again.
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } devices{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY | XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED};
+    xcb_input_xi_select_events(c, root_, 1, &devices.head);
 
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (xfixes && xfixes->present) {
@@ -76,6 +85,9 @@ X11PointerMonitor::X11PointerMonitor() {
 
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+    scrollEnd_.setSingleShot(true);
+    scrollEnd_.setInterval(static_cast<int>(scrollQuietGap * 1000));
+    connect(&scrollEnd_, &QTimer::timeout, this, [this] { endScrollWhenQuiet(); });
 }
 
 X11PointerMonitor::~X11PointerMonitor() {
@@ -118,8 +130,8 @@ std::vector<int32_t> X11PointerMonitor::deviceProperty(int64_t deviceID, const c
     if (!atom) return values;  // no device anywhere has it
     auto r = reply(xcb_input_xi_get_property_reply(
         connection_,
-        xcb_input_xi_get_property(connection_, static_cast<xcb_input_device_id_t>(deviceID), 0, atom, XCB_ATOM_ANY,
-                                  0, 16),
+        xcb_input_xi_get_property(connection_, static_cast<xcb_input_device_id_t>(deviceID), 0, atom, XCB_ATOM_ANY, 0,
+                                  16),
         nullptr));
     if (!r || r->type == XCB_NONE) return values;
     const void* data = xcb_input_xi_get_property_items(r.get());
@@ -156,6 +168,49 @@ bool X11PointerMonitor::scrollsNaturally(int64_t deviceID) const {
     return value;
 }
 
+const X11PointerMonitor::Device& X11PointerMonitor::device(uint16_t id) {
+    if (auto known = devices_.find(id); known != devices_.end()) return known->second;
+    Device d;
+    auto r = reply(xcb_input_xi_query_device_reply(connection_, xcb_input_xi_query_device(connection_, id), nullptr));
+    if (r) {
+        for (auto it = xcb_input_xi_query_device_infos_iterator(r.get()); it.rem; xcb_input_xi_device_info_next(&it)) {
+            if (it.data->deviceid != id) continue;
+            d.axes = X11ScrollValuators::axes(*it.data);
+            std::string name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            // libinput offers tapping only on touchpads; the synaptics driver
+            // drives nothing else.
+            d.touchpad = name.find("touchpad") != std::string::npos || name.find("trackpad") != std::string::npos ||
+                         !deviceProperty(id, "libinput Tapping Enabled").empty() ||
+                         !deviceProperty(id, "Synaptics Off").empty();
+        }
+    }
+    drainLater();
+    return devices_[id] = std::move(d);
+}
+
+void X11PointerMonitor::deliverScroll(uint16_t source, uint32_t time, double stepsX, double stepsY) {
+    bool precise = device(source).touchpad;
+    // Steps scroll down and right; the fingers move that way unless the
+    // device scrolls naturally, when the content follows them.
+    double toFingers = (scrollsNaturally(source) ? -1 : 1) * pointsPerStep;
+    Point2D p = position();
+    auto step = gesture_.feed(time / 1000.0);
+    if (step.endsPrevious && onScroll) onScroll({0, 0, SwipeDetector::Phase::ended, gesturePrecise_, p});
+    gesturePrecise_ = precise;
+    ++scrollsDelivered_;
+    scrollEnd_.start();
+    if (onScroll) onScroll({stepsX * toFingers, stepsY * toFingers, step.phase, precise, p});
+}
+
+void X11PointerMonitor::endScrollWhenQuiet() {
+    // Scrolls already sent may wait unread: they continue the gesture.
+    uint64_t before = scrollsDelivered_;
+    drain();
+    if (scrollsDelivered_ != before || !gesture_.end()) return;
+    if (onScroll) onScroll({0, 0, SwipeDetector::Phase::ended, gesturePrecise_, position()});
+}
+
 void X11PointerMonitor::drain() {
     drainPending_ = false;
     if (!connection_) return;
@@ -177,11 +232,35 @@ void X11PointerMonitor::drain() {
         if (type == XCB_GE_GENERIC) {
             auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
             if (ge->extension == xinputOpcode_) {
+                auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
+                // The server makes wheel clicks of smooth scrolls and smooth
+                // scrolls of wheel clicks: only what the device sent counts.
+                bool emulated = raw->flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED;
                 if (ge->event_type == XCB_INPUT_RAW_MOTION) {
-                    moved = true;
+                    std::span<const uint32_t> mask(xcb_input_raw_button_press_valuator_mask(raw), raw->valuators_len);
+                    std::span<const xcb_input_fp3232_t> values(
+                        xcb_input_raw_button_press_axisvalues(raw),
+                        static_cast<size_t>(xcb_input_raw_button_press_axisvalues_length(raw)));
+                    X11ScrollValuators::Steps steps;
+                    if (!emulated) steps = X11ScrollValuators::steps(device(raw->sourceid).axes, mask, values);
+                    // A scroll alone does not move the pointer (valuators 0 and 1).
+                    if (!steps.any || (!mask.empty() && (mask[0] & 3))) moved = true;
+                    if (steps.any) {
+                        deliverMove();
+                        deliverScroll(raw->sourceid, raw->time, steps.x, steps.y);
+                    }
+                } else if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail >= 4 && raw->detail <= 7) {
+                    // Buttons 4 to 7: up, down, left, right.
+                    if (!emulated) {
+                        deliverMove();
+                        double x = raw->detail == 6 ? -1 : raw->detail == 7 ? 1 : 0;
+                        double y = raw->detail == 4 ? -1 : raw->detail == 5 ? 1 : 0;
+                        deliverScroll(raw->sourceid, raw->time, x, y);
+                    }
+                } else if (ge->event_type == XCB_INPUT_HIERARCHY || ge->event_type == XCB_INPUT_DEVICE_CHANGED) {
+                    devices_.clear();
                 } else if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS ||
                            ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
-                    auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
                     bool press = ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
                     if (raw->detail == 1) {
                         deliverMove();

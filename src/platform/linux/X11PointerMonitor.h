@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "core/panel/ScrollGesture.h"
 #include "platform/PointerMonitor.h"
+#include "platform/linux/X11ScrollValuators.h"
 
 class QSocketNotifier;
 struct xcb_connection_t;
@@ -16,7 +19,8 @@ namespace brimlet {
 // The pointer of the whole X display from XInput 2 raw events on the root
 // window, read on a connection of its own so that Qt's selections stay
 // untouched. Nothing is read while the pointer rests. The drag selection's
-// owner changes (XFixes) count content drags.
+// owner changes (XFixes) count content drags. Scrolls come from the devices'
+// smooth-scrolling valuators, or from wheel buttons where a driver has none.
 class X11PointerMonitor final : public QObject, public PointerMonitor {
     Q_OBJECT
 public:
@@ -28,8 +32,23 @@ public:
     int64_t dragChangeCount() const override { return dragChangeCount_; }
     bool hasDroppableContent() const override;
     bool scrollsNaturally(int64_t deviceID) const override;
+    // X11 scrolls carry no phases: a gesture ends after this quiet gap.
+    static constexpr double scrollQuietGap = 0.12;
+    // A step of a device's scroll increment: a wheel notch, as Qt counts it
+    // (120 eighths of a degree, 15 points), and libinput's default touchpad
+    // step of 15 of its units.
+    static constexpr double pointsPerStep = 15;
 
 private:
+    // What a slave device scrolls with, asked once until the devices change.
+    struct Device {
+        std::vector<X11ScrollValuators::Axis> axes;
+        bool touchpad = false;  // its scrolls are precise
+    };
+    const Device& device(uint16_t id);
+    // Steps down and right, from the device, at the server's time.
+    void deliverScroll(uint16_t source, uint32_t time, double stepsX, double stepsY);
+    void endScrollWhenQuiet();
     void drain();
     // A request reads what the server sent meanwhile into xcb's queue, where
     // the socket notifier never sees it: read on the next turn of the loop.
@@ -53,6 +72,11 @@ private:
     };
     mutable std::map<int64_t, Natural> natural_;
     mutable bool drainPending_ = false;
+    std::map<uint16_t, Device> devices_;
+    ScrollGesture gesture_{scrollQuietGap};
+    bool gesturePrecise_ = false;
+    uint64_t scrollsDelivered_ = 0;
+    QTimer scrollEnd_;
 };
 
 }  // namespace brimlet

@@ -92,6 +92,14 @@ struct X11 {
         xcb_test_fake_input(c, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
         xcb_flush(c);
     }
+    // Wheel clicks: button 4 up, 5 down, 6 left, 7 right.
+    void wheel(uint8_t button, int clicks = 1) {
+        for (int i = 0; i < clicks; ++i) {
+            xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, root, 0, 0, 0);
+            xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, root, 0, 0, 0);
+        }
+        xcb_flush(c);
+    }
     void click(int x, int y) {
         movePointer(x, y);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
