@@ -10,9 +10,9 @@
 #include "app/agents/AgentLineLabel.h"
 #include "app/agents/AgentSessionLines.h"
 #include "app/agents/AgentTerminalController.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "core/agents/AgentText.h"
 #include "core/text/Text.h"
 

@@ -12,12 +12,12 @@
 #include <cstdint>
 
 #include "app/items/BookmarkStore.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/Formatters.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/CopyDrop.h"
+#include "app/kit/Formatters.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "core/items/ParsedURL.h"
 
 namespace brimlet {

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "app/shell/DragGesture.h"
+#include "app/kit/DragGesture.h"
 #include "core/items/Bookmark.h"
 
 class QLabel;

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <string>
 
-#include "app/shell/DragGesture.h"
+#include "app/kit/DragGesture.h"
 #include "core/storage/Date.h"
 
 namespace brimlet {

@@ -13,12 +13,12 @@
 
 #include "app/items/Thumbnails.h"
 #include "app/items/TrayStore.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/CopyDrop.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/items/ConvertibleFormat.h"
 
 namespace brimlet {

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/shell/DragGesture.h"
+#include "app/kit/DragGesture.h"
 #include "core/items/TrayItem.h"
 
 namespace brimlet {

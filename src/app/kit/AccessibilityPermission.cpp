@@ -1,4 +1,4 @@
-#include "app/shell/AccessibilityPermission.h"
+#include "app/kit/AccessibilityPermission.h"
 
 #include "platform/Platform.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/ArtworkTint.h"
+#include "app/kit/ArtworkTint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "app/shell/BrimletIconButton.h"
+#include "app/kit/BrimletIconButton.h"
 
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

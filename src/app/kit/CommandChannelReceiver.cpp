@@ -1,4 +1,4 @@
-#include "app/shell/CommandChannelReceiver.h"
+#include "app/kit/CommandChannelReceiver.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/CopyDrop.h"
+#include "app/kit/CopyDrop.h"
 
 #include <QDrag>
 #include <QDropEvent>

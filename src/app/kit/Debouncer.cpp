@@ -1,4 +1,4 @@
-#include "app/shell/Debouncer.h"
+#include "app/kit/Debouncer.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/shell/DragGesture.h"
+#include "app/kit/DragGesture.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
-#include "app/shell/EmptyPaneView.h"
+#include "app/kit/EmptyPaneView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

@@ -1,4 +1,4 @@
-#include "app/shell/Formatters.h"
+#include "app/kit/Formatters.h"
 
 #include "core/text/Calendar.h"
 #include "core/text/RelativeTimeFormat.h"

@@ -1,4 +1,4 @@
-#include "app/shell/Haptics.h"
+#include "app/kit/Haptics.h"
 
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"

@@ -1,4 +1,4 @@
-#include "app/shell/HotKeyCenter.h"
+#include "app/kit/HotKeyCenter.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,10 +1,10 @@
-#include "app/shell/HoverRowButton.h"
+#include "app/kit/HoverRowButton.h"
 
 #include <QEnterEvent>
 #include <QLayout>
 #include <QPainter>
 
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

@@ -1,4 +1,4 @@
-#include "app/shell/Hoverable.h"
+#include "app/kit/Hoverable.h"
 
 #include <QEvent>
 #include <QWidget>

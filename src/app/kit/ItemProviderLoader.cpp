@@ -1,4 +1,4 @@
-#include "app/items/ItemProviderLoader.h"
+#include "app/kit/ItemProviderLoader.h"
 
 #include <QMimeData>
 

@@ -1,4 +1,4 @@
-#include "app/shell/LaunchAtLogin.h"
+#include "app/kit/LaunchAtLogin.h"
 
 #include "platform/Platform.h"
 #include "platform/SystemLog.h"

@@ -1,4 +1,4 @@
-#include "app/shell/Notifier.h"
+#include "app/kit/Notifier.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "app/shell/PanelMenuStyle.h"
+#include "app/kit/PanelMenuStyle.h"
 
 #include <QMenu>
 

@@ -1,11 +1,10 @@
-#include "app/panel/PanelStyle.h"
+#include "app/kit/PanelStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
-#include "app/panel/LiveActivityCenter.h"
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet::PanelStyle {
@@ -26,13 +25,13 @@ QColor accent(const Preferences& prefs) {
     return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue));
 }
 
-QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const LiveVisuals& visuals) {
+QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const std::optional<QColor>& artworkColor) {
     using T = ClosedPresentation::Tint;
     switch (tint) {
         case T::accent:
             return accent(prefs);
         case T::artwork:
-            if (prefs.tintWithArtwork() && visuals.artworkColor) return *visuals.artworkColor;
+            if (prefs.tintWithArtwork() && artworkColor) return *artworkColor;
             return accent(prefs);
         case T::green:
             return QColor::fromRgbF(0.3f, 0.9f, 0.45f);

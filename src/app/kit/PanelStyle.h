@@ -3,13 +3,13 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <optional>
 
 #include "core/panel/ClosedPresentation.h"
 
 namespace brimlet {
 
 class Preferences;
-struct LiveVisuals;
 
 // The panel's tints and text helpers; the shared colours are the Theme's.
 namespace PanelStyle {
@@ -17,7 +17,8 @@ QColor systemOrange();
 QColor systemYellow();
 QColor systemRed();
 QColor accent(const Preferences& prefs);
-QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const LiveVisuals& visuals);
+// `artworkColor`: now playing's artwork colour, when there is one.
+QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const std::optional<QColor>& artworkColor);
 
 // The card background of tabs and widgets: Theme::cardFill in a rounded
 // rectangle of Theme::cardRadius over the whole rectangle.

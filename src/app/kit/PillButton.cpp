@@ -1,11 +1,11 @@
-#include "app/shell/PillButton.h"
+#include "app/kit/PillButton.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

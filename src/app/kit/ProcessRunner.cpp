@@ -1,4 +1,4 @@
-#include "app/shell/ProcessRunner.h"
+#include "app/kit/ProcessRunner.h"
 #include "core/storage/UTF8.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/RepeatingTimer.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "app/shell/ScaleFadeTransition.h"
+#include "app/kit/ScaleFadeTransition.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <algorithm>
 
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

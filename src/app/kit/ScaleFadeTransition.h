@@ -5,7 +5,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

@@ -1,4 +1,4 @@
-#include "app/shell/ScreenDisplayID.h"
+#include "app/kit/ScreenDisplayID.h"
 
 #include <QScreen>
 

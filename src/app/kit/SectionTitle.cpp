@@ -1,8 +1,8 @@
-#include "app/shell/SectionTitle.h"
+#include "app/kit/SectionTitle.h"
 
 #include <QLabel>
 
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/settings/SettingsStepper.h"
-#include "app/settings/SettingsStyle.h"
-#include "app/settings/SettingsSwitch.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/SettingsStepper.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/SettingsSwitch.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings/PrefBinding.h"
+#include "app/kit/PrefBinding.h"
 #include "core/storage/Signal.h"
 
 class QCheckBox;

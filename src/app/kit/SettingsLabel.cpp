@@ -1,4 +1,4 @@
-#include "app/settings/SettingsLabel.h"
+#include "app/kit/SettingsLabel.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsStepper.h"
+#include "app/kit/SettingsStepper.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,14 +1,14 @@
-#include "app/settings/SettingsStyle.h"
+#include "app/kit/SettingsStyle.h"
 
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 
-#include "app/panel/PanelStyle.h"
-#include "app/settings/SettingsLabel.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/SettingsLabel.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet::SettingsStyle {
 

@@ -1,9 +1,9 @@
-#include "app/settings/SettingsSwitch.h"
+#include "app/kit/SettingsSwitch.h"
 
 #include <QPainter>
 
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

@@ -1,4 +1,4 @@
-#include "app/shell/SystemSettings.h"
+#include "app/kit/SystemSettings.h"
 
 #include <array>
 #include <utility>

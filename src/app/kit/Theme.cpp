@@ -1,4 +1,4 @@
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "app/shell/TrayAvailability.h"
+#include "app/kit/TrayAvailability.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

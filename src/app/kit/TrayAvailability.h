@@ -3,7 +3,7 @@
 #include <QObject>
 #include <functional>
 
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/RepeatingTimer.h"
 
 class QDBusServiceWatcher;
 

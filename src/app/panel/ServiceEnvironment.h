@@ -34,6 +34,7 @@ class ServiceEnvironment {
 public:
     ServiceEnvironment() = default;
     // The container's objects; none is copied, their lifetime is the container's.
+    // Defined with the container, in the shell.
     static ServiceEnvironment from(AppServices& services);
 
     // The object of that type, or null when it is not built.

@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
+#include "app/kit/TrayAvailability.h"
 #include "app/settings/AppIconView.h"
 #include "app/settings/SettingsSelection.h"
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
-#include "app/shell/TrayAvailability.h"
 #include "core/settings/Preferences.h"
 #include "core/settings/ShortcutKeys.h"
 

@@ -1,4 +1,4 @@
-#include "app/panel/LiveActivityFeeds.h"
+#include "app/shell/LiveActivityFeeds.h"
 
 #include "app/agents/AgentMonitor.h"
 #include "app/focus/FocusController.h"

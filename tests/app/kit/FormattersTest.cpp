@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/Formatters.h"
+#include "app/kit/Formatters.h"
 #include "support/TestSupport.h"
 
 namespace brimlet::test {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "app/shell/HotKeyCenter.h"
+#include "app/kit/HotKeyCenter.h"
 #include "support/PlatformFakes.h"
 
 namespace brimlet::test {

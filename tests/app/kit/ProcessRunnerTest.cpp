@@ -5,7 +5,7 @@
 #include <QThread>
 #include <chrono>
 
-#include "app/shell/ProcessRunner.h"
+#include "app/kit/ProcessRunner.h"
 #include "platform/linux/PosixChildProcessLauncher.h"
 #include "support/TestSupport.h"
 

@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QLabel>
 
-#include "app/panel/PanelStyle.h"
-#include "app/settings/SettingsLabel.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/SettingsLabel.h"
 
 namespace brimlet::test {
 namespace {

@@ -5,12 +5,12 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/shell/AccessibilityPermission.h"
-#include "app/shell/Haptics.h"
-#include "app/shell/LaunchAtLogin.h"
-#include "app/shell/Notifier.h"
-#include "app/shell/ScreenDisplayID.h"
-#include "app/shell/SystemSettings.h"
+#include "app/kit/AccessibilityPermission.h"
+#include "app/kit/Haptics.h"
+#include "app/kit/LaunchAtLogin.h"
+#include "app/kit/Notifier.h"
+#include "app/kit/ScreenDisplayID.h"
+#include "app/kit/SystemSettings.h"
 #include "core/settings/Preferences.h"
 #include "platform/linux/DesktopSettingsPanelOpener.h"
 #include "platform/linux/FreedesktopSoundPlayer.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/shell/Debouncer.h"
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/Debouncer.h"
+#include "app/kit/RepeatingTimer.h"
 
 namespace brimlet::test {
 namespace {

@@ -12,15 +12,15 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/shell/ArtworkTint.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/DragGesture.h"
-#include "app/shell/EmptyPaneView.h"
-#include "app/shell/HoverRowButton.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/SectionTitle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/ArtworkTint.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/DragGesture.h"
+#include "app/kit/EmptyPaneView.h"
+#include "app/kit/HoverRowButton.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/SectionTitle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet::test {
 namespace {
