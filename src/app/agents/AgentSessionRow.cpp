@@ -28,11 +28,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::white(0.08));
-        qreal radius = height() / 2.0;
-        p.drawRoundedRect(QRectF(rect()), radius, radius);
+        PanelStyle::drawCard(p, QRectF(rect()), height() / 2.0, Theme::white(0.08));
     }
 };
 
@@ -238,15 +234,12 @@ QString AgentSessionRow::fieldTooltip() const {
 
 void AgentSessionRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
     QColor fill = Theme::cardFill();
     if (session_.status == AgentSessionStatus::needsInput) {
         fill = PanelStyle::systemYellow();
         fill.setAlphaF(0.08f);
     }
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 11, 11);
+    PanelStyle::drawCard(p, QRectF(rect()), 11, fill);
 }
 
 }  // namespace brimlet

@@ -55,10 +55,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::cardFill());
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        PanelStyle::drawCard(p, QRectF(rect()), 8);
     }
 };
 

@@ -95,11 +95,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::cardFill());
-        QRectF r(rect());
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        PanelStyle::drawCard(p, QRectF(rect()), height() / 2.0);
     }
 };
 

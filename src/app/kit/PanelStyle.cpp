@@ -49,12 +49,12 @@ QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const std::
     return Qt::white;
 }
 
-void drawCard(QPainter& p, const QRectF& rect) {
+void drawCard(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::cardFill());
-    p.drawRoundedRect(rect, Theme::cardRadius, Theme::cardRadius);
+    p.setBrush(fill);
+    p.drawRoundedRect(rect, radius, radius);
     p.restore();
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "app/kit/Theme.h"
 #include "core/panel/ClosedPresentation.h"
 
 namespace brimlet {
@@ -20,9 +21,11 @@ QColor accent(const Preferences& prefs);
 // `artworkColor`: now playing's artwork colour, when there is one.
 QColor tint(ClosedPresentation::Tint tint, const Preferences& prefs, const std::optional<QColor>& artworkColor);
 
-// The card background of tabs and widgets: Theme::cardFill in a rounded
-// rectangle of Theme::cardRadius over the whole rectangle.
-void drawCard(class QPainter& p, const class QRectF& rect);
+// The card background of tabs and widgets: a rounded rectangle over the
+// whole rectangle, by default Theme::cardFill with corners of Theme::cardRadius.
+// The painter's state is kept.
+void drawCard(class QPainter& p, const class QRectF& rect, qreal radius = Theme::cardRadius,
+              const QColor& fill = Theme::cardFill());
 
 // The interface font at a size in points (one point is one pixel at scale 1).
 QFont font(double size, QFont::Weight weight = QFont::Normal);
