@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <thread>
 
-#include "app/shell/Haptics.h"
-#include "app/shell/Notifier.h"
+#include "app/kit/Haptics.h"
+#include "app/kit/Notifier.h"
 #include "core/settings/DefaultsStore.h"
 #include "core/storage/BrimletDateCoding.h"
 #include "core/tasks/TaskDateParser.h"
