@@ -43,9 +43,9 @@
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
+#include "platform/linux/GeoClueLocationProvider.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/QtAudioSinkOutput.h"
-#include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/WavFileAudioOutput.h"
 #include "platform/linux/vdir/VdirReminderStore.h"
 
@@ -93,7 +93,7 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     audioOutput = makeAudioOutput();
     sounds = std::make_unique<FocusSoundPlayer>(prefs, *audioOutput);
     // Weather: GeoClue for the location, logind for waking.
-    weather = std::make_unique<WeatherService>(prefs, store, QtLocationProvider::geoClue(),
+    weather = std::make_unique<WeatherService>(prefs, store, std::make_unique<GeoClueLocationProvider>(),
                                                std::make_unique<LogindWakeMonitor>());
     // Calendar.
     calendar = std::make_unique<CalendarService>(prefs);
