@@ -39,10 +39,6 @@ public:
     virtual int64_t dragChangeCount() const = 0;
     // Whether the current drag offers files, links or text.
     virtual bool hasDroppableContent() const = 0;
-    // Whether the input device (the window system's id of the device a
-    // scroll came from) has natural scrolling on: its deltas then follow the
-    // content, not the fingers.
-    virtual bool scrollsNaturally(int64_t deviceID) const = 0;
 
     // Delivered on the main thread, in order.
     std::function<void(const Event&)> onEvent;

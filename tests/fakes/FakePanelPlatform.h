@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "platform/PanelPlatform.h"
@@ -15,17 +14,19 @@ public:
     Point2D position() const override { return position_; }
     int64_t dragChangeCount() const override { return changeCount; }
     bool hasDroppableContent() const override { return droppable; }
-    bool scrollsNaturally(int64_t deviceID) const override { return naturalDevices.contains(deviceID); }
 
     void send(EventType type, Point2D p) {
         position_ = p;
         if (onEvent) onEvent({type, p});
     }
     void moveTo(Point2D p) { send(EventType::mouseMoved, p); }
+    void scroll(double dx, double dy, SwipeDetector::Phase phase, Point2D p, bool precise = true) {
+        position_ = p;
+        if (onScroll) onScroll({dx, dy, phase, precise, p});
+    }
 
     int64_t changeCount = 0;
     bool droppable = true;
-    std::set<int64_t> naturalDevices;
 
 private:
     Point2D position_{-1000, -1000};

@@ -42,6 +42,7 @@ BrimletManager::~BrimletManager() {
     if (sharedManager == this) sharedManager = nullptr;
     if (qApp) qApp->removeEventFilter(this);
     if (platform_.pointer) platform_.pointer->onEvent = nullptr;
+    if (platform_.pointer) platform_.pointer->onScroll = nullptr;
     if (platform_.windows) platform_.windows->onActiveChange = nullptr;
     for (auto& controller : controllers_) controller->onStatusChange = nullptr;
 }
@@ -56,6 +57,10 @@ void BrimletManager::start() {
     rebuild();
 
     platform_.pointer->onEvent = [this](const PointerMonitor::Event& e) { handle(e, isOverOwnWindow(e.position)); };
+    // Scrolls over our own windows come this way too: one path for all.
+    platform_.pointer->onScroll = [this](const PointerMonitor::Scroll& s) {
+        for (auto& c : controllers_) c->handleScroll(s.dx, s.dy, s.phase, s.precise, s.position);
+    };
     qApp->installEventFilter(this);
 
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {

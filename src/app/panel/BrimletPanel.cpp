@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QWheelEvent>
 
 #include "app/panel/BrimletRootView.h"
 #include "platform/PanelWindowSystem.h"
@@ -127,11 +126,6 @@ void BrimletPanel::fadeTo(double opacity) {
     fade_.setStartValue(windowOpacity());
     fade_.setEndValue(opacity);
     fade_.start();
-}
-
-void BrimletPanel::wheelEvent(QWheelEvent* event) {
-    if (onScroll) onScroll(*event);
-    event->accept();
 }
 
 void BrimletPanel::mousePressEvent(QMouseEvent* event) {

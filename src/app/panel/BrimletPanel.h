@@ -3,9 +3,6 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QWidget>
-#include <functional>
-
-class QWheelEvent;
 
 namespace brimlet {
 
@@ -42,10 +39,7 @@ public:
     void fadeTo(double opacity);
     double targetOpacity() const { return targetOpacity_; }
 
-    std::function<void(QWheelEvent&)> onScroll;
-
 protected:
-    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

@@ -1,7 +1,6 @@
 #include "app/panel/BrimletWindowController.h"
 
 #include <QApplication>
-#include <QWheelEvent>
 #include <cmath>
 
 #include "app/kit/ScreenDisplayID.h"
@@ -17,9 +16,6 @@
 namespace brimlet {
 
 namespace {
-// Scrolls on X11 carry no phases: a gesture ends after this quiet gap.
-constexpr double scrollQuietGap = 0.12;
-
 Rect2D toRect(const QRect& r) {
     return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
 }
@@ -47,7 +43,6 @@ BrimletWindowController::BrimletWindowController(QScreen* screen, PanelServices&
     auto* root = new BrimletRootView(*vm_, services.live);
     root->onDrop = services.dropToTray;
     panel_->setRootView(root);
-    panel_->onScroll = [this](QWheelEvent& e) { onWheel(e); };
     vm_->onStatusChange = [this](BrimletViewModel::Status s) { statusChanged(s); };
 
     Rect2D frame = BrimletZones::windowFrame(centerX_, screenTop_, vm_->windowSize());
@@ -163,90 +158,51 @@ void BrimletWindowController::handleContentDragEnded() {
     });
 }
 
-void BrimletWindowController::onWheel(QWheelEvent& event) {
-    bool precise = !event.pixelDelta().isNull() ||
-                   (event.device() && event.device()->type() == QInputDevice::DeviceType::TouchPad);
-    QPointF delta = !event.pixelDelta().isNull() ? QPointF(event.pixelDelta()) : QPointF(event.angleDelta()) / 8.0;
-    // Finger direction whatever the user's scrolling setting. Qt's X11
-    // platform never marks natural scrolling, so the device is asked.
-    bool natural = event.inverted() || (event.device() && pointer_.scrollsNaturally(event.device()->systemId()));
-    double sign = natural ? 1 : -1;
-    double dx = delta.x() * sign, dy = delta.y() * sign;
-
-    using Phase = SwipeDetector::Phase;
-    Phase phase = Phase::changed;
-    switch (event.phase()) {
-        case Qt::ScrollBegin:
-            phase = Phase::began;
-            break;
-        case Qt::ScrollUpdate:
-            phase = Phase::changed;
-            break;
-        case Qt::ScrollEnd:
-            phase = Phase::ended;
-            break;
-        case Qt::ScrollMomentum:
-            phase = Phase::momentum;
-            break;
-        case Qt::NoScrollPhase:
-            // Synthesised: began on the first event after a quiet gap, ended after one.
-            phase = scrollGesture_ ? Phase::changed : Phase::began;
-            scrollGesture_ = true;
-            scrollEndDebouncer_.schedule(scrollQuietGap, [this, precise] {
-                scrollGesture_ = false;
-                handleScroll(0, 0, SwipeDetector::Phase::ended, precise, pointer_.position());
-            });
-            break;
-    }
-    QPointF global = event.globalPosition();
-    handleScroll(dx, dy, phase, precise, {global.x(), global.y()});
-}
-
 void BrimletWindowController::handleScroll(double dx, double dy, SwipeDetector::Phase phase, bool precise, Point2D p) {
-    using Phase = SwipeDetector::Phase;
-    if (!services_.prefs.swipeGestures() || !precise) return;
-    if (phase == Phase::began) scrollY_ = scrollX_ = 0;
-
-    if (vm_->isOpen()) {
-        if (!zones().headerRect().contains(p)) return;
-        scrollY_ += dy;
-        scrollX_ += dx;
-        if (scrollY_ < -24) {
-            scrollY_ = 0;
-            vm_->close();
-        } else if (std::fabs(scrollX_) > 55 && Date::now().secondsSince(lastTabSwipe_) > 0.35) {
-            vm_->cycleTab(scrollX_ < 0 ? +1 : -1);
-            lastTabSwipe_ = Date::now();
-            scrollX_ = 0;
-        }
-    } else {
-        Size2D size = BrimletMetrics::closedBodySize(vm_->brimletSize(), services_.live.presentation(), false);
-        if (hiddenForFullScreen || !zones().swipeZone(size).contains(p)) return;
-        std::string title = services_.nowPlayingTitle ? services_.nowPlayingTitle() : std::string();
-        if (services_.prefs.swipeTracks() && !title.empty()) {
-            if (auto direction = trackSwipe_.feed(dx, dy, phase, Date::now())) {
-                bool back = *direction == SwipeDetector::Direction::right;
-                if (back && services_.previousTrack) services_.previousTrack();
-                if (!back && services_.nextTrack) services_.nextTrack();
-                Peek peek;
-                peek.left = ClosedPresentation::Artwork{};
-                peek.right =
-                    ClosedPresentation::Icon{back ? "backward.fill" : "forward.fill", ClosedPresentation::Tint::white};
-                services_.live.show(peek, 1.2);
-                if (services_.tap) services_.tap();
-                scrollY_ = 0;
-                return;
-            }
-        }
-        scrollY_ += dy;
-        if (scrollY_ > 18) {
-            scrollY_ = 0;
+    // Every scroll of the desktop comes here: the cheap refusals first.
+    if (!precise || !services_.prefs.swipeGestures()) return;
+    PanelSwipes::Panel panel;
+    panel.open = vm_->isOpen();
+    panel.hiddenForFullScreen = hiddenForFullScreen;
+    BrimletZones z = zones();
+    panel.header = z.headerRect();
+    if (!panel.open) {
+        panel.swipeZone =
+            z.swipeZone(BrimletMetrics::closedBodySize(vm_->brimletSize(), services_.live.presentation(), false));
+        panel.skipsTracks =
+            services_.prefs.swipeTracks() && services_.nowPlayingTitle && !services_.nowPlayingTitle().empty();
+    }
+    using Action = PanelSwipes::Action;
+    Action action = swipes_.feed({dx, dy, phase, precise, p, Date::now()}, panel);
+    switch (action) {
+        case Action::none:
+            return;
+        case Action::open:
             vm_->open();
             mouseEnteredSinceOpen_ = true;
             if (services_.tap) services_.tap();
+            return;
+        case Action::close:
+            vm_->close();
+            return;
+        case Action::nextTab:
+        case Action::previousTab:
+            vm_->cycleTab(action == Action::nextTab ? +1 : -1);
+            return;
+        case Action::nextTrack:
+        case Action::previousTrack: {
+            bool back = action == Action::previousTrack;
+            if (back && services_.previousTrack) services_.previousTrack();
+            if (!back && services_.nextTrack) services_.nextTrack();
+            Peek peek;
+            peek.left = ClosedPresentation::Artwork{};
+            peek.right =
+                ClosedPresentation::Icon{back ? "backward.fill" : "forward.fill", ClosedPresentation::Tint::white};
+            services_.live.show(peek, 1.2);
+            if (services_.tap) services_.tap();
+            return;
         }
     }
-    if (phase == Phase::ended) scrollY_ = scrollX_ = 0;
 }
 
 void BrimletWindowController::statusChanged(BrimletViewModel::Status status) {

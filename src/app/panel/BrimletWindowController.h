@@ -9,10 +9,7 @@
 #include "core/panel/BrimletGeometry.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/panel/BrimletZones.h"
-#include "core/panel/SwipeDetector.h"
-#include "core/storage/Date.h"
-
-class QWheelEvent;
+#include "core/panel/PanelSwipes.h"
 
 namespace brimlet {
 
@@ -43,8 +40,8 @@ public:
     void handleMouseMoved(Point2D p);
     void handleContentDrag(Point2D p);
     void handleContentDragEnded();
-    // A scroll with precise deltas in finger direction (positive y: fingers
-    // move down), with its phase.
+    // A scroll anywhere on the desktop, in finger direction (positive y:
+    // fingers move down), with its phase; only a touchpad's are precise.
     void handleScroll(double dx, double dy, SwipeDetector::Phase phase, bool precise, Point2D p);
     void applyFullScreenVisibility();
 
@@ -64,7 +61,6 @@ private:
     void openFromHover();
     bool shouldAutoClose() const;
     bool pointerInBody(double margin) const;
-    void onWheel(QWheelEvent& event);
 
     // Owns the pending debounced actions, so none outlives the controller.
     QObject guard_;
@@ -77,13 +73,8 @@ private:
     double screenTop_ = 0;
     Debouncer openDebouncer_{&guard_};
     Debouncer closeDebouncer_{&guard_};
-    Debouncer scrollEndDebouncer_{&guard_};
     bool mouseEnteredSinceOpen_ = false;
-    double scrollY_ = 0;
-    double scrollX_ = 0;
-    bool scrollGesture_ = false;
-    Date lastTabSwipe_ = Date::distantPast();
-    SwipeDetector trackSwipe_{45, 0.5};
+    PanelSwipes swipes_;
 };
 
 }  // namespace brimlet

@@ -31,7 +31,9 @@ public:
     Point2D position() const override;
     int64_t dragChangeCount() const override { return dragChangeCount_; }
     bool hasDroppableContent() const override;
-    bool scrollsNaturally(int64_t deviceID) const override;
+    // Whether the input device has natural scrolling on: its scrolls then
+    // follow the content, not the fingers.
+    bool scrollsNaturally(int64_t deviceID) const;
     // X11 scrolls carry no phases: a gesture ends after this quiet gap.
     static constexpr double scrollQuietGap = 0.12;
     // A step of a device's scroll increment: a wheel notch, as Qt counts it

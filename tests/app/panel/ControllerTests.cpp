@@ -7,8 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QPointingDevice>
-#include <QWheelEvent>
 #include <functional>
 
 #include "ManagerFixture.h"
@@ -448,24 +446,34 @@ TEST(BrimletManager, AClickOnAnythingThatTakesTextMakesThePanelKey) {
     }
 }
 
-TEST(BrimletWindowController, SwipesFollowTheFingersUnderNaturalScrolling) {
-    // Two scroll steps over the cut-out whose deltas point up the page: the
-    // fingers moved down under natural scrolling (open), up otherwise.
-    for (bool natural : {true, false}) {
-        SCOPED_TRACE(natural ? "natural" : "traditional");
+TEST(BrimletManager, TouchpadScrollsAroundTheClosedShapeOpenIt) {
+    // The desktop's scrolls reach the panel wherever they happen; the swipe
+    // zone reaches past the hover zone: 30 beside the shape and 18 below.
+    struct Case {
+        const char* name;
+        double dx, dy;  // from the shape's right edge and bottom
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"beside", 28, -10, true},
+        {"below", -90, 16, true},
+        {"past the side", 32, -10, false},
+        {"past the bottom", -90, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::ManagerFixture f;
-        QPointingDevice touchpad(QStringLiteral("touchpad"), 42, QInputDevice::DeviceType::TouchPad,
-                                 QPointingDevice::PointerType::Finger,
-                                 QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 1, 2);
-        if (natural) f.fake.pointer->naturalDevices.insert(42);
-        BrimletPanel& panel = f.panel().panel();
-        Point2D cut = f.onCutOut();
-        QPointF global(cut.x, cut.y);
-        for (int step = 0; step < 2; ++step) {
-            QWheelEvent wheel(panel.mapFromGlobal(global), global, QPoint(), QPoint(0, 120), Qt::NoButton, {},
-                              Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, &touchpad);
-            QApplication::sendEvent(&panel, &wheel);
-        }
-        EXPECT_EQ(f.vm().isOpen(), natural);
+        Rect2D shape = f.panel().closedRect();
+        Point2D p{shape.right() + c.dx, shape.bottom() + c.dy};
+        f.fake.pointer->moveTo(p);
+        ASSERT_FALSE(f.vm().isHovering()) << "outside the hover zone";
+        f.fake.pointer->scroll(0, 10, Phase::began, p);
+        f.fake.pointer->scroll(0, 10, Phase::changed, p);
+        EXPECT_EQ(f.vm().isOpen(), c.opens);
+        f.fake.pointer->scroll(0, 0, Phase::ended, p);
     }
+    test::ManagerFixture f;
+    Point2D beside{f.panel().closedRect().right() + 20, f.panel().closedRect().y + 5};
+    f.fake.pointer->scroll(0, 30, Phase::began, beside, false);
+    EXPECT_FALSE(f.vm().isOpen()) << "a wheel's notches never open";
 }

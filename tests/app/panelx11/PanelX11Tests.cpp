@@ -27,6 +27,7 @@
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Client.h"
+#include "support/X11PointerDevice.h"
 
 namespace brimlet::test {
 namespace {
@@ -190,6 +191,39 @@ TEST_F(PanelX11, StaysAboveAnotherProgramsWindowMappedOrRaisedOverIt) {
         .save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel/x11-open-over-window.png"));
     xcb_destroy_window(x.c, other);
     xcb_flush(x.c);
+}
+
+TEST_F(PanelX11, TouchpadSwipesAroundTheClosedShapeOpenAndCloseIt) {
+    ASSERT_TRUE(shapeBecomes(closedWidth, closedHeight));
+    // XTest's pointer marked as libinput marks a touchpad; its wheel clicks
+    // are the scrolls (the server's test devices have no smooth valuators).
+    PointerDevice touchpad;
+    ASSERT_TRUE(touchpad.id);
+    touchpad.set<int8_t>("libinput Tapping Enabled", {1});
+    int centre = x.screenWidth() / 2;
+
+    // The hover zone ends 105 beside the centre, the swipe zone 125.
+    x.movePointer(centre + 135, 8);
+    x.wheel(5, 2);
+    x.movePointer(centre + 118, 8);
+    x.wheel(5, 2);  // fingers down 30 points
+    ASSERT_TRUE(shapeBecomes(openWidth, openHeight)) << x.shape(*window).width;
+    QDir().mkpath(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel"));
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, centre - 420, 0, 840, 300)
+        .save(QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/panel/x11-swiped-open.png"));
+
+    x.movePointer(centre - 200, 10);  // on the header
+    x.wheel(4, 2);
+    ASSERT_TRUE(shapeBecomes(closedWidth, closedHeight)) << "fingers up on the header close it";
+
+    // Natural scrolling: the content follows the fingers, so the fingers
+    // moving down scroll up. The panel reads the setting again a second on.
+    touchpad.set<int8_t>("libinput Natural Scrolling Enabled", {1});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    x.movePointer(centre, closedHeight + 16);  // below the hover zone, in the swipe zone
+    x.wheel(4, 2);
+    EXPECT_TRUE(shapeBecomes(openWidth, openHeight)) << x.shape(*window).width;
 }
 
 }  // namespace
