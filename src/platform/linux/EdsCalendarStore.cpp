@@ -9,6 +9,7 @@
 
 #include "core/calendar/CalendarRules.h"
 #include "core/calendar/MeetingLinks.h"
+#include "platform/linux/EdsSupport.h"
 #include "platform/linux/ICalendarItems.h"
 
 namespace brimlet {
@@ -19,23 +20,6 @@ namespace {
 constexpr double retrySeconds = 10;
 // How long a connection waits for a remote calendar to come online.
 constexpr guint32 connectSeconds = 5;
-
-template <class T>
-struct GObjectRef {
-    T* p = nullptr;
-    GObjectRef() = default;
-    explicit GObjectRef(T* adopted) : p(adopted) {}
-    GObjectRef(const GObjectRef&) = delete;
-    GObjectRef& operator=(const GObjectRef&) = delete;
-    ~GObjectRef() {
-        if (p) g_object_unref(p);
-    }
-};
-
-struct ErrorRef {
-    GError* error = nullptr;
-    ~ErrorRef() { g_clear_error(&error); }
-};
 
 // "#rrggbb"; none for anything else.
 std::optional<std::string> normalizedColor(const char* text) {
@@ -173,6 +157,7 @@ bool EdsCalendarStore::connect() {
     attempted_ = true;
     lastAttempt_ = now;
     ErrorRef error;
+    MainLoopContextScope signalsOnTheMainLoop;
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error.error);
     if (!registry) return false;
     registry_ = registry;
@@ -233,6 +218,7 @@ void EdsCalendarStore::refreshSources() {
         GObjectRef<ESource> esource(e_source_registry_ref_source(registry, uid.c_str()));
         if (!esource.p) continue;
         ErrorRef error;
+        MainLoopContextScope signalsOnTheMainLoop;
         EClient* client = e_cal_client_connect_sync(
             esource.p, source->isTaskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
             connectSeconds, nullptr, &error.error);
