@@ -46,8 +46,8 @@
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/QtAudioSinkOutput.h"
 #include "platform/linux/QtLocationProvider.h"
+#include "platform/linux/SelectedReminderStore.h"
 #include "platform/linux/WavFileAudioOutput.h"
-#include "platform/linux/vdir/VdirReminderStore.h"
 
 namespace brimlet {
 
@@ -71,7 +71,7 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     // controller and the agent monitor; then the live activities and the rest.
     media = std::make_unique<NowPlayingService>(prefs, Platform::mediaPlayers());
     tasks = std::make_unique<TaskStore>(store, prefs.defaults());
-    reminderStore = std::make_unique<VdirReminderStore>(prefs.defaults());
+    reminderStore = std::make_unique<SelectedReminderStore>(prefs.defaults());
     remindersSync = std::make_unique<RemindersSync>(*tasks, prefs, *reminderStore);
     notes = std::make_unique<NotesStore>(store);
 

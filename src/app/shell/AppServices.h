@@ -25,7 +25,7 @@ class LiveActivityCenter;
 class NotesStore;
 class RemindersSync;
 class TaskStore;
-class VdirReminderStore;
+class SelectedReminderStore;
 struct TaskItem;
 class NowPlayingService;
 class Preferences;
@@ -58,9 +58,9 @@ public:
 
     Preferences& prefs;
     BrimletDataStore store;
-    // Tasks, the reminders sync over the calendars folder, and the notepad.
+    // Tasks, the reminders sync over the store "calendars.source" chooses, and the notepad.
     std::unique_ptr<TaskStore> tasks;
-    std::unique_ptr<VdirReminderStore> reminderStore;
+    std::unique_ptr<SelectedReminderStore> reminderStore;
     std::unique_ptr<RemindersSync> remindersSync;
     std::unique_ptr<NotesStore> notes;
 
