@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <tuple>
 
 #include "core/calendar/CalendarRules.h"
 #include "core/calendar/MeetingLinks.h"
@@ -240,6 +241,17 @@ void EdsCalendarStore::refreshSources() {
             e_cal_client_view_start(view, &startError.error);
         }
     }
+}
+
+std::vector<CalendarStore::Collection> EdsCalendarStore::collections() {
+    std::vector<Collection> out;
+    if (!connect()) return out;
+    refreshSources();
+    for (const auto& [uid, source] : sources_) out.push_back({source->name, source->color, source->isTaskList});
+    std::sort(out.begin(), out.end(), [](const Collection& a, const Collection& b) {
+        return std::tie(a.holdsReminders, a.name) < std::tie(b.holdsReminders, b.name);
+    });
+    return out;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/linux/SelectedReminderStore.h"
 
-#include "platform/linux/CalendarSource.h"
+#include "platform/linux/CalendarSourceSetting.h"
 #include "platform/linux/EdsReminderStore.h"
 #include "platform/linux/vdir/VdirReminderStore.h"
 
@@ -21,7 +21,7 @@ std::string_view SelectedReminderStore::backend() const {
 }
 
 ReminderStore& SelectedReminderStore::choose() const {
-    if (!CalendarSource::choosesEds(CalendarSource::setting(defaults_))) return *(current_ = vdir_.get());
+    if (!CalendarSourceSetting::choosesEds(CalendarSourceSetting::setting(defaults_))) return *(current_ = vdir_.get());
     if (!eds_) {
         eds_ = std::make_unique<EdsReminderStore>();
         eds_->onChange = [this] {

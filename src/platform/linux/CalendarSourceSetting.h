@@ -11,7 +11,7 @@ class DefaultsStore;
 // setting "calendars.source" in the standard domain, "automatic" (Evolution
 // Data Server while its source registry has an owner on the session bus,
 // else the folders), "eds" or "vdir". Anything else reads as automatic.
-namespace CalendarSource {
+namespace CalendarSourceSetting {
 
 inline constexpr std::string_view settingKey = "calendars.source";
 
@@ -20,6 +20,6 @@ std::string setting(const DefaultsStore& defaults);
 // asks the session bus (never starting anything on it).
 bool choosesEds(std::string_view setting);
 
-}  // namespace CalendarSource
+}  // namespace CalendarSourceSetting
 
 }  // namespace brimlet

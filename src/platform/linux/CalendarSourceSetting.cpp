@@ -1,10 +1,10 @@
-#include "platform/linux/CalendarSource.h"
+#include "platform/linux/CalendarSourceSetting.h"
 
 #include "core/settings/DefaultsStore.h"
 #include "core/storage/JSONValue.h"
 #include "platform/linux/EdsCalendarStore.h"
 
-namespace brimlet::CalendarSource {
+namespace brimlet::CalendarSourceSetting {
 
 std::string setting(const DefaultsStore& defaults) {
     if (auto value = defaults.object(settingKey))
@@ -18,4 +18,4 @@ bool choosesEds(std::string_view setting) {
     return EdsCalendarStore::registryIsRunning();
 }
 
-}  // namespace brimlet::CalendarSource
+}  // namespace brimlet::CalendarSourceSetting
