@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/kit/HotKeyCenter.h"
+#include "app/panel/ServiceEnvironment.h"
 #include "app/settings/SettingsSelection.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/AppServices.h"
-#include "app/shell/HotKeyCenter.h"
-#include "app/shell/ServiceEnvironment.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/JSONFileStore.h"
 #include "fakes/MemoryDefaultsStore.h"

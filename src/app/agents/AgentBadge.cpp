@@ -3,10 +3,10 @@
 #include <QPainter>
 
 #include "app/agents/AgentEffects.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/panel/LiveGlyphs.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
 #include "core/storage/Date.h"
 
 namespace brimlet {

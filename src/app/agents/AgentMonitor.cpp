@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/shell/CommandChannelReceiver.h"
+#include "app/kit/CommandChannelReceiver.h"
 #include "core/agents/AgentHookSetup.h"
 #include "core/agents/AgentUsageLoader.h"
 #include "core/agents/ProcessLiveness.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/agents/AgentTerminalController.h"
-#include "app/shell/Debouncer.h"
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/Debouncer.h"
+#include "app/kit/RepeatingTimer.h"
 #include "core/agents/AgentBridgeStore.h"
 #include "core/agents/AgentEffect.h"
 #include "core/agents/AgentTracker.h"

@@ -10,9 +10,9 @@
 #include "app/agents/AgentLineLabel.h"
 #include "app/agents/AgentSessionLines.h"
 #include "app/agents/AgentTerminalController.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "core/agents/AgentText.h"
 #include "core/text/Text.h"
 
@@ -28,11 +28,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::white(0.08));
-        qreal radius = height() / 2.0;
-        p.drawRoundedRect(QRectF(rect()), radius, radius);
+        PanelStyle::drawCard(p, QRectF(rect()), height() / 2.0, Theme::white(0.08));
     }
 };
 
@@ -238,15 +234,12 @@ QString AgentSessionRow::fieldTooltip() const {
 
 void AgentSessionRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
     QColor fill = Theme::cardFill();
     if (session_.status == AgentSessionStatus::needsInput) {
         fill = PanelStyle::systemYellow();
         fill.setAlphaF(0.08f);
     }
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 11, 11);
+    PanelStyle::drawCard(p, QRectF(rect()), 11, fill);
 }
 
 }  // namespace brimlet

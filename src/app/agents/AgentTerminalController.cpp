@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "app/shell/ProcessRunner.h"
+#include "app/kit/ProcessRunner.h"
 #include "core/agents/AgentReplyText.h"
 #include "core/agents/AgentTerminalScripts.h"
 #include "core/agents/AgentTerminalTyping.h"

@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "app/calendar/CalendarService.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

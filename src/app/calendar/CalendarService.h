@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/Debouncer.h"
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/Debouncer.h"
+#include "app/kit/RepeatingTimer.h"
 #include "core/calendar/CalendarEvent.h"
 #include "core/calendar/CalendarRules.h"
 #include "core/storage/Date.h"

@@ -6,10 +6,10 @@
 
 #include "app/calendar/CalendarService.h"
 #include "app/calendar/EventRow.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/SectionTitle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/SectionTitle.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

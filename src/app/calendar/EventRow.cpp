@@ -6,9 +6,9 @@
 #include <QUrl>
 
 #include "app/calendar/CalendarService.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

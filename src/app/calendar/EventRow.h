@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "app/calendar/CalendarFormats.h"
-#include "app/shell/HoverRowButton.h"
+#include "app/kit/HoverRowButton.h"
 #include "core/calendar/CalendarEvent.h"
 #include "core/storage/Date.h"
 

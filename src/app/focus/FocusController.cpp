@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/shell/Haptics.h"
+#include "app/kit/Haptics.h"
 #include "core/focus/DurationFormatter.h"
 #include "core/focus/FocusStatus.h"
 #include "core/focus/Insights.h"

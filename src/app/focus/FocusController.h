@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/FocusStarter.h"
+#include "app/kit/RepeatingTimer.h"
 #include "core/focus/FocusSession.h"
 #include "core/focus/FocusTimerEngine.h"
 #include "core/focus/InsightsSummary.h"
@@ -22,7 +23,7 @@ class Preferences;
 // exists, records finished sessions, mirrors the timer into focus-status.json
 // for other processes, keeps it under "focus.engine" across restarts and
 // acknowledges the commands the application handles. Main thread only.
-class FocusController : public QObject {
+class FocusController : public QObject, public FocusStarter {
     Q_OBJECT
     // For views: the clock text and ring move on every tick and change of state.
     Q_PROPERTY(QString clockText READ clockTextForViews NOTIFY nowChanged)
@@ -48,7 +49,7 @@ public:
 
     // Minutes ≤ 0 (or not a number) start a stopwatch; otherwise a countdown
     // of the larger of the minutes and 1, at most a day.
-    void start(double minutes, std::optional<std::string> label);
+    void start(double minutes, std::optional<std::string> label) override;
     void pause();
     void resume();
     void togglePause();

@@ -15,11 +15,11 @@
 #include "app/focus/FocusSoundPlayer.h"
 #include "app/focus/FocusToolsBar.h"
 #include "app/focus/InsightsCard.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/focus/FocusController.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/RepeatingTimer.h"
 #include "core/focus/FocusSound.h"
 
 namespace brimlet {

@@ -7,12 +7,12 @@
 #include <cmath>
 
 #include "app/focus/FocusSoundPlayer.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
+#include "app/panel/KeepAwakeChoices.h"
 #include "app/panel/KeepAwakeController.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/StatusMenuModel.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {
@@ -137,7 +137,7 @@ void FocusToolsBar::refreshKeepAwakeButton() {
 void FocusToolsBar::rebuildKeepAwakeMenu() {
     QMenu& menu = *keepAwakeMenu_;
     menu.clear();
-    for (const auto& choice : StatusMenuModel::keepAwakeChoices) {
+    for (const auto& choice : keepAwakeChoices) {
         std::optional<double> duration = choice.duration;
         QAction* action = menu.addAction(QString::fromUtf8(choice.title));
         connect(action, &QAction::triggered, this, [this, duration] { keepAwake_.start(duration, false); });

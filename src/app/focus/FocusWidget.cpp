@@ -7,9 +7,9 @@
 
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusRing.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/PillButton.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {

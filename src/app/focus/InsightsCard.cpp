@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "app/focus/FocusController.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/focus/DurationFormatter.h"
 
 namespace brimlet {

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/Symbols.h"
+#include "app/kit/Symbols.h"
 #include "core/text/Text.h"
 
 namespace brimlet {

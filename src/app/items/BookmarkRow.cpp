@@ -12,12 +12,11 @@
 #include <cstdint>
 
 #include "app/items/BookmarkStore.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/Formatters.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/Formatters.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "core/items/ParsedURL.h"
 
 namespace brimlet {
@@ -60,7 +59,7 @@ QStringList BookmarkRow::menuTitles() {
 }
 
 BookmarkRow::BookmarkRow(const Bookmark& bookmark, BookmarkStore& bookmarks, QWidget* parent)
-    : QWidget(parent), bookmark_(bookmark), bookmarks_(bookmarks) {
+    : DraggableTile(parent), bookmark_(bookmark), bookmarks_(bookmarks) {
     setAttribute(Qt::WA_Hover);
     setToolTip(QString::fromStdString(bookmark_.url));
     auto* row = new QHBoxLayout(this);
@@ -86,30 +85,32 @@ BookmarkRow::BookmarkRow(const Bookmark& bookmark, BookmarkStore& bookmarks, QWi
     });
     row->addWidget(copyButton_);
     row->addWidget(deleteButton_);
-    setHovering(false);
+    showButtons(false);
 }
 
 bool BookmarkRow::buttonsVisible() const {
     return copyButton_->isVisibleTo(this) && deleteButton_->isVisibleTo(this);
 }
 
-void BookmarkRow::setHovering(bool hovering) {
-    hovering_ = hovering;
+void BookmarkRow::showButtons(bool shown) {
     // The buttons keep their room, so the texts do not jump.
     for (BrimletIconButton* button : {copyButton_, deleteButton_}) {
         QSizePolicy policy = button->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         button->setSizePolicy(policy);
-        button->setVisible(hovering);
+        button->setVisible(shown);
     }
-    update();
+}
+
+void BookmarkRow::hoverChanged(bool hovering) {
+    showButtons(hovering);
 }
 
 void BookmarkRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    if (hovering_) {
+    if (isHovering()) {
         p.setBrush(Theme::white(0.08));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
@@ -124,31 +125,18 @@ void BookmarkRow::paintEvent(QPaintEvent*) {
     p.drawText(avatar, Qt::AlignCenter, letter(host));
 }
 
-void BookmarkRow::enterEvent(QEnterEvent*) {
-    setHovering(true);
-}
-
-void BookmarkRow::leaveEvent(QEvent*) {
-    setHovering(false);
-}
-
-void BookmarkRow::mousePressEvent(QMouseEvent* event) {
-    if (!drag_.press(*event)) QWidget::mousePressEvent(event);
-}
-
-void BookmarkRow::mouseMoveEvent(QMouseEvent* event) {
-    if (!drag_.startsDrag(*event)) return;
+QMimeData* BookmarkRow::dragPayload() {
     auto* mime = new QMimeData;
     if (ParsedURL::parse(bookmark_.url)) {
         QUrl url(QString::fromStdString(bookmark_.url));
         mime->setUrls({url});
         mime->setText(QString::fromStdString(bookmark_.url));
     }
-    CopyDrop::dragOut(this, mime);
+    return mime;
 }
 
 void BookmarkRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (drag_.releaseIsClick(*event, rect())) bookmarks_.open(bookmark_);
+    if (drag().releaseIsClick(*event, rect())) bookmarks_.open(bookmark_);
 }
 
 void BookmarkRow::contextMenuEvent(QContextMenuEvent* event) {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QWidget>
 
-#include "app/shell/DragGesture.h"
+#include "app/kit/DraggableTile.h"
 #include "core/items/Bookmark.h"
 
 class QLabel;
@@ -16,7 +15,7 @@ class BrimletIconButton;
 // One saved link: the host's letter on its colour, the title, the host and
 // when it was saved; copy and delete buttons while hovered. A click opens
 // the link, a drag carries it, the context menu opens, copies or deletes.
-class BookmarkRow : public QWidget {
+class BookmarkRow : public DraggableTile {
     Q_OBJECT
 public:
     BookmarkRow(const Bookmark& bookmark, BookmarkStore& bookmarks, QWidget* parent = nullptr);
@@ -32,21 +31,17 @@ public:
     static QStringList menuTitles();
 
 protected:
+    QMimeData* dragPayload() override;
+    void hoverChanged(bool hovering) override;
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
-    void setHovering(bool hovering);
+    void showButtons(bool shown);
 
     Bookmark bookmark_;
     BookmarkStore& bookmarks_;
-    bool hovering_ = false;
-    DragGesture drag_;
     BrimletIconButton* copyButton_ = nullptr;
     BrimletIconButton* deleteButton_ = nullptr;
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/Debouncer.h"
+#include "app/kit/Debouncer.h"
 #include "core/items/ClipboardEntry.h"
 #include "core/storage/BrimletDataStore.h"
 

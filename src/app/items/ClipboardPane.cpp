@@ -21,13 +21,13 @@
 
 #include "app/items/ClipboardMonitor.h"
 #include "app/items/ClipboardRow.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/AccessibilityPermission.h"
-#include "app/shell/EmptyPaneView.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/AccessibilityPermission.h"
+#include "app/kit/EmptyPaneView.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/items/ClipboardHistoryLogic.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
@@ -55,10 +55,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::cardFill());
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        PanelStyle::drawCard(p, QRectF(rect()), 8);
     }
 };
 

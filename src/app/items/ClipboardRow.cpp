@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "app/items/ClipboardMonitor.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/Formatters.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/Formatters.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/items/ClipboardHistoryLogic.h"
 #include "core/text/Text.h"
 #include "platform/Platform.h"

@@ -11,14 +11,14 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/items/ItemProviderLoader.h"
 #include "app/items/LauncherStore.h"
 #include "app/items/LauncherTile.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/CopyDrop.h"
+#include "app/kit/ItemProviderLoader.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/items/ItemID.h"
 #include "core/panel/BrimletViewModel.h"
 

@@ -6,9 +6,9 @@
 #include <QPainterPath>
 
 #include "app/items/LauncherStore.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/Symbols.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
 
 namespace brimlet {
 

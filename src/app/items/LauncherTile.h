@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <functional>
 
-#include "app/shell/HoverRowButton.h"
+#include "app/kit/HoverRowButton.h"
 #include "core/items/LauncherItem.h"
 
 namespace brimlet {

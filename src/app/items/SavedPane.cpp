@@ -15,11 +15,11 @@
 #include "app/items/BookmarkStore.h"
 #include "app/items/ScreenshotTile.h"
 #include "app/items/ScreenshotWatcher.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/EmptyPaneView.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/EmptyPaneView.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {
@@ -95,11 +95,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::cardFill());
-        QRectF r(rect());
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        PanelStyle::drawCard(p, QRectF(rect()), height() / 2.0);
     }
 };
 

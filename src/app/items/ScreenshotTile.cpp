@@ -13,11 +13,10 @@
 #include "app/items/ScreenshotWatcher.h"
 #include "app/items/Thumbnails.h"
 #include "app/items/TrayStore.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/Formatters.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/Formatters.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "core/items/ItemPath.h"
 #include "platform/linux/ScreenshotFolderScan.h"
 
@@ -40,7 +39,7 @@ QString ScreenshotTile::label(const std::string& path, Date now) {
 }
 
 ScreenshotTile::ScreenshotTile(std::string path, ScreenshotWatcher& screenshots, TrayStore* tray, QWidget* parent)
-    : QWidget(parent), path_(std::move(path)), screenshots_(screenshots), tray_(tray) {
+    : DraggableTile(parent), path_(std::move(path)), screenshots_(screenshots), tray_(tray) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_Hover);
     setToolTip(qtPath(ItemPath::lastComponent(path_)));
@@ -132,7 +131,7 @@ void ScreenshotTile::paintEvent(QPaintEvent*) {
         }
         p.restore();
     }
-    if (hovering_) {
+    if (isHovering()) {
         p.setPen(QPen(Theme::white(0.35), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(picture.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -145,25 +144,10 @@ void ScreenshotTile::paintEvent(QPaintEvent*) {
                QFontMetrics(font).elidedText(label_, Qt::ElideRight, tileWidth));
 }
 
-void ScreenshotTile::enterEvent(QEnterEvent*) {
-    hovering_ = true;
-    update();
-}
-
-void ScreenshotTile::leaveEvent(QEvent*) {
-    hovering_ = false;
-    update();
-}
-
-void ScreenshotTile::mousePressEvent(QMouseEvent* event) {
-    if (!drag_.press(*event)) QWidget::mousePressEvent(event);
-}
-
-void ScreenshotTile::mouseMoveEvent(QMouseEvent* event) {
-    if (!drag_.startsDrag(*event)) return;
+QMimeData* ScreenshotTile::dragPayload() {
     auto* mime = new QMimeData;
     if (QFile::exists(qtPath(path_))) mime->setUrls({QUrl::fromLocalFile(qtPath(path_))});
-    CopyDrop::dragOut(this, mime);
+    return mime;
 }
 
 void ScreenshotTile::mouseDoubleClickEvent(QMouseEvent* event) {

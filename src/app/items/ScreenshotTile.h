@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QPixmap>
-#include <QWidget>
 #include <string>
 
-#include "app/shell/DragGesture.h"
+#include "app/kit/DraggableTile.h"
 #include "core/storage/Date.h"
 
 namespace brimlet {
@@ -16,7 +15,7 @@ class TrayStore;
 // until then) and how long ago it was taken. A double-click opens it, a
 // drag carries the file, the context menu opens, shows, copies, adds it to
 // the tray or moves it to the trash.
-class ScreenshotTile : public QWidget {
+class ScreenshotTile : public DraggableTile {
     Q_OBJECT
 public:
     static constexpr int tileWidth = 150, tileHeight = 96;
@@ -43,11 +42,8 @@ Q_SIGNALS:
     void thumbnailLoaded();
 
 protected:
+    QMimeData* dragPayload() override;
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     void timerEvent(QTimerEvent*) override;
@@ -62,8 +58,6 @@ private:
     TrayStore* tray_;
     QString label_;
     QPixmap thumbnail_;
-    bool hovering_ = false;
-    DragGesture drag_;
     int spinnerTimer_ = 0;
     int spinnerStep_ = 0;
     int loads_ = 0;  // only the latest load is shown

@@ -13,14 +13,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/items/ItemProviderLoader.h"
 #include "app/items/TrayStore.h"
 #include "app/items/TrayTile.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/CopyDrop.h"
+#include "app/kit/ItemProviderLoader.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 

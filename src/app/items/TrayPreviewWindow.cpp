@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "core/storage/FileIO.h"
 #include "core/storage/UTF8.h"
 #include "platform/linux/HeifImageCodec.h"

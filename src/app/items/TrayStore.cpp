@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "app/items/ItemProviderLoader.h"
 #include "app/items/TrayFileWork.h"
+#include "app/kit/ItemProviderLoader.h"
 #include "core/items/ItemID.h"
 #include "core/items/ItemPath.h"
 #include "core/items/ParsedURL.h"

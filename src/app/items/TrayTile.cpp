@@ -13,12 +13,11 @@
 
 #include "app/items/Thumbnails.h"
 #include "app/items/TrayStore.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/PanelMenuStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/items/ConvertibleFormat.h"
 
 namespace brimlet {
@@ -31,7 +30,7 @@ QString qtPath(const std::string& path) {
 
 }  // namespace
 
-TrayTile::TrayTile(const TrayItem& item, TrayStore& tray, QWidget* parent) : QWidget(parent), item_(item), tray_(tray) {
+TrayTile::TrayTile(const TrayItem& item, TrayStore& tray, QWidget* parent) : DraggableTile(parent), item_(item), tray_(tray) {
     setFixedSize(tileWidth, tileHeight);
     setAttribute(Qt::WA_Hover);
     remove_ = new BrimletIconButton("xmark.circle.fill", 18, this);
@@ -107,7 +106,7 @@ void TrayTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setPen(Qt::NoPen);
-    p.setBrush(hovering_ ? Theme::cardFillHover() : Theme::white(0.04));
+    p.setBrush(isHovering() ? Theme::cardFillHover() : Theme::white(0.04));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
     // The thumbnail and up to two centred lines of the name, 4 points apart.
     QFont font = PanelStyle::font(9.5, QFont::Medium);
@@ -135,25 +134,12 @@ void TrayTile::paintEvent(QPaintEvent*) {
     }
 }
 
-void TrayTile::enterEvent(QEnterEvent*) {
-    hovering_ = true;
-    remove_->setVisible(true);
-    update();
+void TrayTile::hoverChanged(bool hovering) {
+    remove_->setVisible(hovering);
 }
 
-void TrayTile::leaveEvent(QEvent*) {
-    hovering_ = false;
-    remove_->setVisible(false);
-    update();
-}
-
-void TrayTile::mousePressEvent(QMouseEvent* event) {
-    if (!drag_.press(*event)) QWidget::mousePressEvent(event);
-}
-
-void TrayTile::mouseMoveEvent(QMouseEvent* event) {
-    if (!drag_.startsDrag(*event)) return;
-    CopyDrop::dragOut(this, tray_.dragPayload(item_));
+QMimeData* TrayTile::dragPayload() {
+    return tray_.dragPayload(item_);
 }
 
 void TrayTile::mouseDoubleClickEvent(QMouseEvent* event) {

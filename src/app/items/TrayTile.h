@@ -2,9 +2,8 @@
 
 #include <QPixmap>
 #include <QPointer>
-#include <QWidget>
 
-#include "app/shell/DragGesture.h"
+#include "app/kit/DraggableTile.h"
 #include "core/items/TrayItem.h"
 
 namespace brimlet {
@@ -15,7 +14,7 @@ class TrayStore;
 // One tray item: its thumbnail (made off the main thread for regular
 // files) and name; a remove button while hovered; double-click opens, a
 // drag carries a copy out, the context menu offers the item's actions.
-class TrayTile : public QWidget {
+class TrayTile : public DraggableTile {
     Q_OBJECT
 public:
     static constexpr int tileWidth = 80, tileHeight = 78, thumbnailSize = 38;
@@ -33,11 +32,9 @@ Q_SIGNALS:
     void thumbnailLoaded();
 
 protected:
+    QMimeData* dragPayload() override;
+    void hoverChanged(bool hovering) override;
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
@@ -47,10 +44,8 @@ private:
 
     TrayItem item_;
     TrayStore& tray_;
-    bool hovering_ = false;
     QPixmap thumbnail_;
     QPixmap icon_;
-    DragGesture drag_;
     BrimletIconButton* remove_ = nullptr;
 };
 

@@ -3,11 +3,11 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/LiveGlyphs.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
 
 namespace brimlet {
 

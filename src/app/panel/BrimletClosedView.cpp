@@ -5,11 +5,11 @@
 #include <QPainter>
 #include <cmath>
 
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/LiveGlyphs.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
 #include "core/agents/AgentText.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletViewModel.h"
@@ -35,7 +35,7 @@ struct SidePainter {
     double h;
     const LiveActivityCenter& live;
 
-    QColor tint(P::Tint t) const { return PanelStyle::tint(t, live.prefs(), live.visuals()); }
+    QColor tint(P::Tint t) const { return PanelStyle::tint(t, live.prefs(), live.visuals().artworkColor); }
 
     void operator()(const P::Battery& b) const { BatteryGlyph::paint(p, centred(slot, 24, 11), b.level, b.charging); }
     void operator()(const P::Text& t) const {
@@ -271,7 +271,7 @@ void BrimletClosedView::paintAction(QPainter& p, const std::optional<ClosedPrese
         p.scale(0.96, 0.96);
         p.translate(-pill.center());
     }
-    QColor fill = PanelStyle::tint(action->tint, live_.prefs(), live_.visuals());
+    QColor fill = PanelStyle::tint(action->tint, live_.prefs(), live_.visuals().artworkColor);
     fill.setAlphaF(actionPressed_ ? 0.75f : 0.9f);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);

@@ -4,10 +4,10 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/panel/BrimletTabButton.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 

@@ -9,14 +9,14 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/items/ItemProviderLoader.h"
+#include "app/kit/CopyDrop.h"
+#include "app/kit/ItemProviderLoader.h"
 #include "app/panel/BrimletPanel.h"
 #include "app/panel/BrimletRootView.h"
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/PanelServices.h"
 #include "app/panel/TextEntry.h"
-#include "app/shell/CopyDrop.h"
 #include "core/panel/FullScreenDetector.h"
 #include "core/panel/PanelKeyRules.h"
 #include "core/settings/Preferences.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/Debouncer.h"
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/Debouncer.h"
+#include "app/kit/RepeatingTimer.h"
 #include "core/settings/SettingTypes.h"
 #include "core/settings/SettingsPane.h"
 #include "core/storage/Signal.h"

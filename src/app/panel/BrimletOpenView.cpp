@@ -3,11 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletTabContent.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletViewModel.h"
 

@@ -2,10 +2,10 @@
 
 #include <map>
 
+#include "app/kit/EmptyPaneView.h"
+#include "app/kit/Symbols.h"
 #include "app/panel/HomePane.h"
 #include "app/panel/PanelPlaceholderCard.h"
-#include "app/shell/EmptyPaneView.h"
-#include "app/shell/Symbols.h"
 
 namespace brimlet::BrimletPanes {
 

@@ -6,13 +6,13 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/items/ItemProviderLoader.h"
+#include "app/kit/CopyDrop.h"
+#include "app/kit/ItemProviderLoader.h"
+#include "app/kit/Theme.h"
 #include "app/panel/BrimletClosedView.h"
 #include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletOpenView.h"
 #include "app/panel/LiveActivityCenter.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/Theme.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletShape.h"
 #include "core/panel/BrimletViewModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/BrimletIconButton.h"
+#include "app/kit/BrimletIconButton.h"
 
 namespace brimlet {
 

@@ -3,8 +3,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 
+#include "app/kit/Theme.h"
 #include "app/panel/BrimletPanes.h"
-#include "app/shell/Theme.h"
 #include "core/panel/BrimletViewModel.h"
 
 namespace brimlet {

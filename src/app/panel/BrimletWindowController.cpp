@@ -4,12 +4,12 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "app/kit/ScreenDisplayID.h"
 #include "app/panel/BrimletPanel.h"
 #include "app/panel/BrimletRootView.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "app/panel/PanelServices.h"
 #include "app/panel/TextEntry.h"
-#include "app/shell/ScreenDisplayID.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/settings/Preferences.h"
 #include "platform/PointerMonitor.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/shell/Debouncer.h"
+#include "app/kit/Debouncer.h"
 #include "core/panel/BrimletGeometry.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/panel/BrimletZones.h"

@@ -4,13 +4,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include "app/shell/PillButton.h"
+#include "app/kit/PillButton.h"
 
+#include "app/kit/EmptyPaneView.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/PanelPlaceholderCard.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/EmptyPaneView.h"
-#include "app/shell/Symbols.h"
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/shell/Formatters.h"
+#include "app/kit/Formatters.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
 

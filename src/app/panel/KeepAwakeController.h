@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/Debouncer.h"
+#include "app/kit/Debouncer.h"
 #include "core/storage/Date.h"
 #include "platform/PowerAssertions.h"
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

@@ -7,12 +7,12 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/Theme.h"
 #include "app/panel/LiveGlyphs.h"
 #include "app/panel/NowPlayingService.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/Theme.h"
 #include "core/focus/DurationFormatter.h"
 #include "core/settings/Preferences.h"
 #include "platform/linux/DesktopEntries.h"

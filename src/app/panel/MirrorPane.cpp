@@ -2,11 +2,11 @@
 
 #include <QLabel>
 
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/Theme.h"
 #include "app/panel/CameraController.h"
 #include "app/panel/MirrorView.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/Theme.h"
 
 namespace brimlet {
 

@@ -4,11 +4,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/SystemSettings.h"
+#include "app/kit/Theme.h"
 #include "app/panel/CameraController.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/SystemSettings.h"
-#include "app/shell/Theme.h"
 
 namespace brimlet {
 

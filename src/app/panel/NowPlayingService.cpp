@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/kit/ArtworkTint.h"
 #include "app/panel/ArtworkLoader.h"
-#include "app/shell/ArtworkTint.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/RepeatingTimer.h"
 #include "core/storage/Date.h"
 #include "platform/MediaPlayers.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/shell/ServiceEnvironment.h"
+#include "app/panel/ServiceEnvironment.h"
 
 class QMimeData;
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/settings/SettingsStyle.h"
+#include "app/kit/SettingsStyle.h"
 #include "core/mcp/MCPClientSetup.h"
 #include "core/mcp/MCPServer.h"
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/kit/SettingsStyle.h"
 #include "app/settings/AppIconView.h"
-#include "app/settings/SettingsStyle.h"
 #include "core/storage/BrimletCommand.h"
 #include "core/storage/BrimletPaths.h"
 #include "platform/Platform.h"

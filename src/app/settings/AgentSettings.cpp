@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "app/agents/AgentMonitor.h"
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/Symbols.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Symbols.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"

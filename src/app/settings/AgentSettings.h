@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 #include "core/agents/AgentHookSetup.h"
 #include "core/agents/AgentKind.h"
 

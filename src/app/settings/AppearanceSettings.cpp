@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "app/settings/SettingsStyle.h"
+#include "app/kit/SettingsStyle.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {

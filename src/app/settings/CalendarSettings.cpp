@@ -1,8 +1,8 @@
 #include "app/settings/CalendarSettings.h"
 
 #include "app/calendar/CalendarService.h"
+#include "app/kit/SystemSettings.h"
 #include "app/settings/PermissionRow.h"
-#include "app/shell/SystemSettings.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {

@@ -11,10 +11,10 @@
 #include <algorithm>
 
 #include "app/items/ClipboardMonitor.h"
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/AccessibilityPermission.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/AccessibilityPermission.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "core/settings/Preferences.h"
 #include "platform/linux/DesktopEntries.h"
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 
 class QLineEdit;
 class QPushButton;

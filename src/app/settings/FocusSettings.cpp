@@ -10,7 +10,7 @@
 #include "app/calendar/CalendarService.h"
 #include "app/focus/FocusController.h"
 #include "app/focus/FocusSoundPlayer.h"
-#include "app/settings/SettingsStyle.h"
+#include "app/kit/SettingsStyle.h"
 #include "app/tasks/RemindersSync.h"
 #include "app/tasks/TaskStore.h"
 #include "core/focus/DurationFormatter.h"

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/settings/SettingsStyle.h"
-#include "app/settings/SettingsSwitch.h"
-#include "app/shell/LaunchAtLogin.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/TrayAvailability.h"
+#include "app/kit/LaunchAtLogin.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/SettingsSwitch.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/TrayAvailability.h"
 #include "core/settings/Preferences.h"
 #include "core/settings/SettingsReset.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 
 class QCheckBox;
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/settings/SettingsStyle.h"
+#include "app/kit/SettingsStyle.h"
 #include "app/settings/ShortcutRecorder.h"
 #include "core/settings/Preferences.h"
 

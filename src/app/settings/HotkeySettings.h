@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 
 class QLabel;
 class QPushButton;

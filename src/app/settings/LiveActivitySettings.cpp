@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
+#include "app/kit/SettingsStyle.h"
 #include "app/panel/LiveActivityCenter.h"
-#include "app/settings/SettingsStyle.h"
 #include "core/panel/Peek.h"
 #include "core/settings/Preferences.h"
 

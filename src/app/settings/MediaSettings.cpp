@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/SystemSettings.h"
 #include "app/panel/NowPlayingService.h"
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/SystemSettings.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 
 namespace brimlet {
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/Symbols.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Symbols.h"
 
 namespace brimlet {
 

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 #include "app/calendar/CalendarService.h"
+#include "app/kit/AccessibilityPermission.h"
+#include "app/kit/Notifier.h"
+#include "app/kit/SystemSettings.h"
 #include "app/panel/CameraController.h"
 #include "app/panel/NowPlayingService.h"
 #include "app/settings/CalendarSettings.h"
 #include "app/settings/PermissionRow.h"
-#include "app/shell/AccessibilityPermission.h"
-#include "app/shell/Notifier.h"
-#include "app/shell/SystemSettings.h"
 
 namespace brimlet {
 

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 
 namespace brimlet {
 

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "app/settings/SettingsStyle.h"
+#include "app/kit/SettingsStyle.h"
 
 namespace brimlet {
 

@@ -14,12 +14,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/kit/HotKeyCenter.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Symbols.h"
 #include "app/settings/SettingsPanes.h"
 #include "app/settings/SettingsSelection.h"
-#include "app/settings/SettingsStyle.h"
 #include "app/settings/ShortcutRecorder.h"
-#include "app/shell/HotKeyCenter.h"
-#include "app/shell/Symbols.h"
 #include "core/settings/Preferences.h"
 
 namespace brimlet {

@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "app/shell/ServiceEnvironment.h"
+#include "app/panel/ServiceEnvironment.h"
 #include "core/settings/SettingsPane.h"
 
 class QLabel;

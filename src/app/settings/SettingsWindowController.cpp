@@ -1,8 +1,8 @@
 #include "app/settings/SettingsWindowController.h"
 
+#include "app/kit/HotKeyCenter.h"
 #include "app/settings/SettingsSelection.h"
 #include "app/settings/SettingsWindow.h"
-#include "app/shell/HotKeyCenter.h"
 
 namespace brimlet {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/shell/ServiceEnvironment.h"
+#include "app/panel/ServiceEnvironment.h"
 #include "core/settings/SettingsPane.h"
 
 namespace brimlet {

@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/kit/HotKeyCenter.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/settings/RecordedKey.h"
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/HotKeyCenter.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
 #include "core/settings/ShortcutKeys.h"
 #include "platform/Platform.h"
 #include "platform/SystemSoundPlayer.h"

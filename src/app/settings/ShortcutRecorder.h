@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/settings/PrefBinding.h"
+#include "app/kit/PrefBinding.h"
 #include "core/settings/SettingTypes.h"
 
 class QLabel;

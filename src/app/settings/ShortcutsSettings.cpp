@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/focus/FocusMenuStyle.h"
 #include "app/items/LauncherStore.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/settings/SettingsReorderList.h"
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
 #include "core/items/ItemID.h"
 
 namespace brimlet {
@@ -106,7 +106,7 @@ ShortcutsSettings::ShortcutsSettings(Preferences& prefs, LauncherStore* launcher
         "QPushButton { padding-right: 22px; }"
         "QPushButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right center; right: 8px; }"));
     shortcutMenu_ = new QMenu(shortcut);
-    FocusMenuStyle::apply(*shortcutMenu_);
+    PanelMenuStyle::apply(*shortcutMenu_);
     shortcut->setMenu(shortcutMenu_);
     QPushButton* restore = addButton("restoreDefaults", QStringLiteral("Restore Defaults"),
                                      [](LauncherStore& store) { store.resetToDefaults(); });

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <optional>
 
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 #include "core/items/LauncherItem.h"
 
 class QMenu;

@@ -4,11 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/SettingsSwitch.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/settings/SettingsReorderList.h"
-#include "app/settings/SettingsStyle.h"
-#include "app/settings/SettingsSwitch.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
 #include "core/settings/Preferences.h"
 #include "core/settings/SettingsLists.h"
 

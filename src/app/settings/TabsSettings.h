@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 #include "core/settings/SettingTypes.h"
 
 namespace brimlet {

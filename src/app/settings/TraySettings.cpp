@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/items/TrayStore.h"
-#include "app/settings/SettingsStyle.h"
+#include "app/kit/SettingsStyle.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletPaths.h"
 #include "platform/Platform.h"

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/Symbols.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Symbols.h"
 
 namespace brimlet {
 

@@ -8,12 +8,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/kit/PanelStyle.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
+#include "app/kit/TrayAvailability.h"
 #include "app/settings/AppIconView.h"
 #include "app/settings/SettingsSelection.h"
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
-#include "app/shell/TrayAvailability.h"
 #include "core/settings/Preferences.h"
 #include "core/settings/ShortcutKeys.h"
 
@@ -28,10 +29,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::white(0.06));
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        PanelStyle::drawCard(p, QRectF(rect()), 12, Theme::white(0.06));
     }
 };
 

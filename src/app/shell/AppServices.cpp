@@ -21,6 +21,8 @@
 #include "app/items/ScreenshotWatcher.h"
 #include "app/items/TrayPreviewWindow.h"
 #include "app/items/TrayStore.h"
+#include "app/kit/Haptics.h"
+#include "app/kit/Notifier.h"
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/BrimletManager.h"
 #include "app/panel/BrimletPanes.h"
@@ -28,10 +30,8 @@
 #include "app/panel/CameraController.h"
 #include "app/panel/KeepAwakeController.h"
 #include "app/panel/LiveActivityCenter.h"
-#include "app/panel/LiveActivityFeeds.h"
 #include "app/panel/NowPlayingService.h"
-#include "app/shell/Haptics.h"
-#include "app/shell/Notifier.h"
+#include "app/shell/LiveActivityFeeds.h"
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/RemindersSync.h"
 #include "app/tasks/TaskStore.h"
@@ -43,9 +43,9 @@
 #include "core/panel/BrimletViewModel.h"
 #include "core/settings/Preferences.h"
 #include "platform/Platform.h"
+#include "platform/linux/GeoClueLocationProvider.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/QtAudioSinkOutput.h"
-#include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/SelectedReminderStore.h"
 #include "platform/linux/WavFileAudioOutput.h"
 
@@ -93,7 +93,7 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     audioOutput = makeAudioOutput();
     sounds = std::make_unique<FocusSoundPlayer>(prefs, *audioOutput);
     // Weather: GeoClue for the location, logind for waking.
-    weather = std::make_unique<WeatherService>(prefs, store, QtLocationProvider::geoClue(),
+    weather = std::make_unique<WeatherService>(prefs, store, std::make_unique<GeoClueLocationProvider>(),
                                                std::make_unique<LogindWakeMonitor>());
     // Calendar.
     calendar = std::make_unique<CalendarService>(prefs);

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/kit/HotKeyCenter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppServices.h"
-#include "app/shell/HotKeyCenter.h"
 #include "app/shell/InstanceGuard.h"
 #include "app/shell/UnixSignalWatcher.h"
 #include "platform/Platform.h"

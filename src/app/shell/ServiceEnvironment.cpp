@@ -1,4 +1,4 @@
-#include "app/shell/ServiceEnvironment.h"
+#include "app/panel/ServiceEnvironment.h"
 
 #include "app/shell/AppServices.h"
 

@@ -15,11 +15,6 @@ std::string removingAll(std::string text, std::string_view part) {
 
 }  // namespace
 
-std::optional<KeepAwakeChoice> keepAwakeChoice(int tag) {
-    if (tag < 0 || tag >= static_cast<int>(std::size(keepAwakeChoices))) return std::nullopt;
-    return keepAwakeChoices[tag];
-}
-
 std::vector<Entry> build(const State& state) {
     using Phase = FocusTimerEngine::Phase;
     std::vector<Entry> entries;

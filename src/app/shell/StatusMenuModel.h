@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panel/KeepAwakeChoices.h"
 #include "core/focus/FocusTimerEngine.h"
 
 namespace brimlet {
@@ -39,16 +40,10 @@ struct Entry {
     static Entry separator() { return Entry{.isSeparator = true}; }
 };
 
-struct KeepAwakeChoice {
-    const char* title;
-    std::optional<double> duration;  // seconds; nothing: until turned off
-};
-// The five keep-awake choices; an entry's index is its tag.
-inline constexpr KeepAwakeChoice keepAwakeChoices[] = {
-    {"For 30 Minutes", 1800.0},         {"For 1 Hour", 3600.0}, {"For 2 Hours", 7200.0}, {"For 4 Hours", 14400.0},
-    {"Until Turned Off", std::nullopt},
-};
-std::optional<KeepAwakeChoice> keepAwakeChoice(int tag);
+// The keep-awake entries are the panel's choices; an entry's tag is its index.
+using brimlet::KeepAwakeChoice;
+using brimlet::keepAwakeChoice;
+using brimlet::keepAwakeChoices;
 
 struct State {
     FocusTimerEngine::Phase focusPhase = FocusTimerEngine::Phase::idle;

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/NotesStore.h"
 #include "app/tasks/NotesTextView.h"
 #include "app/tasks/SaveProblemNotice.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/Debouncer.h"
+#include "app/kit/Debouncer.h"
 #include "core/storage/BrimletDataStore.h"
 
 namespace brimlet {

@@ -5,7 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

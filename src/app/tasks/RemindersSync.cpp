@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/shell/Formatters.h"
+#include "app/kit/Formatters.h"
 #include "app/tasks/TaskStore.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletDateCoding.h"

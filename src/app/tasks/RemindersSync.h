@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/shell/Debouncer.h"
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/Debouncer.h"
+#include "app/kit/RepeatingTimer.h"
 #include "core/storage/Date.h"
 #include "core/storage/Signal.h"
 #include "core/tasks/ReminderSnapshot.h"

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "app/shell/PillButton.h"
+#include "app/kit/PillButton.h"
 
 namespace brimlet {
 

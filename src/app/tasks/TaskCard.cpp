@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/focus/FocusController.h"
-#include "app/focus/FocusMenuStyle.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/Theme.h"
+#include "app/kit/CopyDrop.h"
+#include "app/kit/FocusStarter.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/TaskCheckBox.h"
 #include "app/tasks/TaskChips.h"
 #include "app/tasks/TaskDragItem.h"
@@ -109,7 +109,7 @@ private:
 
 }  // namespace
 
-TaskCard::TaskCard(const TaskItem& task, TaskStore& store, FocusController* focus, Preferences& prefs, Date now,
+TaskCard::TaskCard(const TaskItem& task, TaskStore& store, FocusStarter* focus, Preferences& prefs, Date now,
                    const Calendar& calendar, QWidget* parent)
     : QWidget(parent), store_(store), focus_(focus), prefs_(prefs) {
     setAttribute(Qt::WA_Hover);
@@ -171,10 +171,10 @@ QPixmap TaskCard::dragPreview() const {
 }
 
 void TaskCard::fillContextMenu(QMenu& menu) {
-    FocusMenuStyle::apply(menu);
+    PanelMenuStyle::apply(menu);
     TaskStore* store = &store_;
     TaskItem task = task_;
-    FocusController* focus = focus_;
+    FocusStarter* focus = focus_;
     Preferences* prefs = &prefs_;
     menu.addAction(task.isDone ? QStringLiteral("Mark as Not Done") : QStringLiteral("Mark as Done"),
                    [store, task] { store->toggle(task); });

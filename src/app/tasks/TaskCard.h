@@ -11,7 +11,7 @@ class QMenu;
 
 namespace brimlet {
 
-class FocusController;
+class FocusStarter;
 class Preferences;
 class TaskCheckBox;
 class TaskChips;
@@ -23,7 +23,7 @@ class TaskStore;
 class TaskCard : public QWidget {
     Q_OBJECT
 public:
-    TaskCard(const TaskItem& task, TaskStore& store, FocusController* focus, Preferences& prefs, Date now,
+    TaskCard(const TaskItem& task, TaskStore& store, FocusStarter* focus, Preferences& prefs, Date now,
              const Calendar& calendar, QWidget* parent = nullptr);
 
     const TaskItem& task() const { return task_; }
@@ -50,7 +50,7 @@ protected:
 private:
     TaskItem task_;
     TaskStore& store_;
-    FocusController* focus_;
+    FocusStarter* focus_;
     Preferences& prefs_;
     bool hovering_ = false;
     std::optional<QPoint> pressedAt_;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

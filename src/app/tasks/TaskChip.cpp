@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Symbols.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
 
 namespace brimlet {
 

@@ -2,8 +2,8 @@
 
 #include <QHBoxLayout>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/TaskViewKit.h"
 #include "core/tasks/TaskDates.h"
 #include "core/tasks/TaskPlanner.h"

@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <unordered_set>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/CopyDrop.h"
-#include "app/shell/Haptics.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/CopyDrop.h"
+#include "app/kit/Haptics.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/TaskCard.h"
 #include "app/tasks/TaskDragItem.h"
 #include "app/tasks/TaskStore.h"
@@ -38,7 +38,7 @@ public:
 
 }  // namespace
 
-TaskDayColumn::TaskDayColumn(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent)
+TaskDayColumn::TaskDayColumn(TaskStore& store, FocusStarter* focus, Preferences& prefs, QWidget* parent)
     : QWidget(parent), tap([] { Haptics::tap(); }), store_(store), focus_(focus), prefs_(prefs) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);

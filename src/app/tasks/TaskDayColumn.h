@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace brimlet {
 
-class FocusController;
+class FocusStarter;
 class Preferences;
 class TaskCard;
 class TaskStore;
@@ -32,7 +32,7 @@ public:
     static constexpr int columnWidth = 136;
     static constexpr size_t cardBatch = 24;  // cards built at a time
 
-    TaskDayColumn(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent = nullptr);
+    TaskDayColumn(TaskStore& store, FocusStarter* focus, Preferences& prefs, QWidget* parent = nullptr);
 
     void setContent(const QString& title, std::optional<Date> day, const std::vector<TaskItem>& items, Date now,
                     const Calendar& calendar);
@@ -70,7 +70,7 @@ private:
     void scrolled(int value);
 
     TaskStore& store_;
-    FocusController* focus_;
+    FocusStarter* focus_;
     Preferences& prefs_;
     QString title_;
     std::optional<Date> day_;

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/ScaleFadeTransition.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/ScaleFadeTransition.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/TaskChips.h"
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskTitleField.h"

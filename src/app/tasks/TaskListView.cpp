@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/EmptyPaneView.h"
+#include "app/kit/EmptyPaneView.h"
+#include "app/kit/PanelStyle.h"
 #include "app/tasks/TaskRow.h"
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskViewKit.h"
@@ -17,7 +17,7 @@
 
 namespace brimlet {
 
-TaskListView::TaskListView(TaskRowContext context, TaskStore& store, FocusController* focus, Preferences& prefs,
+TaskListView::TaskListView(TaskRowContext context, TaskStore& store, FocusStarter* focus, Preferences& prefs,
                            QWidget* parent)
     : QWidget(parent), context_(context), store_(store), focus_(focus), prefs_(prefs) {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -17,7 +17,7 @@ class QStackedLayout;
 
 namespace brimlet {
 
-class FocusController;
+class FocusStarter;
 class Preferences;
 class TaskRow;
 class TaskStore;
@@ -37,7 +37,7 @@ public:
         friend bool operator==(const EmptyState&, const EmptyState&) = default;
     };
 
-    TaskListView(TaskRowContext context, TaskStore& store, FocusController* focus, Preferences& prefs,
+    TaskListView(TaskRowContext context, TaskStore& store, FocusStarter* focus, Preferences& prefs,
                  QWidget* parent = nullptr);
 
     void setItems(const std::vector<TaskItem>& items, const EmptyState& empty, Date now, const Calendar& calendar);
@@ -72,7 +72,7 @@ private:
 
     TaskRowContext context_;
     TaskStore& store_;
-    FocusController* focus_;
+    FocusStarter* focus_;
     Preferences& prefs_;
     EmptyState empty_;
     std::vector<TaskItem> shown_;  // every task as listed: the open ones first

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/TaskViewKit.h"
 
 namespace brimlet {

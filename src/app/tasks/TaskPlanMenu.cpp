@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "app/focus/FocusMenuStyle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskViewKit.h"
 #include "core/tasks/TaskDates.h"
@@ -25,7 +25,7 @@ using DateRule = std::function<Date(Date now, const Calendar& calendar)>;
 
 QMenu* submenu(QMenu& menu, const QString& title) {
     QMenu* sub = menu.addMenu(title);
-    FocusMenuStyle::apply(*sub);
+    PanelMenuStyle::apply(*sub);
     return sub;
 }
 
@@ -153,7 +153,7 @@ std::string TaskPlanMenu::symbol() const {
 }
 
 void TaskPlanMenu::fill(QMenu& menu) const {
-    FocusMenuStyle::apply(menu);
+    PanelMenuStyle::apply(menu);
     TaskPlanMenuItems::addTo(menu, task_, store_);
 }
 

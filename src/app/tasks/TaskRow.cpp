@@ -6,13 +6,13 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "app/focus/FocusController.h"
-#include "app/focus/FocusMenuStyle.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/FocusStarter.h"
+#include "app/kit/PanelMenuStyle.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/Theme.h"
 #include "app/panel/BrimletPanel.h"
 #include "app/panel/BrimletRootView.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/Theme.h"
 #include "app/tasks/TaskCheckBox.h"
 #include "app/tasks/TaskChips.h"
 #include "app/tasks/TaskPlanMenu.h"
@@ -26,7 +26,7 @@ namespace brimlet {
 
 using TaskViewKit::qt;
 
-TaskRow::TaskRow(const TaskItem& task, TaskRowContext context, TaskStore& store, FocusController* focus,
+TaskRow::TaskRow(const TaskItem& task, TaskRowContext context, TaskStore& store, FocusStarter* focus,
                  Preferences& prefs, Date now, const Calendar& calendar, QWidget* parent)
     : QWidget(parent), context_(context), store_(store), focus_(focus), prefs_(prefs) {
     setAttribute(Qt::WA_Hover);
@@ -171,7 +171,7 @@ void TaskRow::remove() {
 }
 
 void TaskRow::fillContextMenu(QMenu& menu) {
-    FocusMenuStyle::apply(menu);
+    PanelMenuStyle::apply(menu);
     menu.addAction(task_.isDone ? QStringLiteral("Mark as Not Done") : QStringLiteral("Mark as Done"), this,
                    [this] { store_.toggle(task_); });
     menu.addAction(QStringLiteral("Rename"), this, [this] { startRenaming(); });

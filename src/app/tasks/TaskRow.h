@@ -15,7 +15,7 @@ class QMenu;
 namespace brimlet {
 
 class BrimletIconButton;
-class FocusController;
+class FocusStarter;
 class Preferences;
 class TaskCheckBox;
 class TaskChips;
@@ -32,7 +32,7 @@ class TaskRow : public QWidget {
     Q_OBJECT
 public:
     // Shown at `now` in `calendar`: the chips depend on both.
-    TaskRow(const TaskItem& task, TaskRowContext context, TaskStore& store, FocusController* focus, Preferences& prefs,
+    TaskRow(const TaskItem& task, TaskRowContext context, TaskStore& store, FocusStarter* focus, Preferences& prefs,
             Date now, const Calendar& calendar, QWidget* parent = nullptr);
 
     const TaskItem& task() const { return task_; }
@@ -81,7 +81,7 @@ private:
     TaskItem task_;
     TaskRowContext context_;
     TaskStore& store_;
-    FocusController* focus_;
+    FocusStarter* focus_;
     Preferences& prefs_;
     bool hovering_ = false;
     bool editing_ = false;

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <thread>
 
-#include "app/shell/Haptics.h"
-#include "app/shell/Notifier.h"
+#include "app/kit/Haptics.h"
+#include "app/kit/Notifier.h"
 #include "core/settings/DefaultsStore.h"
 #include "core/storage/BrimletDateCoding.h"
 #include "core/tasks/TaskDateParser.h"
@@ -103,9 +103,11 @@ const TaskItem* TaskStore::task(std::string_view id) const {
 }
 
 std::vector<TaskItem> TaskStore::load() {
-    std::vector<TaskItem> loaded = store_.loadTasks();
+    // The version noted is the one seen before the read: a save by another
+    // process between the read and a later look would otherwise be noted as
+    // read, and the next save here would write over its tasks.
     knownStamp_ = FileIO::stampOf(store_.files().url(BrimletFile::tasks));
-    return loaded;
+    return store_.loadTasks();
 }
 
 std::expected<void, std::string> TaskStore::save(const FileLock& held) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/Debouncer.h"
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/Debouncer.h"
+#include "app/kit/RepeatingTimer.h"
 #include "app/tasks/TaskFileText.h"
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/Date.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/TaskStore.h"
 #include "core/tasks/TaskPlanner.h"
 

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/shell/Theme.h"
+#include "app/kit/Theme.h"
 
 namespace brimlet {
 

@@ -5,7 +5,7 @@
 #include <QScrollArea>
 #include <QTimer>
 
-#include "app/panel/PanelStyle.h"
+#include "app/kit/PanelStyle.h"
 
 namespace brimlet::TaskViewKit {
 

@@ -6,7 +6,7 @@
 
 namespace brimlet::TaskViews {
 
-void registerViews(TaskStore& tasks, FocusController* focus, Preferences& prefs, DefaultsStore& defaults) {
+void registerViews(TaskStore& tasks, FocusStarter* focus, Preferences& prefs, DefaultsStore& defaults) {
     BrimletPanes::registerTabPane(BrimletTab::tasks,
                                   [&tasks, focus, &prefs, &defaults](BrimletViewModel&, QWidget* parent) {
                                       return new TasksPane(tasks, focus, prefs, defaults, parent);

@@ -3,14 +3,14 @@
 namespace brimlet {
 
 class DefaultsStore;
-class FocusController;
+class FocusStarter;
 class Preferences;
 class TaskStore;
 
 // Puts the Tasks tab and the home tab's tasks widget into the panels.
 // "Focus on This" starts the focus timer when a controller is given.
 namespace TaskViews {
-void registerViews(TaskStore& tasks, FocusController* focus, Preferences& prefs, DefaultsStore& defaults);
+void registerViews(TaskStore& tasks, FocusStarter* focus, Preferences& prefs, DefaultsStore& defaults);
 }
 
 }  // namespace brimlet

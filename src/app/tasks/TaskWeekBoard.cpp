@@ -12,7 +12,7 @@
 
 namespace brimlet {
 
-TaskWeekBoard::TaskWeekBoard(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent)
+TaskWeekBoard::TaskWeekBoard(TaskStore& store, FocusStarter* focus, Preferences& prefs, QWidget* parent)
     : QWidget(parent), store_(store) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

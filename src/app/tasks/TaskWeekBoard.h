@@ -5,7 +5,7 @@
 
 namespace brimlet {
 
-class FocusController;
+class FocusStarter;
 class Preferences;
 class TaskDayColumn;
 class TaskStore;
@@ -19,7 +19,7 @@ class TaskWeekBoard : public QWidget {
 public:
     static constexpr int columnCount = 8;
 
-    TaskWeekBoard(TaskStore& store, FocusController* focus, Preferences& prefs, QWidget* parent = nullptr);
+    TaskWeekBoard(TaskStore& store, FocusStarter* focus, Preferences& prefs, QWidget* parent = nullptr);
 
     // Reads the store and the clock again (the days shift at midnight). The
     // board does so itself when shown, when the store publishes while it is

@@ -6,10 +6,10 @@
 
 #include "app/panel/BrimletPanel.h"
 #include "app/panel/BrimletRootView.h"
+#include "app/tasks/SaveProblemNotice.h"
 #include "app/tasks/TaskInputField.h"
 #include "app/tasks/TaskListView.h"
 #include "app/tasks/TaskModePicker.h"
-#include "app/tasks/SaveProblemNotice.h"
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskSummaryCard.h"
 #include "app/tasks/TaskTitleField.h"
@@ -20,7 +20,7 @@
 
 namespace brimlet {
 
-TasksPane::TasksPane(TaskStore& store, FocusController* focus, Preferences& prefs, DefaultsStore& defaults,
+TasksPane::TasksPane(TaskStore& store, FocusStarter* focus, Preferences& prefs, DefaultsStore& defaults,
                      QWidget* parent)
     : QWidget(parent), store_(store), prefs_(prefs), defaults_(defaults), mode_(TaskPaneModes::stored(defaults)) {
     setAttribute(Qt::WA_TranslucentBackground);

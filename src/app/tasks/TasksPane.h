@@ -10,7 +10,7 @@ class QStackedLayout;
 namespace brimlet {
 
 class DefaultsStore;
-class FocusController;
+class FocusStarter;
 class Preferences;
 class TaskInputField;
 class TaskListView;
@@ -29,7 +29,7 @@ class TaskWeekBoard;
 class TasksPane : public QWidget {
     Q_OBJECT
 public:
-    TasksPane(TaskStore& store, FocusController* focus, Preferences& prefs, DefaultsStore& defaults,
+    TasksPane(TaskStore& store, FocusStarter* focus, Preferences& prefs, DefaultsStore& defaults,
               QWidget* parent = nullptr);
 
     TaskPaneMode mode() const { return mode_; }

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/SectionTitle.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/SectionTitle.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/TaskCheckBox.h"
 #include "app/tasks/TaskStore.h"
 #include "app/tasks/TaskTitleText.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/Debouncer.h"
-#include "app/shell/RepeatingTimer.h"
+#include "app/kit/Debouncer.h"
+#include "app/kit/RepeatingTimer.h"
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/Date.h"
 #include "core/storage/Signal.h"

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/settings/SettingsStyle.h"
-#include "app/shell/HoverRowButton.h"
-#include "app/shell/SystemSettings.h"
+#include "app/kit/HoverRowButton.h"
+#include "app/kit/SettingsStyle.h"
+#include "app/kit/SystemSettings.h"
 #include "app/weather/WeatherService.h"
 #include "core/settings/Preferences.h"
 #include "core/text/Text.h"

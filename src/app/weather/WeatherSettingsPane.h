@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/settings/SettingsForm.h"
+#include "app/kit/SettingsForm.h"
 #include "core/settings/SettingTypes.h"
 #include "core/text/Calendar.h"
 #include "core/text/DateFormat.h"

@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/panel/PanelStyle.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/SectionTitle.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/Theme.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/SectionTitle.h"
+#include "app/kit/Symbols.h"
+#include "app/kit/Theme.h"
 #include "app/weather/WeatherService.h"
 #include "app/weather/WeatherTint.h"
 #include "core/weather/WeatherCondition.h"

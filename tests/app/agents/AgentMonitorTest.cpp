@@ -9,7 +9,7 @@
 #include "AgentsFixture.h"
 #include "app/agents/AgentEffects.h"
 #include "app/panel/LiveActivityCenter.h"
-#include "app/panel/LiveActivityFeeds.h"
+#include "app/shell/LiveActivityFeeds.h"
 #include "core/agents/AgentHookSetup.h"
 #include "core/agents/ProcessRecord.h"
 

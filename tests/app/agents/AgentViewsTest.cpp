@@ -17,11 +17,11 @@
 #include "app/agents/AgentSessionLines.h"
 #include "app/agents/AgentSessionRow.h"
 #include "app/agents/AgentsPane.h"
+#include "app/kit/ScaleFadeTransition.h"
+#include "app/kit/Theme.h"
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletTabContent.h"
-#include "app/panel/LiveActivityFeeds.h"
-#include "app/shell/ScaleFadeTransition.h"
-#include "app/shell/Theme.h"
+#include "app/shell/LiveActivityFeeds.h"
 #include "support/TestSupport.h"
 
 namespace brimlet::test {

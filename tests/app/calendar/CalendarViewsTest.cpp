@@ -7,7 +7,7 @@
 #include "app/calendar/CalendarService.h"
 #include "app/calendar/CalendarWidget.h"
 #include "app/calendar/EventRow.h"
-#include "app/shell/PillButton.h"
+#include "app/kit/PillButton.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/JSONValue.h"
 #include "fakes/MemoryDefaultsStore.h"

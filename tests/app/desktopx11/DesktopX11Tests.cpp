@@ -99,6 +99,15 @@ struct Client : X11 {
         }
         return false;
     }
+    // The screen's colour at a point, as 0xRRGGBB.
+    uint32_t pixel(int x, int y) {
+        auto image = reply(xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1, ~0u),
+            nullptr));
+        if (!image || xcb_get_image_data_length(image.get()) < 4) return 0;
+        const uint8_t* bytes = xcb_get_image_data(image.get());
+        return uint32_t(bytes[2]) << 16 | uint32_t(bytes[1]) << 8 | bytes[0];
+    }
     xcb_window_t inputFocus() {
         auto r = reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         return r ? r->focus : XCB_NONE;
@@ -209,18 +218,41 @@ TEST_F(OpenboxApp, TextTypedIntoAHoverOpenedPanelLandsInTheClickedFieldNotInTheP
         x->click(300, 600);
         return waitUntil([&] { return shapeWidth() == closedWidth; }, std::chrono::seconds(60));
     };
+    // The chosen tab's button sits on a white disc; its left edge is clear
+    // of the symbol. Seen there only once the opening has settled.
+    auto tabShownChosen = [&](int tabX) { return x->pixel(tabX - 10, 16) == 0xffffff; };
     for (const Field& field : fields) {
         SCOPED_TRACE(field.name);
         // The panel reopens on the tab it showed last: choose it first, so
         // that the field is the first thing clicked in the reopened panel.
+        // A click while the panel is still growing may miss the button.
         ASSERT_TRUE(openByHover());
-        x->click(field.tabX, 16);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        bool chosen = false;
+        for (int attempt = 0; attempt < 10 && !chosen; ++attempt) {
+            x->click(field.tabX, 16);
+            chosen = waitUntil([&] { return tabShownChosen(field.tabX); }, std::chrono::seconds(3));
+        }
+        ASSERT_TRUE(chosen) << "the tab was chosen";
         ASSERT_TRUE(closeByClickingOutside());
 
         ASSERT_TRUE(giveXevTheKeyboard());
         int before = keysSeen(xevLog);
         ASSERT_TRUE(openByHover());
+        ASSERT_TRUE(waitUntil([&] { return tabShownChosen(field.tabX); }, std::chrono::seconds(30)))
+            << "the panel reopened on the tab, settled";
+        // The pane's content comes in after the header: the field is there
+        // once its point shows the same (not black) colour a while.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                uint32_t seen = x->pixel(field.fieldX, field.fieldY);
+                for (int look = 0; look < 3; ++look) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    if (x->pixel(field.fieldX, field.fieldY) != seen) return false;
+                }
+                return seen != 0;
+            },
+            std::chrono::seconds(30)))
+            << "the field is drawn";
         x->click(field.fieldX, field.fieldY);
         // Keys go wherever the focus is when they are pressed: a user types
         // once the click has taken effect, and so does the test.

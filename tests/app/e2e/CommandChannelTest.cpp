@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "app/focus/FocusController.h"
+#include "app/kit/HotKeyCenter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppServices.h"
-#include "app/shell/HotKeyCenter.h"
 #include "core/focus/FocusStatus.h"
 #include "core/settings/Preferences.h"
 #include "core/storage/BrimletIPC.h"

@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "ManagerFixture.h"
+#include "app/kit/CopyDrop.h"
 #include "app/panel/BrimletPanel.h"
 #include "app/panel/BrimletRootView.h"
-#include "app/shell/CopyDrop.h"
 #include "app/tasks/TaskDragItem.h"
 #include "app/tasks/TaskTitleField.h"
 

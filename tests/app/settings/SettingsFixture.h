@@ -12,12 +12,12 @@
 #include <QTest>
 #include <memory>
 
+#include "app/kit/HotKeyCenter.h"
+#include "app/panel/ServiceEnvironment.h"
 #include "app/settings/SettingsPanes.h"
 #include "app/settings/SettingsReorderList.h"
 #include "app/settings/SettingsSelection.h"
 #include "app/shell/AppServices.h"
-#include "app/shell/HotKeyCenter.h"
-#include "app/shell/ServiceEnvironment.h"
 #include "core/settings/Preferences.h"
 #include "support/PlatformFakes.h"
 #include "support/TestSupport.h"

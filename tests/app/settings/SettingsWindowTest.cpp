@@ -3,11 +3,11 @@
 #include <QPushButton>
 
 #include "SettingsFixture.h"
+#include "app/kit/TrayAvailability.h"
 #include "app/settings/HotkeySettings.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/settings/ShortcutRecorder.h"
-#include "app/shell/TrayAvailability.h"
 
 namespace brimlet::test {
 namespace {

@@ -2,6 +2,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "app/tasks/TaskStore.h"
 #include "core/storage/BrimletCommand.h"
 #include "core/storage/BrimletDateCoding.h"
@@ -242,6 +246,46 @@ std::vector<std::string> titlesOf(const std::vector<TaskItem>& tasks) {
     for (const auto& t : tasks) titles.push_back(t.title);
     return titles;
 }
+
+// Another process saving over and over while the panel reloads and adds: a
+// reload that read one version and noted the next as read would let the
+// panel's next save drop the other process's task.
+TEST_F(TaskStoreFixture, ReloadsRacingAnotherWriterNeverDropItsTasks) {
+    auto store = makeStore();
+    constexpr int written = 150;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        BrimletDataStore other{JSONFileStore(folder.path())};
+        for (int i = 0; i < written; ++i) {
+            auto held = other.files().lock(BrimletFile::tasks);
+            if (!held) {
+                ADD_FAILURE() << "the lock was refused";
+                break;
+            }
+            auto onDisk = other.loadTasks();
+            onDisk.push_back(task("server " + std::to_string(i)));
+            EXPECT_TRUE(other.files().save(onDisk, BrimletFile::tasks, *held));
+        }
+        done = true;
+    });
+    std::set<std::string> expected;
+    // A change right after each reload, when the noted version matters.
+    for (int k = 0; !done; ++k) {
+        if (store->refreshIfFileChanged()) {
+            std::string title = "panel " + std::to_string(k);
+            store->add(title);
+            expected.insert(title);
+        }
+        QCoreApplication::processEvents();
+    }
+    writer.join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->hasUnsavedChanges(); }, 30000));
+    for (int i = 0; i < written; ++i) expected.insert("server " + std::to_string(i));
+    auto onDisk = titlesOf(data.loadTasks());
+    EXPECT_EQ(std::set<std::string>(onDisk.begin(), onDisk.end()), expected);
+    EXPECT_EQ(onDisk.size(), expected.size());
+}
+
 
 // A data folder on a small disk of its own, to fill.
 struct SmallDiskFixture : ::testing::Test {

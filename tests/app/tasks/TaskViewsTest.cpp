@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "TaskViewsFixture.h"
-#include "app/panel/PanelStyle.h"
-#include "app/shell/BrimletIconButton.h"
-#include "app/shell/PillButton.h"
-#include "app/shell/ScaleFadeTransition.h"
-#include "app/shell/Theme.h"
+#include "app/kit/BrimletIconButton.h"
+#include "app/kit/PanelStyle.h"
+#include "app/kit/PillButton.h"
+#include "app/kit/ScaleFadeTransition.h"
+#include "app/kit/Theme.h"
 #include "app/tasks/TaskCard.h"
 #include "app/tasks/TaskCheckBox.h"
 #include "app/tasks/TaskChips.h"

@@ -7,11 +7,14 @@
 #include <optional>
 
 #include "platform/linux/LogindWakeMonitor.h"
-#include "platform/linux/QtLocationProvider.h"
+#include "platform/linux/GeoClueLocationProvider.h"
+#include "support/FakeGeoClue.h"
 #include "support/TestSupport.h"
 
 namespace brimlet::test {
 namespace {
+
+using Failure = LocationProvider::Failure;
 
 TEST(WeatherPlatform, AWakeIsReportedOnlyFromLogindWhenSleepEnds) {
     PrivateSessionBus systemBus(false);  // a private bus standing in for the system bus
@@ -50,44 +53,102 @@ TEST(WeatherPlatform, AWakeIsReportedOnlyFromLogindWhenSleepEnds) {
     EXPECT_FALSE(orphan.isListening());
 }
 
-TEST(WeatherPlatform, NoGeoClueOnTheBusIsUnavailableNotARefusal) {
-    PrivateSessionBus systemBus(false);
-    ASSERT_TRUE(systemBus.running());
-    auto bus = QDBusConnection::connectToBus(QString::fromStdString(systemBus.address()), QStringLiteral("geo-test"));
-    {
-        QtLocationProvider provider(QStringLiteral("geoclue2"), {}, QStringLiteral("org.freedesktop.GeoClue2"), bus);
+// GeoClue on a private bus standing in for the system bus.
+struct GeoClueOnAPrivateBus : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(systemBus.running()); }
+    void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("geo-client")); }
+    QString address() const { return QString::fromStdString(systemBus.address()); }
+    QDBusConnection clientBus() { return QDBusConnection::connectToBus(address(), QStringLiteral("geo-client")); }
+
+    struct Outcome {
+        std::optional<std::pair<double, double>> position;
         std::optional<LocationProvider::Failure> failure;
-        bool located = false;
-        provider.onFailure = [&](LocationProvider::Failure f) { failure = f; };
-        provider.onLocation = [&](double, double) { located = true; };
+        int answers = 0;
+    };
+    // Asks `provider` (twice at once: the running request answers both) and
+    // waits for the answer, and a little longer for a second one.
+    Outcome ask(GeoClueLocationProvider& provider) {
+        Outcome outcome;
+        provider.onLocation = [&](double latitude, double longitude) {
+            outcome.position = {latitude, longitude};
+            ++outcome.answers;
+        };
+        provider.onFailure = [&](LocationProvider::Failure f) {
+            outcome.failure = f;
+            ++outcome.answers;
+        };
         provider.requestLocation();
-        EXPECT_FALSE(failure) << "answers come on a later turn";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 10000));
-        EXPECT_EQ(*failure, LocationProvider::Failure::unavailable);
-        EXPECT_FALSE(located);
+        provider.requestLocation();
+        EXPECT_EQ(outcome.answers, 0) << "answers come on a later turn";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.answers > 0; }, 20000));
+        QTest::qWait(200);
+        return outcome;
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("geo-test"));
+
+    PrivateSessionBus systemBus{false};
+};
+
+TEST_F(GeoClueOnAPrivateBus, APositionIsAskedAtCityAccuracyUnderOurDesktopIdAndTheClientStopsAfterwards) {
+    FakeGeoClue geoClue(address());
+    ASSERT_TRUE(geoClue.isRegistered());
+    GeoClueLocationProvider provider(clientBus());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Outcome outcome = ask(provider);
+        ASSERT_TRUE(outcome.position) << "failed with " << static_cast<int>(outcome.failure.value_or(Failure{}));
+        EXPECT_EQ(outcome.answers, 1);
+        EXPECT_DOUBLE_EQ(outcome.position->first, 41.1496);
+        EXPECT_DOUBLE_EQ(outcome.position->second, -8.6110);
+        ASSERT_EQ(geoClue.starts.size(), static_cast<size_t>(round));
+        EXPECT_EQ(geoClue.starts.back().desktopId, QStringLiteral("app.brimletbrimlet"));
+        EXPECT_EQ(geoClue.starts.back().accuracyLevel, 4u) << "city, not street (6) nor exact (8)";
+        // One position is all a forecast needs: GeoClue does not keep locating.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !geoClue.active; }, 10000));
+        EXPECT_EQ(geoClue.stops, round);
+    }
 }
 
-TEST(WeatherPlatform, TheNmeaSourceGivesAPositionFromAFile) {
-    TempDir folder;
-    // Two fixes in Lisbon, a second apart.
-    writeFile(folder / "fix.nmea",
-              "$GPRMC,120000.00,A,3843.3380,N,00908.3580,W,0.0,0.0,010626,,,A*47\r\n"
-              "$GPGGA,120000.00,3843.3380,N,00908.3580,W,1,08,1.0,50.0,M,0.0,M,,*7A\r\n"
-              "$GPRMC,120001.00,A,3843.3380,N,00908.3580,W,0.0,0.0,010626,,,A*46\r\n"
-              "$GPGGA,120001.00,3843.3380,N,00908.3580,W,1,08,1.0,50.0,M,0.0,M,,*7B\r\n");
-    QVariantMap parameters{{QStringLiteral("nmea.source"), QString::fromStdString((folder / "fix.nmea").string())}};
-    QtLocationProvider provider(QStringLiteral("nmea"), parameters);
-    std::optional<std::pair<double, double>> position;
+TEST_F(GeoClueOnAPrivateBus, ARefusalIsDeniedAndEverythingElseUnavailable) {
+    struct Case {
+        const char* name;
+        std::optional<FakeGeoClue::Answer> answer;  // none: no GeoClue on the bus
+        double latitude;
+        Failure expected;
+    } cases[] = {
+        {"the agent refuses", FakeGeoClue::Answer::refuse, 41.1496, Failure::denied},
+        {"no GeoClue on the bus", std::nullopt, 41.1496, Failure::unavailable},
+        {"no position before the deadline", FakeGeoClue::Answer::silent, 41.1496, Failure::unavailable},
+        {"a coordinate off the globe", FakeGeoClue::Answer::locate, 123.0, Failure::unavailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<FakeGeoClue> geoClue;
+        if (c.answer) {
+            geoClue.emplace(address());
+            ASSERT_TRUE(geoClue->isRegistered());
+            geoClue->answer = *c.answer;
+            geoClue->latitude = c.latitude;
+        }
+        // A short deadline: the silent case waits it out.
+        GeoClueLocationProvider provider(clientBus(), QStringLiteral("app.brimletbrimlet"), 500);
+        Outcome outcome = ask(provider);
+        EXPECT_EQ(outcome.answers, 1);
+        EXPECT_FALSE(outcome.position);
+        EXPECT_EQ(outcome.failure, c.expected);
+        if (geoClue && c.answer != FakeGeoClue::Answer::refuse) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !geoClue->active; }, 10000)) << "the client was left running";
+        }
+    }
+}
+
+TEST(WeatherPlatform, WithoutASystemBusTheLocationIsUnavailable) {
+    GeoClueLocationProvider provider(QDBusConnection(QStringLiteral("no-such-bus")));
     std::optional<LocationProvider::Failure> failure;
-    provider.onLocation = [&](double latitude, double longitude) { position = {latitude, longitude}; };
     provider.onFailure = [&](LocationProvider::Failure f) { failure = f; };
     provider.requestLocation();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return position || failure; }, 20000));
-    ASSERT_TRUE(position) << "failed with " << static_cast<int>(*failure);
-    EXPECT_NEAR(position->first, 38.7223, 0.001);
-    EXPECT_NEAR(position->second, -9.1393, 0.001);
+    EXPECT_FALSE(failure) << "answers come on a later turn";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 10000));
+    EXPECT_EQ(*failure, LocationProvider::Failure::unavailable);
 }
 
 }  // namespace

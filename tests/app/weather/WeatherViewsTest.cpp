@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "WeatherFixture.h"
-#include "app/settings/SettingsStyle.h"
+#include "app/kit/SettingsStyle.h"
 #include "app/weather/WeatherSettingsPane.h"
 #include "app/weather/WeatherWidget.h"
 

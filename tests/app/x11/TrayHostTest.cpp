@@ -15,9 +15,9 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/kit/TrayAvailability.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/StatusItemController.h"
-#include "app/shell/TrayAvailability.h"
 #include "core/settings/Preferences.h"
 #include "fakes/MemoryDefaultsStore.h"
 #include "support/AppProcess.h"

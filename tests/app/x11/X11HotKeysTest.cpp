@@ -8,7 +8,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/shell/HotKeyCenter.h"
+#include "app/kit/HotKeyCenter.h"
 #include "platform/linux/X11HotKeyService.h"
 #include "platform/linux/XTestSyntheticInput.h"
 #include "support/PlatformFakes.h"

@@ -1,0 +1,4 @@
+#include "app/focus/FocusPane.h"
+
+#include "app/kit/FocusStarter.h"
+#include "app/settings/SettingsForm.h"

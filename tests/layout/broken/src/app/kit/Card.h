@@ -1,0 +1,4 @@
+#pragma once
+
+#include "app/kit/Theme.h"
+#include "app/shell/AppServices.h"
