@@ -118,6 +118,19 @@ AppServices::~AppServices() {
     sounds.reset();
 }
 
+void AppServices::settingsChanged(const std::vector<std::string>& keys) {
+    auto has = [&](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+    if (!has(CalendarService::sourceKey) && !has(CalendarService::rootKey)) return;
+    // Another store or folder: the calendar reads it now, and the sync's
+    // next run, which chooses its store again, comes now too.
+    CalendarService* service = calendar.get();
+    RemindersSync* sync = remindersSync.get();
+    QTimer::singleShot(0, service, [service, sync] {
+        service->refreshStatus();
+        sync->refreshAndSync();
+    });
+}
+
 void AppServices::start() {
     if (started_) return;
     started_ = true;

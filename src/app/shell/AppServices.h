@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/Signal.h"
@@ -54,6 +55,9 @@ public:
 
     // Wires the callbacks, then starts the services in order; called once.
     void start();
+    // Settings changed from outside (the settings file): those without a
+    // change signal of their own are acted on here, on a later turn.
+    void settingsChanged(const std::vector<std::string>& keys);
     bool isStarted() const { return started_; }
 
     Preferences& prefs;

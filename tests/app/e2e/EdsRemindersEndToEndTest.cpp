@@ -74,8 +74,8 @@ TEST_F(EdsRemindersApp, TasksReachTheTaskListCompletionsComeBackAndAReadOnlyList
         << app->log();
     // The shared list may be tried first, until EDS says it is read-only;
     // the list adopted in the end is one the application made.
-    ASSERT_TRUE(waitUntil([&] { return !syncedListID().empty() && syncedListID() != sharedID; },
-                          std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        waitUntil([&] { return !syncedListID().empty() && syncedListID() != sharedID; }, std::chrono::seconds(30)));
     std::string listID = syncedListID();
     ECalClient* client = eds->connectTasks(listID);
     ASSERT_NE(client, nullptr);
@@ -99,6 +99,36 @@ TEST_F(EdsRemindersApp, TasksReachTheTaskListCompletionsComeBackAndAReadOnlyList
     EXPECT_EQ(readFile(fixed), fixedBytes);
     EXPECT_FALSE(task("Someone else's"));
     EXPECT_EQ(eds->taskLists("BrimletBrimlet").size(), 2u);
+    g_object_unref(client);
+    EXPECT_EQ(app->stop(SIGTERM), 0);
+}
+
+TEST_F(EdsRemindersApp, SwitchingTheStoreInTheSettingsFileMovesTheSyncAtOnce) {
+    JSONDefaultsStore(defaultsFile).set("calendars.source", JSONValue(std::string("vdir")));
+    launch();
+    addOverMCP("Buy stamps");
+    ASSERT_TRUE(
+        waitUntil([&] { return task("Buy stamps") && task("Buy stamps")->reminderID; }, std::chrono::seconds(60)))
+        << app->log();
+    EXPECT_TRUE(eds->taskLists("BrimletBrimlet").empty());
+    EXPECT_TRUE(fs::exists(home / ".calendars"));
+
+    // Edited while the application runs, once the runs the addition brought
+    // are over: a run goes to EDS now, well before the sync's minute comes
+    // round, and takes the task along.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    JSONDefaultsStore(defaultsFile).set("calendars.source", JSONValue(std::string("automatic")));
+    ASSERT_TRUE(waitUntil([&] { return eds->taskLists("BrimletBrimlet").size() == 1; }, std::chrono::seconds(25)))
+        << app->log();
+    ECalClient* client = eds->connectTasks(eds->taskLists("BrimletBrimlet")[0]);
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const auto& text : eds->todos(client))
+                if (text.find("SUMMARY:Buy stamps") != std::string::npos) return true;
+            return false;
+        },
+        std::chrono::seconds(30)));
     g_object_unref(client);
     EXPECT_EQ(app->stop(SIGTERM), 0);
 }
