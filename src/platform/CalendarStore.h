@@ -18,6 +18,13 @@ namespace brimlet {
 class CalendarStore {
 public:
     enum class Completion { completed, notFound, recurring, conflict, failed };
+    // One calendar or reminders list the store reads.
+    struct Collection {
+        std::string name;
+        std::optional<std::string> color;  // "#rrggbb"
+        bool holdsReminders = false;
+        friend bool operator==(const Collection&, const Collection&) = default;
+    };
 
     virtual ~CalendarStore() = default;
 
@@ -42,6 +49,10 @@ public:
     // Called from any thread when the store noticed a change of its own
     // (outside the watched folders) or lost or regained its service.
     virtual void setChangeHandler(std::function<void()>) {}
+    // The calendars, then the reminders lists, each by name, that the
+    // queries read; none where the store does not list them (the folders,
+    // which the folder setting names).
+    virtual std::vector<Collection> collections() { return {}; }
 };
 
 }  // namespace brimlet

@@ -11,6 +11,7 @@
 #include "core/settings/Preferences.h"
 #include "core/storage/JSONValue.h"
 #include "platform/Platform.h"
+#include "platform/linux/CalendarSourceSetting.h"
 #include "platform/linux/EdsCalendarStore.h"
 #include "platform/linux/InotifyFolderWatcher.h"
 #include "platform/linux/VdirCalendarStore.h"
@@ -85,10 +86,10 @@ void CalendarService::refreshStatus() {
     }
 }
 
+static_assert(CalendarService::sourceKey == CalendarSourceSetting::settingKey);
+
 std::string CalendarService::sourceSetting() const {
-    if (auto value = prefs_.defaults().object(sourceKey))
-        if (const std::string* s = value->asString(); s && (*s == "eds" || *s == "vdir")) return *s;
-    return "automatic";
+    return CalendarSourceSetting::setting(prefs_.defaults());
 }
 
 void CalendarService::rebuildStore() {
@@ -101,13 +102,15 @@ void CalendarService::rebuildStore() {
     std::string source = storeSource_;
     worker_->post([this, store, factory, folder, source] {
         std::unique_ptr<CalendarStore> next;
-        if (source == "eds" || (source == "automatic" && EdsCalendarStore::registryIsRunning()))
+        if (CalendarSourceSetting::choosesEds(source))
             next = std::make_unique<EdsCalendarStore>();
         else
             next = factory(folder);
         // The store is destroyed on this thread before the service is.
-        next->setChangeHandler(
-            [this] { QMetaObject::invokeMethod(this, [this] { storeChanged(); }, Qt::QueuedConnection); });
+        next->setChangeHandler([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { storeChanged(); }, Qt::QueuedConnection);
+        });
         *store = std::move(next);
     });
     if (started_) {
@@ -117,12 +120,26 @@ void CalendarService::rebuildStore() {
 }
 
 void CalendarService::readStoreStatus() {
-    query<std::pair<bool, bool>>(
+    struct Status {
+        bool desktop = false;
+        bool readable = false;
+        std::vector<CalendarStore::Collection> collections;
+    };
+    query<Status>(
         statusGeneration_,
-        [](CalendarStore& store) { return std::pair{store.backend() == "eds", store.isReadable()}; },
-        [this](std::pair<bool, bool> status) {
-            auto [desktop, readable] = status;
+        [](CalendarStore& store) {
+            Status status{store.backend() == "eds", store.isReadable(), {}};
+            if (status.readable) status.collections = store.collections();
+            return status;
+        },
+        [this](Status status) {
+            bool desktop = status.desktop;
+            bool readable = status.readable;
             bool wasDesktop = std::exchange(desktopStore_, desktop);
+            if (collections_ != status.collections) {
+                collections_ = std::move(status.collections);
+                Q_EMIT changed();
+            }
             if (!desktop) {
                 if (wasDesktop) {
                     access_ = Access::notDetermined;

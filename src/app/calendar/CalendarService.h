@@ -62,6 +62,9 @@ public:
     Access access() const { return access_; }
     // Whether EDS answers the queries (rather than the folder).
     bool usesDesktopStore() const { return desktopStore_; }
+    // The calendars and reminders lists EDS has and the queries read; none
+    // for the folders.
+    const std::vector<CalendarStore::Collection>& collections() const { return collections_; }
     Date selectedDate() const { return selectedDate_; }
     const std::vector<CalendarEvent>& events() const { return events_; }
     const std::vector<CalendarEvent>& upcoming() const { return upcoming_; }
@@ -127,6 +130,7 @@ private:
     bool customFactory_ = false;
     std::string storeSource_ = "vdir";
     bool desktopStore_ = false;
+    std::vector<CalendarStore::Collection> collections_;
     uint64_t statusGeneration_ = 0;
 
     Access access_ = Access::notDetermined;

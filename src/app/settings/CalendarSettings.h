@@ -7,7 +7,9 @@ namespace brimlet {
 class CalendarService;
 class PermissionRow;
 
-// Access to the calendars folder, what the Calendar tab shows, and the meeting peek.
+// Access to the calendars, which store they are read from (and, for Evolution
+// Data Server, the calendars and task lists it has), what the Calendar tab
+// shows, and the meeting peek.
 class CalendarSettings : public SettingsForm {
     Q_OBJECT
 public:

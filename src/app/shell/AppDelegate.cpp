@@ -59,8 +59,12 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
     // From here on a burst of setting changes is one write, and the file is
     // read again when it changes outside.
-    if (auto* file = dynamic_cast<JSONDefaultsStore*>(&services_.prefs.defaults()))
+    if (auto* file = dynamic_cast<JSONDefaultsStore*>(&services_.prefs.defaults())) {
         settingsFile_ = std::make_unique<SettingsFileSync>(services_.prefs, *file);
+        settingsFile_->onKeysChanged = [this](const std::vector<std::string>& keys) {
+            services_.settingsChanged(keys);
+        };
+    }
     // The channel opens first: commands posted while the rest starts wait in
     // the socket and are handled on a later turn, after the start-up, instead
     // of being lost.

@@ -46,8 +46,8 @@
 #include "platform/linux/GeoClueLocationProvider.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/QtAudioSinkOutput.h"
+#include "platform/linux/SelectedReminderStore.h"
 #include "platform/linux/WavFileAudioOutput.h"
-#include "platform/linux/vdir/VdirReminderStore.h"
 
 namespace brimlet {
 
@@ -71,7 +71,7 @@ AppServices::AppServices(Preferences& preferences, BrimletDataStore dataStore)
     // controller and the agent monitor; then the live activities and the rest.
     media = std::make_unique<NowPlayingService>(prefs, Platform::mediaPlayers());
     tasks = std::make_unique<TaskStore>(store, prefs.defaults());
-    reminderStore = std::make_unique<VdirReminderStore>(prefs.defaults());
+    reminderStore = std::make_unique<SelectedReminderStore>(prefs.defaults());
     remindersSync = std::make_unique<RemindersSync>(*tasks, prefs, *reminderStore);
     notes = std::make_unique<NotesStore>(store);
 
@@ -116,6 +116,19 @@ AppServices::~AppServices() {
     focusObserver_.reset();
     // The player's stream stops before the output it came from goes.
     sounds.reset();
+}
+
+void AppServices::settingsChanged(const std::vector<std::string>& keys) {
+    auto has = [&](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+    if (!has(CalendarService::sourceKey) && !has(CalendarService::rootKey)) return;
+    // Another store or folder: the calendar reads it now, and the sync's
+    // next run, which chooses its store again, comes now too.
+    CalendarService* service = calendar.get();
+    RemindersSync* sync = remindersSync.get();
+    QTimer::singleShot(0, service, [service, sync] {
+        service->refreshStatus();
+        sync->refreshAndSync();
+    });
 }
 
 void AppServices::start() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/Signal.h"
@@ -25,7 +26,7 @@ class LiveActivityCenter;
 class NotesStore;
 class RemindersSync;
 class TaskStore;
-class VdirReminderStore;
+class SelectedReminderStore;
 struct TaskItem;
 class NowPlayingService;
 class Preferences;
@@ -54,13 +55,16 @@ public:
 
     // Wires the callbacks, then starts the services in order; called once.
     void start();
+    // Settings changed from outside (the settings file): those without a
+    // change signal of their own are acted on here, on a later turn.
+    void settingsChanged(const std::vector<std::string>& keys);
     bool isStarted() const { return started_; }
 
     Preferences& prefs;
     BrimletDataStore store;
-    // Tasks, the reminders sync over the calendars folder, and the notepad.
+    // Tasks, the reminders sync over the store "calendars.source" chooses, and the notepad.
     std::unique_ptr<TaskStore> tasks;
-    std::unique_ptr<VdirReminderStore> reminderStore;
+    std::unique_ptr<SelectedReminderStore> reminderStore;
     std::unique_ptr<RemindersSync> remindersSync;
     std::unique_ptr<NotesStore> notes;
 

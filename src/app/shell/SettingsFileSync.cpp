@@ -52,8 +52,10 @@ void SettingsFileSync::watchFile() {
 
 void SettingsFileSync::fileMayHaveChanged() {
     watchFile();
-    if (store_.reload().empty()) return;  // our own write, or nothing that matters
+    auto keys = store_.reload();
+    if (keys.empty()) return;  // our own write, or nothing that matters
     prefs_.reloadFromStore();
+    if (onKeysChanged) onKeysChanged(keys);
 }
 
 }  // namespace brimlet

@@ -4,6 +4,9 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace brimlet {
 
@@ -27,6 +30,10 @@ public:
     // longest a change waits.
     static constexpr int writeDelayMilliseconds = 500;
     static constexpr int longestWaitMilliseconds = 5000;
+
+    // The keys a change to the file from outside changed, after the settings
+    // took them in: also those that are no setting of Preferences.
+    std::function<void(const std::vector<std::string>& keys)> onKeysChanged;
 
 private:
     void fileMayHaveChanged();

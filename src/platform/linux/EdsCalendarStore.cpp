@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <tuple>
 
 #include "core/calendar/CalendarRules.h"
 #include "core/calendar/MeetingLinks.h"
+#include "platform/linux/EdsSupport.h"
 #include "platform/linux/ICalendarItems.h"
 
 namespace brimlet {
@@ -19,23 +21,6 @@ namespace {
 constexpr double retrySeconds = 10;
 // How long a connection waits for a remote calendar to come online.
 constexpr guint32 connectSeconds = 5;
-
-template <class T>
-struct GObjectRef {
-    T* p = nullptr;
-    GObjectRef() = default;
-    explicit GObjectRef(T* adopted) : p(adopted) {}
-    GObjectRef(const GObjectRef&) = delete;
-    GObjectRef& operator=(const GObjectRef&) = delete;
-    ~GObjectRef() {
-        if (p) g_object_unref(p);
-    }
-};
-
-struct ErrorRef {
-    GError* error = nullptr;
-    ~ErrorRef() { g_clear_error(&error); }
-};
 
 // "#rrggbb"; none for anything else.
 std::optional<std::string> normalizedColor(const char* text) {
@@ -173,6 +158,7 @@ bool EdsCalendarStore::connect() {
     attempted_ = true;
     lastAttempt_ = now;
     ErrorRef error;
+    MainLoopContextScope signalsOnTheMainLoop;
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error.error);
     if (!registry) return false;
     registry_ = registry;
@@ -233,6 +219,7 @@ void EdsCalendarStore::refreshSources() {
         GObjectRef<ESource> esource(e_source_registry_ref_source(registry, uid.c_str()));
         if (!esource.p) continue;
         ErrorRef error;
+        MainLoopContextScope signalsOnTheMainLoop;
         EClient* client = e_cal_client_connect_sync(
             esource.p, source->isTaskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
             connectSeconds, nullptr, &error.error);
@@ -254,6 +241,17 @@ void EdsCalendarStore::refreshSources() {
             e_cal_client_view_start(view, &startError.error);
         }
     }
+}
+
+std::vector<CalendarStore::Collection> EdsCalendarStore::collections() {
+    std::vector<Collection> out;
+    if (!connect()) return out;
+    refreshSources();
+    for (const auto& [uid, source] : sources_) out.push_back({source->name, source->color, source->isTaskList});
+    std::sort(out.begin(), out.end(), [](const Collection& a, const Collection& b) {
+        return std::tie(a.holdsReminders, a.name) < std::tie(b.holdsReminders, b.name);
+    });
+    return out;
 }
 
 namespace {

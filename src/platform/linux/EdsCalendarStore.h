@@ -39,6 +39,7 @@ public:
     std::string_view backend() const override { return "eds"; }
     bool isReadable() override;
     void setChangeHandler(std::function<void()> handler) override;
+    std::vector<Collection> collections() override;
 
     struct Source;
     // Shared with the signal handlers, which run on the main loop.

@@ -1,9 +1,6 @@
-// The calendar service over a real Evolution Data Server: its registry and
-// calendar factory are started by D-Bus activation on a bus of the test's
-// own, with a scratch home, so the user's accounts are never touched.
+// The calendar service over a real Evolution Data Server on a bus of the
+// test's own (support/EdsSession).
 #include <gtest/gtest.h>
-#include <libecal/libecal.h>
-#include <libedataserver/libedataserver.h>
 
 #include <QTest>
 #include <csignal>
@@ -15,6 +12,7 @@
 #include "core/storage/JSONValue.h"
 #include "fakes/FakeSystemSoundPlayer.h"
 #include "fakes/MemoryDefaultsStore.h"
+#include "support/EdsSession.h"
 #include "support/PlatformFakes.h"
 #include "support/TestSupport.h"
 
@@ -23,98 +21,28 @@ namespace {
 
 const Calendar kBerlin{"Europe/Berlin", "en_US"};
 
-std::string text(GError* error) {
-    return error ? error->message : "";
-}
-
 struct EdsFixture : ::testing::Test {
     PlatformFakes fakes;
     TempDir home;
-    ScopedEnv homeEnv{"HOME", home.path().string()};
-    ScopedEnv config{"XDG_CONFIG_HOME", (home.path() / "config").string()};
-    ScopedEnv data{"XDG_DATA_HOME", (home.path() / "data").string()};
-    ScopedEnv cache{"XDG_CACHE_HOME", (home.path() / "cache").string()};
-    // Set before the bus starts: the activated daemons inherit it.
-    std::optional<PrivateSessionBus> bus;
-    ESourceRegistry* registry = nullptr;
+    EdsSession eds{home.path()};
     std::shared_ptr<MemoryDefaultsStore> defaults = std::make_shared<MemoryDefaultsStore>();
     Preferences prefs{defaults};
     Date clock = *kBerlin.date(2026, 6, 1, 9, 27);
     std::unique_ptr<CalendarService> service;
     std::vector<std::string> announced;
 
-    void SetUp() override {
-        if (!std::filesystem::exists("/usr/libexec/evolution-source-registry"))
-            GTEST_FAIL() << "evolution-data-server is not installed (scripts/setup)";
-        bus.emplace();
-        ASSERT_TRUE(bus->running());
-        GError* error = nullptr;
-        // The bus goes before the process does: its loss must not end the test.
-        GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        ASSERT_NE(connection, nullptr) << text(error);
-        g_dbus_connection_set_exit_on_close(connection, FALSE);
-        g_object_unref(connection);
-        registry = e_source_registry_new_sync(nullptr, &error);
-        ASSERT_NE(registry, nullptr) << text(error);
-    }
-    // EDS's connections end the process (SIGTERM) when their bus goes away,
-    // which it does next, after the test's results are in.
-    ~EdsFixture() override { std::signal(SIGTERM, SIG_IGN); }
-    void TearDown() override {
-        service.reset();
-        if (registry) g_object_unref(registry);
-    }
+    void SetUp() override { ASSERT_TRUE(eds.running()) << eds.failure(); }
+    void TearDown() override { service.reset(); }
 
-    // A local calendar or task list, committed to the registry.
     ESource* addSource(const char* name, const char* extension, const char* color) {
-        GError* error = nullptr;
-        ESource* source = e_source_new(nullptr, nullptr, &error);
-        e_source_set_parent(source, "local-stub");
-        e_source_set_display_name(source, name);
-        auto* backend = E_SOURCE_BACKEND(e_source_get_extension(source, extension));
-        e_source_backend_set_backend_name(backend, "local");
-        e_source_selectable_set_color(E_SOURCE_SELECTABLE(backend), color);
-        EXPECT_TRUE(e_source_registry_commit_source_sync(registry, source, nullptr, &error)) << text(error);
-        // The registry lists it once its own signal came back.
-        std::string uid = e_source_get_uid(source);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                ESource* known = e_source_registry_ref_source(registry, uid.c_str());
-                if (known) g_object_unref(known);
-                return known != nullptr;
-            },
-            20000));
-        return source;
+        return eds.addSource(name, extension, color);
     }
-    ECalClient* connect(ESource* source, ECalClientSourceType type) {
-        GError* error = nullptr;
-        EClient* client = e_cal_client_connect_sync(source, type, 10, nullptr, &error);
-        EXPECT_NE(client, nullptr) << text(error);
-        return E_CAL_CLIENT(client);
-    }
-    std::string create(ECalClient* client, const std::string& ics) {
-        GError* error = nullptr;
-        ICalComponent* component = i_cal_component_new_from_string(ics.c_str());
-        EXPECT_NE(component, nullptr);
-        gchar* uid = nullptr;
-        EXPECT_TRUE(e_cal_client_create_object_sync(client, component, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr,
-                                                    &error))
-            << text(error);
-        g_object_unref(component);
-        std::string out = uid ? uid : "";
-        g_free(uid);
-        return out;
-    }
-    ICalComponent* fetch(ECalClient* client, const std::string& uid) {
-        ICalComponent* component = nullptr;
-        GError* error = nullptr;
-        e_cal_client_get_object_sync(client, uid.c_str(), nullptr, &component, nullptr, &error);
-        g_clear_error(&error);
-        return component;
-    }
+    ECalClient* connect(ESource* source, ECalClientSourceType type) { return eds.connect(source, type); }
+    std::string create(ECalClient* client, const std::string& ics) { return eds.create(client, ics); }
+    ICalComponent* fetch(ECalClient* client, const std::string& uid) { return eds.fetch(client, uid); }
     void make() {
-        service = std::make_unique<CalendarService>(prefs, [this] { return clock; }, CalendarService::StoreFactory{},
-                                                    kBerlin);
+        service = std::make_unique<CalendarService>(
+            prefs, [this] { return clock; }, CalendarService::StoreFactory{}, kBerlin);
         service->onEventSoon = [this](const std::string& title, int64_t, const std::optional<std::string>& url) {
             announced.push_back(title + " " + url.value_or("-"));
         };
@@ -198,10 +126,12 @@ TEST_F(EdsFixture, RemindersComeFromTaskListsAndCompletingOneWritesOnlyThatOne) 
     ESource* list = addSource("Errands", E_SOURCE_EXTENSION_TASK_LIST, "#ff9f0a");
     ECalClient* client = connect(list, E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_NE(client, nullptr);
-    std::string call = create(client, "BEGIN:VTODO\nUID:call-1\nSUMMARY:Call Ana\n"
-                                      "DUE;TZID=Europe/Berlin:20260601T080000\nEND:VTODO\n");
-    std::string water = create(client, "BEGIN:VTODO\nUID:water-1\nSUMMARY:Water plants\nDUE;VALUE=DATE:20260601\n"
-                                       "RRULE:FREQ=WEEKLY\nEND:VTODO\n");
+    std::string call = create(client,
+                              "BEGIN:VTODO\nUID:call-1\nSUMMARY:Call Ana\n"
+                              "DUE;TZID=Europe/Berlin:20260601T080000\nEND:VTODO\n");
+    std::string water = create(client,
+                               "BEGIN:VTODO\nUID:water-1\nSUMMARY:Water plants\nDUE;VALUE=DATE:20260601\n"
+                               "RRULE:FREQ=WEEKLY\nEND:VTODO\n");
     create(client, "BEGIN:VTODO\nUID:later-1\nSUMMARY:Later\nDUE;VALUE=DATE:20260610\nEND:VTODO\n");
     create(client, "BEGIN:VTODO\nUID:done-1\nSUMMARY:Done\nDUE;VALUE=DATE:20260601\nSTATUS:COMPLETED\nEND:VTODO\n");
 
@@ -233,6 +163,17 @@ TEST_F(EdsFixture, RemindersComeFromTaskListsAndCompletingOneWritesOnlyThatOne) 
     // A reminder added in another program arrives through the view.
     create(client, "BEGIN:VTODO\nUID:post-1\nSUMMARY:Post letter\nDUE;VALUE=DATE:20260601\nEND:VTODO\n");
     ASSERT_TRUE(waitFor([&] { return hasReminder("Post letter"); }));
+
+    // Ticked off in another program: it leaves the list.
+    ICalComponent* post = fetch(client, "post-1");
+    ASSERT_NE(post, nullptr);
+    i_cal_component_set_status(post, I_CAL_STATUS_COMPLETED);
+    GError* error = nullptr;
+    EXPECT_TRUE(
+        e_cal_client_modify_object_sync(client, post, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &error));
+    g_clear_error(&error);
+    g_object_unref(post);
+    EXPECT_TRUE(waitFor([&] { return !hasReminder("Post letter"); }));
     g_object_unref(client);
     g_object_unref(list);
 }
@@ -246,7 +187,7 @@ TEST(EdsAbsentTest, AutomaticKeepsTheFoldersAndForcedSaysItCannotRead) {
     ScopedEnv homeEnv{"HOME", home.path().string()};
     PrivateSessionBus bus("DBUS_SESSION_BUS_ADDRESS", services.path());
     ASSERT_TRUE(bus.running());
-    struct IgnoreBusLoss {  // see EdsFixture's destructor
+    struct IgnoreBusLoss {  // see EdsSession's destructor
         ~IgnoreBusLoss() { std::signal(SIGTERM, SIG_IGN); }
     } ignoreBusLoss;
     auto defaults = std::make_shared<MemoryDefaultsStore>();
