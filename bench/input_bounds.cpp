@@ -19,7 +19,7 @@ using brimlet::bench::runProcess;
 void verdict(const char* what, double value, const char* unit, double target) {
     char figure[96], bound[32];
     std::snprintf(figure, sizeof figure, "%s %.2f %s", what, value, unit);
-    std::snprintf(bound, sizeof bound, "< %.0f %s", target, unit);
+    std::snprintf(bound, sizeof bound, "< %g %s", target, unit);
     brimlet::bench::report(figure, bound, value < target);
 }
 
@@ -47,8 +47,10 @@ int main() {
     auto blank = runProcess(BRIMLET_EXECUTABLE, {"--mcp"}, std::string(1 << 20, '\n'), false, 100);
     verdict("MCP, 100 million blank lines: CPU", blank.cpuSeconds, "s", 10);
     auto huge = runProcess(BRIMLET_EXECUTABLE, {"--mcp"}, std::string(1 << 20, 'x'), false, 512);
-    verdict("MCP, one 512 MB line: peak memory", huge.peakMegabytes, "MiB", 256);
-    verdict("MCP, one 512 MB line: CPU", huge.cpuSeconds, "s", 10);
+    // About three times today's figures (38 MiB, 0.2 s): keeping the line, or
+    // scanning it again on each read, crosses them.
+    verdict("MCP, one 512 MB line: peak memory", huge.peakMegabytes, "MiB", 100);
+    verdict("MCP, one 512 MB line: CPU", huge.cpuSeconds, "s", 0.6);
     std::filesystem::remove_all(data);
     return 0;
 }

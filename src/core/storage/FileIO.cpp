@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "core/storage/BrimletDateCoding.h"
 
@@ -35,6 +36,8 @@ FileStamp stampFrom(const struct stat& info) {
                      static_cast<uint64_t>(info.st_size),
                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
+
+DiskFlushes flushes{::fdatasync, ::fsync};
 
 mode_t currentUmask() {
     mode_t mask = ::umask(0);
@@ -165,7 +168,7 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
     // The owner keeps access to a file whose mode shut everyone out: each save
     // would otherwise make a file the next load cannot read.
     if (!exactMode && ::stat(path.c_str(), &existing) == 0) finalMode = (existing.st_mode & 07777) | S_IRUSR | S_IWUSR;
-    bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, bytes) && flushes.fileData(fd) == 0;
     int error = errno;
     // The rename keeps the inode and the modification time, so this is the
     // stamp the target will have.
@@ -208,7 +211,7 @@ std::expected<void, std::string> syncFolder(const std::filesystem::path& folder)
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(errnoText("Could not open folder", folder, errno));
     int result;
-    while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+    while ((result = flushes.folder(fd)) != 0 && errno == EINTR) {
     }
     int error = errno;
     ::close(fd);
@@ -216,6 +219,10 @@ std::expected<void, std::string> syncFolder(const std::filesystem::path& folder)
     if (result != 0 && error != EINVAL && error != ENOTSUP)
         return std::unexpected(errnoText("Could not flush folder", folder, error));
     return {};
+}
+
+DiskFlushes replaceDiskFlushes(DiskFlushes replacement) {
+    return std::exchange(flushes, replacement);
 }
 
 std::optional<Date> modificationDate(const std::filesystem::path& path) {

@@ -72,6 +72,17 @@ void removeStaleTemporaries(const std::filesystem::path& path);
 // Flushes the folder's entries (a rename, a new file) to the disk.
 std::expected<void, std::string> syncFolder(const std::filesystem::path& folder);
 
+// The two flushes that make a write survive a crash of the machine, each like
+// the call it stands for (0, or -1 with errno). Replaceable so that a test can
+// fail one, or look at the disk at the moment it runs.
+struct DiskFlushes {
+    int (*fileData)(int fd);  // fdatasync of the temporary file, before the rename
+    int (*folder)(int fd);    // fsync of the folder, after the rename
+};
+// Puts `flushes` in place of the ones in use (at first fdatasync and fsync)
+// and returns those. Not for use while another thread writes.
+DiskFlushes replaceDiskFlushes(DiskFlushes flushes);
+
 // Creates the folder and its missing parents; an existing folder is fine.
 std::expected<void, std::string> createDirectories(const std::filesystem::path& path);
 

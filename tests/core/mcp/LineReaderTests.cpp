@@ -52,10 +52,12 @@ TEST(LineReader, SplitsLinesAndDropsOnlyThoseOverTheBound) {
         for (size_t piece : {1, 3, 65536}) EXPECT_EQ(allLines(readerOver(c.input, piece, 5)), c.lines) << c.input;
 }
 
-TEST(LineReader, ManyBlankLinesAndOneHugeLineStayLinear) {
-    // Quadratic work here would take minutes, not a moment.
-    std::string blanks(20'000'000, '\n');
-    LineReader reader = readerOver(blanks + "end", 65536, 1024);
+// Lines that span many reads, and a line a thousand times the bound, each
+// read back whole and in order. How long far larger inputs take is measured
+// by bench/input_bounds.cpp, on the real server.
+TEST(LineReader, ManyBlankLinesAndOneHugeLineAcrossManyReads) {
+    std::string blanks(200'000, '\n');
+    LineReader reader = readerOver(blanks + "end", 4096, 1024);
     size_t count = 0;
     std::optional<LineReader::Line> line;
     while ((line = reader.next()) && line->text.empty()) ++count;
@@ -63,8 +65,8 @@ TEST(LineReader, ManyBlankLinesAndOneHugeLineStayLinear) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text, "end");
 
-    std::string huge(50'000'000, 'x');
-    EXPECT_EQ(allLines(readerOver(huge + "\nafter\n", 65536, 1024)), (std::vector<std::string>{"<too long>", "after"}));
+    std::string huge(1'000'000, 'x');
+    EXPECT_EQ(allLines(readerOver(huge + "\nafter\n", 4096, 1024)), (std::vector<std::string>{"<too long>", "after"}));
 }
 
 }  // namespace
