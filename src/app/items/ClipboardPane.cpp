@@ -273,6 +273,12 @@ void ClipboardPane::refresh(bool resetSelection, bool redraw) {
         case State::empty:
         case State::noMatches: {
             QLayout* layout = emptyHolder_->layout();
+            // Each further keystroke without a match keeps the view it shows.
+            if (shownEmpty_ == state_ && layout->count() > 0) {
+                stack_->setCurrentWidget(emptyHolder_);
+                break;
+            }
+            shownEmpty_ = state_;
             while (QLayoutItem* item = layout->takeAt(0)) {
                 delete item->widget();
                 delete item;

@@ -41,18 +41,19 @@ std::string ClipboardSearchIndex::searchedText(const ClipboardEntry& entry) {
     return head.searchableText();
 }
 
-const std::string& ClipboardSearchIndex::folded(const ClipboardEntry& entry) {
+ClipboardSearchIndex::Folded& ClipboardSearchIndex::kept(const ClipboardEntry& entry) {
     std::string fingerprint = fingerprintOf(entry);
     Folded& kept = byID_[entry.id];
     if (kept.fingerprint != fingerprint || kept.folded.empty()) {
         kept.folded = Text::searchFolded(searchedText(entry));
         kept.fingerprint = std::move(fingerprint);
+        kept.missedSearch = 0;
     }
-    return kept.folded;
+    return kept;
 }
 
 void ClipboardSearchIndex::prepare(const std::vector<ClipboardEntry>& history) {
-    for (const ClipboardEntry& entry : history) (void)folded(entry);
+    for (const ClipboardEntry& entry : history) (void)kept(entry);
 }
 
 std::vector<const ClipboardEntry*> ClipboardSearchIndex::search(std::string_view query,
@@ -61,16 +62,26 @@ std::vector<const ClipboardEntry*> ClipboardSearchIndex::search(std::string_view
     const std::string trimmed = Text::trimmed(query);
     const std::string needle = Text::searchFolded(trimmed);
     if (byID_.size() > 2 * history.size() + 64) byID_.clear();  // entries long gone
+    const uint64_t previous = searches_, current = ++searches_;
+    const bool narrows = !trimmed.empty() && !lastNeedle_.empty() && needle.find(lastNeedle_) != std::string::npos;
     std::vector<const ClipboardEntry*> found;
     found.reserve(history.size());
     for (const ClipboardEntry& entry : history) {
         if (kind && entry.kind != *kind) continue;
         if (!trimmed.empty()) {
-            const std::string& haystack = folded(entry);
-            if (!::memmem(haystack.data(), haystack.size(), needle.data(), needle.size())) continue;
+            Folded& folded = kept(entry);
+            if (narrows && folded.missedSearch == previous) {
+                folded.missedSearch = current;
+                continue;
+            }
+            if (!::memmem(folded.folded.data(), folded.folded.size(), needle.data(), needle.size())) {
+                folded.missedSearch = current;
+                continue;
+            }
         }
         found.push_back(&entry);
     }
+    lastNeedle_ = trimmed.empty() ? std::string() : needle;
     return found;
 }
 

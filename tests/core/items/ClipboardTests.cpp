@@ -264,6 +264,30 @@ TEST(ClipboardSearchIndex, LongTextsAreSearchedInTheirHeadWithTheirSource) {
     EXPECT_EQ(head.substr(head.size() - 11), " Log Viewer");
 }
 
+TEST(ClipboardSearchIndex, TypingOnNarrowsWithoutLosingEntriesThatChangedOrCame) {
+    std::vector<ClipboardEntry> history = {textEntry("alpha one"), textEntry("beta two"), textEntry("alpha three")};
+    ClipboardSearchIndex index;
+    auto found = [&](std::string_view query, std::optional<ClipboardKind> kind = std::nullopt) {
+        std::vector<ClipboardEntry> out;
+        for (const ClipboardEntry* e : index.search(query, history, kind)) out.push_back(*e);
+        return texts(out);
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(found("alp"), (Texts{"alpha one", "alpha three"}));
+    EXPECT_EQ(found("alpha t"), (Texts{"alpha three"}));
+    // A changed entry and a new copy are read again, though the last query
+    // missed the first and never saw the second.
+    history[1].text = "alpha two";
+    history[1].contentHash = ClipboardEntry::hashOfText(*history[1].text);
+    history.push_back(textEntry("alpha ten"));
+    EXPECT_EQ(found("alpha te"), (Texts{"alpha ten"}));
+    EXPECT_EQ(found("alpha t"), (Texts{"alpha two", "alpha three", "alpha ten"})) << "a shorter query reads all";
+    // Entries the kind filter passed over were never missed: widening the
+    // filter while typing on still finds them.
+    EXPECT_TRUE(found("alpha tw", ClipboardKind::url).empty());
+    EXPECT_EQ(found("alpha two"), (Texts{"alpha two"}));
+}
+
 TEST(ClipboardHistory, DisplayOrderPutsPinnedFirst) {
     std::vector<ClipboardEntry> history = {textEntry("a"), textEntry("p1", true), textEntry("b"),
                                            textEntry("p2", true)};
