@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text/Text.h"
 
 namespace brimlet {
@@ -28,6 +32,36 @@ std::string_view headOf(std::string_view text, size_t bytes) {
     size_t end = bytes;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
+}
+
+// Whether `needle` (not empty) occurs in `haystack`. A thousand long texts
+// are read on a keystroke: sixteen places are tested at once for the
+// needle's first and last bytes, and only where both agree are the bytes
+// between compared.
+bool contains(std::string_view haystack, std::string_view needle) {
+    const size_t n = needle.size();
+    if (n > haystack.size()) return false;
+    if (n == 1) return std::memchr(haystack.data(), needle[0], haystack.size()) != nullptr;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front()), last = _mm_set1_epi8(needle.back());
+    const char* data = haystack.data();
+    const size_t starts = haystack.size() - n + 1;  // places the needle can begin
+    size_t i = 0;
+    for (; i + 16 <= starts; i += 16) {
+        __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + n - 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, first), _mm_cmpeq_epi8(atLast, last))));
+        while (mask) {
+            unsigned bit = unsigned(__builtin_ctz(mask));
+            if (std::memcmp(data + i + bit + 1, needle.data() + 1, n - 2) == 0) return true;
+            mask &= mask - 1;
+        }
+    }
+    if (i >= starts) return false;
+    haystack = haystack.substr(i);
+#endif
+    return ::memmem(haystack.data(), haystack.size(), needle.data(), n) != nullptr;
 }
 
 }  // namespace
@@ -74,7 +108,7 @@ std::vector<const ClipboardEntry*> ClipboardSearchIndex::search(std::string_view
                 folded.missedSearch = current;
                 continue;
             }
-            if (!::memmem(folded.folded.data(), folded.folded.size(), needle.data(), needle.size())) {
+            if (!needle.empty() && !contains(folded.folded, needle)) {
                 folded.missedSearch = current;
                 continue;
             }

@@ -288,6 +288,27 @@ TEST(ClipboardSearchIndex, TypingOnNarrowsWithoutLosingEntriesThatChangedOrCame)
     EXPECT_EQ(found("alpha two"), (Texts{"alpha two"}));
 }
 
+TEST(ClipboardSearchIndex, FindsAWordAtEveryPlaceOfALongText) {
+    // Long texts are read many bytes at a time: a word is found wherever it
+    // starts, up to the text's last byte, and near misses are not taken for it.
+    const std::string word = "needle";
+    for (size_t length : {size_t(6), size_t(17), size_t(40), size_t(200)}) {
+        for (size_t at = 0; at + word.size() <= length; ++at) {
+            std::string text(length, 'x');
+            text.replace(at, word.size(), word);
+            std::vector<ClipboardEntry> history = {textEntry(text)};
+            ClipboardSearchIndex index;
+            EXPECT_EQ(index.search(word, history).size(), 1u) << length << " at " << at;
+            EXPECT_EQ(index.search("nexdle", history).size(), 0u) << length << " at " << at;
+        }
+    }
+    // First and last bytes agree, the middle does not, all along the text.
+    std::vector<ClipboardEntry> nearMisses = {textEntry(std::string(64, 'n') + "neexle" + std::string(64, 'e'))};
+    ClipboardSearchIndex index;
+    EXPECT_TRUE(index.search(word, nearMisses).empty());
+    EXPECT_EQ(index.search("nnee", nearMisses).size(), 1u);
+}
+
 TEST(ClipboardHistory, DisplayOrderPutsPinnedFirst) {
     std::vector<ClipboardEntry> history = {textEntry("a"), textEntry("p1", true), textEntry("b"),
                                            textEntry("p2", true)};
