@@ -25,11 +25,12 @@ public:
     virtual std::optional<FullScreenDetector::Window> activeWindow() const = 0;
 
     // Whether onActiveChange reports every change that decides full screen
-    // (the active window, its state and geometry, the stacking order).
+    // (the active window, each window's state and geometry, the stacking
+    // order): then nobody needs to ask again on a timer.
     virtual bool reportsChanges() const { return false; }
 
-    // The active window, the workspace, the stacking order or the active
-    // window's state or geometry changed (main thread).
+    // The active window, the workspace, the stacking order or a window's
+    // state or geometry changed (main thread).
     std::function<void()> onActiveChange;
 };
 

@@ -42,7 +42,9 @@ public:
         return mine;
     }
     std::optional<FullScreenDetector::Window> activeWindow() const override { return active; }
+    bool reportsChanges() const override { return reportsEveryChange; }
 
+    bool reportsEveryChange = false;
     std::optional<int32_t> frontmost;
     std::vector<FullScreenDetector::Window> windows;
     std::optional<FullScreenDetector::Window> active;

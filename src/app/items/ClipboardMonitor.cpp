@@ -290,8 +290,13 @@ void ClipboardMonitor::scheduleSave() {
     // A pending save writes the history as it is when it runs: a burst of
     // changes is written once, and a steady stream still within the delay.
     if (saveDebouncer_.isPending()) return;
-    saveDebouncer_.schedule(saveDelay, [this] {
+    // A copy after a quiet spell is written at once (a moment later, so the
+    // views take it first); one soon after a save waits out the delay.
+    double sinceSave = lastSave_.isValid() ? double(lastSave_.elapsed()) / 1000 : saveDelay;
+    double delay = std::max(firstSaveDelay, saveDelay - sinceSave);
+    saveDebouncer_.schedule(delay, [this] {
         if (!prefs_.clipboardPersist()) return;
+        lastSave_.start();
         if (store_.saveClipboard(entries_))
             ::chmod(store_.files().url(BrimletFile::clipboard).c_str(), 0600);  // the history is private
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <filesystem>
@@ -57,6 +58,8 @@ public:
     // How long after a change of the history it is written, at most (a burst
     // of changes within it is written once).
     static constexpr double saveDelay = 0.05;
+    // The wait before the first save after a quiet spell.
+    static constexpr double firstSaveDelay = 0.01;
     std::filesystem::path imagesFolder() const;
 
     // The clock of new entries; tests fix it.
@@ -80,6 +83,7 @@ private:
     std::vector<ClipboardEntry> entries_;
     bool pollPending_ = false;
     Debouncer saveDebouncer_{this};
+    QElapsedTimer lastSave_;
     int64_t lastChangeCount_ = 0;
     std::optional<int64_t> ignoredChangeCount_;
     std::map<std::string, QImage, std::less<>> thumbnails_;

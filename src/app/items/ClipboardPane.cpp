@@ -273,6 +273,12 @@ void ClipboardPane::refresh(bool resetSelection, bool redraw) {
         case State::empty:
         case State::noMatches: {
             QLayout* layout = emptyHolder_->layout();
+            // Each further keystroke without a match keeps the view it shows.
+            if (shownEmpty_ == state_ && layout->count() > 0) {
+                stack_->setCurrentWidget(emptyHolder_);
+                break;
+            }
+            shownEmpty_ = state_;
             while (QLayoutItem* item = layout->takeAt(0)) {
                 delete item->widget();
                 delete item;
@@ -306,17 +312,39 @@ void ClipboardPane::rebuildRows(bool redraw) {
     std::vector<ClipboardRow*> existing = rows();
     size_t keep = std::min(existing.size(), std::max(kRowBatch, std::min(built_, filtered_.size())));
     keep = std::min(keep, filtered_.size());
-    for (size_t i = keep; i < existing.size(); ++i) {
-        list_->removeWidget(existing[i]);
-        delete existing[i];
+    // A row already showing a listed entry keeps it and moves to the entry's
+    // place (a new copy moves rows down instead of redrawing every one).
+    std::vector<ClipboardRow*> placed(keep, nullptr);
+    std::unordered_map<std::string_view, size_t> wanted;
+    for (size_t i = 0; i < keep; ++i) wanted.emplace(filtered_[i].id, i);
+    std::vector<ClipboardRow*> spare;
+    for (ClipboardRow* row : existing) {
+        auto it = redraw ? wanted.end() : wanted.find(row->entry().id);
+        if (it != wanted.end() && !placed[it->second] && sameEntry(row->entry(), filtered_[it->second]))
+            placed[it->second] = row;
+        else
+            spare.push_back(row);
     }
+    std::reverse(spare.begin(), spare.end());  // taken from the back: the top rows first
     for (size_t i = 0; i < keep; ++i) {
         bool selected = filtered_[i].id == selection_;
-        if (!redraw && sameEntry(existing[i]->entry(), filtered_[i]))
-            existing[i]->setSelected(selected);
-        else
-            existing[i]->setEntry(filtered_[i], selected);
+        if (placed[i]) {
+            placed[i]->setSelected(selected);
+            continue;
+        }
+        placed[i] = spare.back();
+        spare.pop_back();
+        placed[i]->setEntry(filtered_[i], selected);
     }
+    for (ClipboardRow* row : spare) {
+        list_->removeWidget(row);
+        delete row;
+    }
+    for (size_t i = 0; i < keep; ++i)
+        if (list_->indexOf(placed[i]) != int(i)) {
+            list_->removeWidget(placed[i]);
+            list_->insertWidget(int(i), placed[i]);
+        }
     built_ = keep;
     if (list_->count() == int(built_)) list_->addStretch(1);
     buildRows(kRowBatch);

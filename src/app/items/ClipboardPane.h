@@ -70,6 +70,7 @@ private:
     std::vector<ClipboardEntry> filtered_;
     ClipboardSearchIndex index_;
     State state_ = State::empty;
+    std::optional<State> shownEmpty_;  // which empty view emptyHolder_ holds
 
     QLineEdit* search_ = nullptr;
     QToolButton* clearQuery_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QVBoxLayout>
+#include <unordered_map>
 
 #include "app/items/ClipboardMonitor.h"
 #include "app/kit/BrimletIconButton.h"
@@ -60,6 +61,31 @@ QPixmap iconThumbnail(std::string_view symbol, qreal dpr) {
     p.end();
     QPixmapCache::insert(key, pixmap);
     return pixmap;
+}
+
+// What a row shows of an entry's content: its preview and its tooltip. The
+// content never changes without its hash, so rows that move down the list
+// for a new copy take them from here instead of cutting long texts again.
+struct ShownText {
+    std::string preview, tip;
+};
+
+const ShownText& shownText(const ClipboardEntry& entry) {
+    static std::unordered_map<std::string, ShownText> kept;
+    std::string key = entry.contentHash;
+    key.push_back(char('0' + int(entry.kind)));
+    key += std::to_string(entry.text ? entry.text->size() : 0);
+    if (auto it = kept.find(key); it != kept.end() && !entry.contentHash.empty()) return it->second;
+    if (kept.size() >= 512) kept.clear();  // a screenful of rows a few times over
+    ShownText shown;
+    shown.preview = entry.preview();
+    shown.tip = entry.kind == ClipboardKind::text ? Text::graphemePrefix(entry.text.value_or(""), 500) : shown.preview;
+    if (entry.contentHash.empty()) {
+        static ShownText unkept;
+        unkept = std::move(shown);
+        return unkept;
+    }
+    return kept.insert_or_assign(std::move(key), std::move(shown)).first->second;
 }
 
 }  // namespace
@@ -167,7 +193,8 @@ void ClipboardRow::setEntry(const ClipboardEntry& entry, bool selected) {
     entry_ = entry;
     selected_ = selected;
     thumb_->setPixmap(thumbnail(entry_, clipboard_, devicePixelRatioF()));
-    std::string previewText = entry_.preview();
+    const ShownText& texts = shownText(entry_);
+    const std::string& previewText = texts.preview;
     QFont previewFont = PanelStyle::font(12, QFont::Medium);
     if (entry_.kind == ClipboardKind::color) previewFont.setFamily(QStringLiteral("DejaVu Sans Mono"));
     preview_->setFont(previewFont);
@@ -179,9 +206,7 @@ void ClipboardRow::setEntry(const ClipboardEntry& entry, bool selected) {
     pinButton_->setSymbol(entry_.isPinned ? "pin.slash" : "pin");
     pinButton_->setToolTip(entry_.isPinned ? QStringLiteral("Unpin")
                                            : QStringLiteral("Pin (never removed automatically)"));
-    std::string tip =
-        entry_.kind == ClipboardKind::text ? Text::graphemePrefix(entry_.text.value_or(""), 500) : previewText;
-    setToolTip(qt(tip));
+    setToolTip(qt(texts.tip));
     updateHover();
 }
 

@@ -6,6 +6,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "platform/linux/X11SelectionWatch.h"
+
 namespace brimlet {
 
 namespace {
@@ -46,7 +48,12 @@ TrayAvailability::TrayAvailability(std::function<bool()> probe, QObject* parent)
                         QStringLiteral("org.kde.StatusNotifierWatcher"), QString::fromLatin1(member), this,
                         SLOT(recheck()));
     }
-    poll_.start(5.0, 0.5, false, [this] { recheck(); });
+    // An XEmbed tray takes its screen's tray selection: the server says when
+    // it changes hands. Only without that is the desktop asked on a timer.
+    trayManager_ = new X11SelectionWatch("_NET_SYSTEM_TRAY_S", true, this);
+    connect(trayManager_, &X11SelectionWatch::ownerChanged, this,
+            [this] { QTimer::singleShot(500, this, &TrayAvailability::recheck); });
+    if (!trayManager_->isWatching()) poll_.start(5.0, 0.5, false, [this] { recheck(); });
 }
 
 TrayAvailability::~TrayAvailability() = default;

@@ -9,6 +9,8 @@ class QDBusServiceWatcher;
 
 namespace brimlet {
 
+class X11SelectionWatch;
+
 // Whether the desktop shows status icons: a StatusNotifierItem host, or an
 // XEmbed tray. Stock GNOME has neither, so the icon and its menu cannot
 // appear there; the views that mention the icon say so.
@@ -27,6 +29,8 @@ public:
     ~TrayAvailability() override;
 
     bool isAvailable() const { return available_; }
+    // Whether the desktop is asked on a timer (nothing reports a tray's coming).
+    bool polls() const { return poll_.isRunning(); }
     // Tests stand in for the desktop.
     void setProbe(std::function<bool()> probe);
 
@@ -41,7 +45,9 @@ private:
     std::function<bool()> probe_;
     bool available_ = false;
     QDBusServiceWatcher* watcher_ = nullptr;
-    // XEmbed trays announce themselves only to X clients that watch for them.
+    // XEmbed trays announce themselves only to X clients that watch for them;
+    // the poll runs only where the X server cannot be watched.
+    X11SelectionWatch* trayManager_ = nullptr;
     RepeatingTimer poll_;
 };
 

@@ -62,6 +62,9 @@ public:
     // Exposed for tests: the routing of one desktop pointer event.
     void handle(const PointerMonitor::Event& event, bool isLocal);
     void checkFullScreen();
+    // Whether the full-screen check runs on a timer (the window list cannot
+    // report its changes).
+    bool pollsFullScreen() const { return fullScreenTimer_.isRunning(); }
     void rebuild();
     void scheduleRebuild();
 
@@ -80,7 +83,7 @@ private:
     int64_t dragChangeCount_ = 0;
     bool isContentDrag_ = false;
     Debouncer rebuildDebouncer_{this};
-    RepeatingTimer fullScreenTimer_;
+    RepeatingTimer fullScreenTimer_;  // only for a window list that reports no changes
     bool started_ = false;
 };
 

@@ -293,6 +293,7 @@ bool TaskStore::fileChangedSinceLastAccess() const {
 void TaskStore::adopt(std::vector<TaskItem> tasks) {
     fileText_.follow(tasks_, tasks);
     tasks_ = std::move(tasks);
+    followReminders();
 }
 
 void TaskStore::publish(std::vector<TaskItem> tasks, bool animated) {
@@ -480,7 +481,19 @@ int TaskStore::completedToday() const {
 }
 
 void TaskStore::startReminderChecks() {
-    reminderTimer_.start(reminderInterval, 2, true, [this] { checkReminders(); });
+    remindersStarted_ = true;
+    checkReminders();
+}
+
+void TaskStore::followReminders() {
+    if (!remindersStarted_) return;
+    bool toCome = std::any_of(tasks_.begin(), tasks_.end(), [this](const TaskItem& task) {
+        return !task.isDone && task.remindAt && *task.remindAt > lastReminderCheck_;
+    });
+    if (!toCome)
+        reminderTimer_.stop();
+    else if (!reminderTimer_.isRunning())
+        reminderTimer_.start(reminderInterval, 2, false, [this] { checkReminders(); });
 }
 
 void TaskStore::checkReminders() {
@@ -491,8 +504,9 @@ void TaskStore::checkReminders() {
     // minute would otherwise rewrite the settings file the user may edit.
     // Nothing that came due in between goes unannounced at the next launch.
     if (!due.empty()) saveReminderCheck();
-    if (!onReminderDue) return;
-    for (const auto& task : due) onReminderDue(task);
+    if (onReminderDue)
+        for (const auto& task : due) onReminderDue(task);
+    followReminders();
 }
 
 void TaskStore::saveReminderCheck() {

@@ -79,9 +79,11 @@ public:
     std::vector<TaskItem> openToday() const;
     int completedToday() const;
 
-    // Due reminders: a check now, then every 15 s.
+    // Due reminders: a check now, then every 15 s while an open task's
+    // reminder is still to come (no timer runs while none is).
     void startReminderChecks();
     void checkReminders();
+    bool checksRemindersOnTimer() const { return reminderTimer_.isRunning(); }
     Date lastReminderCheck() const { return lastReminderCheck_; }
     // Stores the last check's time (at quit; a check stores it only when a
     // reminder came due).
@@ -131,6 +133,8 @@ Q_SIGNALS:
 private:
     // The list becomes `tasks`; publish() also announces it.
     void adopt(std::vector<TaskItem> tasks);
+    // Runs the reminder timer exactly while a reminder is still to come.
+    void followReminders();
     void publish(std::vector<TaskItem> tasks, bool animated);
     std::expected<void, std::string> save(const FileLock& held);
     // The lock when it is free now; nothing while another holds it. A lock
@@ -161,6 +165,7 @@ private:
     std::set<std::string> deletedReminderIDs_;
     Date lastReminderCheck_;
     RepeatingTimer reminderTimer_;
+    bool remindersStarted_ = false;
     std::optional<FileIO::FileStamp> knownStamp_;  // tasks.json as last read or written here
     TaskFileText fileText_;                        // the list's file text, task by task
     // While changes are unsaved: the file's list they were made over.

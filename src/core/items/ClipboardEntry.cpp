@@ -44,13 +44,17 @@ std::vector<std::string_view> lines(std::string_view text) {
 // text's own, so counting and cutting it give what the whole text gives;
 // the whole text when no short head has that many.
 std::string_view previewHead(std::string_view text) {
-    constexpr size_t headBytes = 4096;
-    if (text.size() <= headBytes) return text;
-    size_t end = headBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    std::string_view head = text.substr(0, end);
-    // One more cluster than needed: the last one of the head may be cut.
-    return Text::graphemeCount(head) > kPreviewLength + 1 ? head : text;
+    // A cluster takes a byte at least: the head grows from twice the
+    // clusters needed, so a plain text is counted over some hundred bytes.
+    for (size_t headBytes = 2 * (kPreviewLength + 2); headBytes < text.size(); headBytes *= 2) {
+        size_t end = headBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        std::string_view head = text.substr(0, end);
+        // One more cluster than needed: the last one of the head may be cut.
+        if (Text::graphemeCount(head) > kPreviewLength + 1) return head;
+        if (headBytes >= 4096) break;
+    }
+    return text;
 }
 
 std::string textPreview(std::string_view text) {

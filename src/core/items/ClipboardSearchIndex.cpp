@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text/Text.h"
 
 namespace brimlet {
@@ -30,6 +34,36 @@ std::string_view headOf(std::string_view text, size_t bytes) {
     return text.substr(0, end);
 }
 
+// Whether `needle` (not empty) occurs in `haystack`. A thousand long texts
+// are read on a keystroke: sixteen places are tested at once for the
+// needle's first and last bytes, and only where both agree are the bytes
+// between compared.
+bool contains(std::string_view haystack, std::string_view needle) {
+    const size_t n = needle.size();
+    if (n > haystack.size()) return false;
+    if (n == 1) return std::memchr(haystack.data(), needle[0], haystack.size()) != nullptr;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front()), last = _mm_set1_epi8(needle.back());
+    const char* data = haystack.data();
+    const size_t starts = haystack.size() - n + 1;  // places the needle can begin
+    size_t i = 0;
+    for (; i + 16 <= starts; i += 16) {
+        __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + n - 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, first), _mm_cmpeq_epi8(atLast, last))));
+        while (mask) {
+            unsigned bit = unsigned(__builtin_ctz(mask));
+            if (std::memcmp(data + i + bit + 1, needle.data() + 1, n - 2) == 0) return true;
+            mask &= mask - 1;
+        }
+    }
+    if (i >= starts) return false;
+    haystack = haystack.substr(i);
+#endif
+    return ::memmem(haystack.data(), haystack.size(), needle.data(), n) != nullptr;
+}
+
 }  // namespace
 
 std::string ClipboardSearchIndex::searchedText(const ClipboardEntry& entry) {
@@ -41,18 +75,19 @@ std::string ClipboardSearchIndex::searchedText(const ClipboardEntry& entry) {
     return head.searchableText();
 }
 
-const std::string& ClipboardSearchIndex::folded(const ClipboardEntry& entry) {
+ClipboardSearchIndex::Folded& ClipboardSearchIndex::kept(const ClipboardEntry& entry) {
     std::string fingerprint = fingerprintOf(entry);
     Folded& kept = byID_[entry.id];
     if (kept.fingerprint != fingerprint || kept.folded.empty()) {
         kept.folded = Text::searchFolded(searchedText(entry));
         kept.fingerprint = std::move(fingerprint);
+        kept.missedSearch = 0;
     }
-    return kept.folded;
+    return kept;
 }
 
 void ClipboardSearchIndex::prepare(const std::vector<ClipboardEntry>& history) {
-    for (const ClipboardEntry& entry : history) (void)folded(entry);
+    for (const ClipboardEntry& entry : history) (void)kept(entry);
 }
 
 std::vector<const ClipboardEntry*> ClipboardSearchIndex::search(std::string_view query,
@@ -61,16 +96,26 @@ std::vector<const ClipboardEntry*> ClipboardSearchIndex::search(std::string_view
     const std::string trimmed = Text::trimmed(query);
     const std::string needle = Text::searchFolded(trimmed);
     if (byID_.size() > 2 * history.size() + 64) byID_.clear();  // entries long gone
+    const uint64_t previous = searches_, current = ++searches_;
+    const bool narrows = !trimmed.empty() && !lastNeedle_.empty() && needle.find(lastNeedle_) != std::string::npos;
     std::vector<const ClipboardEntry*> found;
     found.reserve(history.size());
     for (const ClipboardEntry& entry : history) {
         if (kind && entry.kind != *kind) continue;
         if (!trimmed.empty()) {
-            const std::string& haystack = folded(entry);
-            if (!::memmem(haystack.data(), haystack.size(), needle.data(), needle.size())) continue;
+            Folded& folded = kept(entry);
+            if (narrows && folded.missedSearch == previous) {
+                folded.missedSearch = current;
+                continue;
+            }
+            if (!needle.empty() && !contains(folded.folded, needle)) {
+                folded.missedSearch = current;
+                continue;
+            }
         }
         found.push_back(&entry);
     }
+    lastNeedle_ = trimmed.empty() ? std::string() : needle;
     return found;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +38,15 @@ private:
     struct Folded {
         std::string fingerprint;  // what tells a changed entry, cheaply
         std::string folded;
+        uint64_t missedSearch = 0;  // the search whose query it did not hold
     };
-    const std::string& folded(const ClipboardEntry& entry);
+    Folded& kept(const ClipboardEntry& entry);
 
     std::unordered_map<std::string, Folded> byID_;
+    // Typing on narrows the last query: an entry that did not hold it cannot
+    // hold the longer one, and is not read again.
+    std::string lastNeedle_;
+    uint64_t searches_ = 0;
 };
 
 }  // namespace brimlet

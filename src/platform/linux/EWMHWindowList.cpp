@@ -48,22 +48,35 @@ EWMHWindowList::EWMHWindowList() {
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
-    watchActiveWindow();
+    watchClients();
     xcb_flush(c);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
 }
 
-void EWMHWindowList::watchActiveWindow() {
-    auto active = cardinals(root_, atoms_.activeWindow, XCB_ATOM_WINDOW);
-    uint32_t window = active.empty() ? 0 : active.front();
-    if (window == watched_) return;
+void EWMHWindowList::watchClients() {
+    // Every client, not only the active one: another window of the front
+    // application may go full screen, and nothing else would tell.
+    std::vector<uint32_t> clients = cardinals(root_, atoms_.clientListStacking, XCB_ATOM_WINDOW);
+    if (auto active = cardinals(root_, atoms_.activeWindow, XCB_ATOM_WINDOW); !active.empty() && active.front())
+        if (!contains(clients, active.front())) clients.push_back(active.front());
+    std::sort(clients.begin(), clients.end());
+    clients.erase(std::unique(clients.begin(), clients.end()), clients.end());
+    if (clients == watched_) return;
     uint32_t none = 0;
-    if (watched_) xcb_change_window_attributes(connection_, watched_, XCB_CW_EVENT_MASK, &none);
-    watched_ = window;
+    for (uint32_t window : watched_)
+        if (!std::binary_search(clients.begin(), clients.end(), window))
+            xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &none);
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    if (watched_) xcb_change_window_attributes(connection_, watched_, XCB_CW_EVENT_MASK, &mask);
+    for (uint32_t window : clients)
+        if (!std::binary_search(watched_.begin(), watched_.end(), window))
+            xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    watched_ = std::move(clients);
     xcb_flush(connection_);
+}
+
+bool EWMHWindowList::isWatched(uint32_t window) const {
+    return std::binary_search(watched_.begin(), watched_.end(), window);
 }
 
 EWMHWindowList::~EWMHWindowList() {
@@ -84,14 +97,14 @@ void EWMHWindowList::drain() {
                 auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
                 if (notify->window == root_) {
                     if (notify->atom == atoms_.activeWindow) activeChanged = changed = true;
-                    if (notify->atom == atoms_.currentDesktop || notify->atom == atoms_.clientListStacking)
-                        changed = true;
-                } else if (notify->window == watched_ &&
+                    if (notify->atom == atoms_.clientListStacking) activeChanged = changed = true;
+                    if (notify->atom == atoms_.currentDesktop) changed = true;
+                } else if (isWatched(notify->window) &&
                            (notify->atom == atoms_.wmState || notify->atom == atoms_.opacity)) {
                     changed = true;
                 }
             } else if (type == XCB_CONFIGURE_NOTIFY) {
-                if (reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == watched_) changed = true;
+                if (isWatched(reinterpret_cast<xcb_configure_notify_event_t*>(event)->window)) changed = true;
             } else if (type == XCB_DESTROY_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY) {
                 activeChanged = changed = true;
             }
@@ -101,7 +114,7 @@ void EWMHWindowList::drain() {
             notifier_.reset();
             return;
         }
-        if (activeChanged) watchActiveWindow();
+        if (activeChanged) watchClients();
         if (!changed) return;
         if (onActiveChange) onActiveChange();
     }

@@ -12,8 +12,9 @@ namespace brimlet {
 
 // The window manager's client list (EWMH): the active window's process,
 // each client's process, geometry, state, type and opacity. Changes of the
-// active window and the workspace arrive as root property changes on a
-// connection of its own.
+// active window, the workspace and the stacking order arrive as root
+// property changes, and each client's state and geometry changes as its own
+// events, on a connection of its own.
 class EWMHWindowList final : public QObject, public WindowList {
     Q_OBJECT
 public:
@@ -34,13 +35,14 @@ private:
     uint32_t activeWindowID() const;
     // The window as the detector sees it, unless it is hidden or gone.
     std::optional<FullScreenDetector::Window> describe(uint32_t window, int32_t pid) const;
-    // Follows the active window's state and geometry changes.
-    void watchActiveWindow();
+    // Follows every client's state and geometry changes.
+    void watchClients();
+    bool isWatched(uint32_t window) const;
     std::vector<uint32_t> cardinals(uint32_t window, uint32_t property, uint32_t type) const;
 
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
-    uint32_t watched_ = 0;
+    std::vector<uint32_t> watched_;  // sorted
     mutable bool drainPending_ = false;
     struct Atoms {
         uint32_t activeWindow = 0, currentDesktop = 0, clientListStacking = 0, wmPid = 0, wmState = 0, stateHidden = 0,

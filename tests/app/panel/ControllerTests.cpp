@@ -330,6 +330,24 @@ TEST(BrimletManager, FullScreenHidesTheClosedPanelOnly) {
     EXPECT_EQ(f.panel().panel().targetOpacity(), 1);
 }
 
+TEST(BrimletManager, FullScreenIsPolledOnlyWhenTheWindowListCannotReport) {
+    test::ManagerFixture f;
+    EXPECT_TRUE(f.manager->pollsFullScreen()) << "a list that reports nothing is asked on a timer";
+
+    f.manager.reset();
+    f.fake.windows->reportsEveryChange = true;
+    f.manager = std::make_unique<BrimletManager>(f.services, f.fake.platform);
+    f.manager->start();
+    EXPECT_FALSE(f.manager->pollsFullScreen()) << "the idle application keeps no timer";
+    // The list's own report is what hides the panel then.
+    Rect2D s = f.screen();
+    f.fake.windows->frontmost = 4242;
+    f.fake.windows->windows = {{4242, 0, s.x, s.y, s.width, s.height, 1}};
+    ASSERT_TRUE(f.fake.windows->onActiveChange);
+    f.fake.windows->onActiveChange();
+    EXPECT_TRUE(f.panel().hiddenForFullScreen);
+}
+
 TEST(BrimletManager, AnActiveWindowThatNamesNoProcessIsJudgedByItself) {
     test::ManagerFixture f;
     Rect2D s = f.screen();

@@ -96,5 +96,38 @@ TEST(EWMHWindowList, FollowsTheActiveWindowWithoutPolling) {
     EXPECT_TRUE(list.onScreenWindows(4242).empty()) << "hidden windows are not on screen";
 }
 
+TEST(EWMHWindowList, ReportsAnotherWindowOfTheFrontApplication) {
+    // The front application's second window goes full screen while the
+    // first stays active: only that window's own event tells.
+    FakeWindowManager wm;
+    if (!wm.ok()) GTEST_SKIP() << "no X display";
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(wm.c)).data;
+    xcb_window_t second = xcb_generate_id(wm.c);
+    xcb_create_window(wm.c, XCB_COPY_FROM_PARENT, second, wm.root, 150, 150, 120, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_map_window(wm.c, second);
+    uint32_t pid = 4242;
+    xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, second, wm.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_window_t stacking[] = {wm.window, second};
+    xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, wm.root, wm.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
+                        32, 2, stacking);
+    wm.activate();
+    EWMHWindowList list;
+    int changes = 0;
+    list.onActiveChange = [&] { ++changes; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.onScreenWindows(4242).size() == 2; }, 10000));
+    QTest::qWait(200);  // the start's own events are read
+
+    changes = 0;
+    uint32_t values[] = {100, 100, 300, 200};
+    xcb_configure_window(wm.c, second,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(wm.c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 10000)) << "the inactive window's change is reported";
+    xcb_destroy_window(wm.c, second);
+    xcb_flush(wm.c);
+}
+
 }  // namespace
 }  // namespace brimlet

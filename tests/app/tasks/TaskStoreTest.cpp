@@ -202,6 +202,28 @@ TEST_F(TaskStoreFixture, DueRemindersFireOnceInListOrder) {
     EXPECT_EQ(*defaults.object(TaskStore::lastReminderCheckKey), JSONValue(BrimletDateCoding::string(now)));
 }
 
+TEST_F(TaskStoreFixture, TheReminderTimerRunsOnlyWhileAReminderIsToCome) {
+    ASSERT_TRUE(data.saveTasks({task("No reminder")}));
+    defaults.set(TaskStore::lastReminderCheckKey, JSONValue(BrimletDateCoding::string(Date::now())));
+    auto store = makeStore();
+    store->startReminderChecks();  // at 10:00
+    EXPECT_FALSE(store->checksRemindersOnTimer()) << "nothing to remind of: the idle application sleeps";
+
+    TaskItem later = task("Later");
+    later.remindAt = at(19, 10, 30);
+    BrimletDataStore other{JSONFileStore(folder.path())};
+    ASSERT_TRUE(other.saveTasks({task("No reminder"), later}));
+    store->reloadFromDisk();
+    EXPECT_TRUE(store->checksRemindersOnTimer()) << "a reminder to come starts the checks";
+
+    std::vector<std::string> fired;
+    store->onReminderDue = [&](const TaskItem& t) { fired.push_back(t.title); };
+    now = at(19, 10, 45);
+    store->checkReminders();
+    EXPECT_EQ(fired, (std::vector<std::string>{"Later"}));
+    EXPECT_FALSE(store->checksRemindersOnTimer()) << "the last reminder fired: the checks stop";
+}
+
 TEST_F(TaskStoreFixture, ALinkedOpenTaskAnotherProcessDeletedQueuesItsReminder) {
     // Each way a list read from the file replaces the store's.
     const std::vector<std::pair<const char*, std::function<void(TaskStore&)>>> reads = {

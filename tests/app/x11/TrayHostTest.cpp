@@ -13,7 +13,11 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <xcb/xcb.h>
 
 #include "app/kit/TrayAvailability.h"
 #include "app/shell/AppServices.h"
@@ -100,6 +104,48 @@ TEST(TrayHost, TheItemShowsInARealPanelByItsSymbolicNameAndAClickOpensItsMenu) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.isAvailable(); }, 30000));
     settings.stop(SIGTERM);
     QDBusConnection::disconnectFromBus(QStringLiteral("host-probe"));
+}
+
+TEST(TrayHost, AnXEmbedTrayIsNoticedWhenItTakesItsSelectionWithoutPolling) {
+    // An XEmbed tray of the test's own: a window that takes the screen's
+    // tray selection, then lets it go.
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X server";
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber);
+    auto* atomReply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
+    ASSERT_TRUE(atomReply);
+    xcb_atom_t selection = atomReply->atom;
+    std::free(atomReply);
+    auto owned = [&] {
+        auto* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+        bool has = r && r->owner != XCB_NONE;
+        std::free(r);
+        return has;
+    };
+    ASSERT_FALSE(owned()) << "another tray runs on this display";
+
+    int asked = 0;
+    TrayAvailability tray([&] {
+        ++asked;
+        return owned();
+    });
+    EXPECT_FALSE(tray.polls()) << "the X server reports the tray's coming and going";
+    EXPECT_FALSE(tray.isAvailable());
+
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.isAvailable(); }, 20000)) << "asked " << asked << " times";
+
+    xcb_destroy_window(c, window);  // the tray quits
+    xcb_flush(c);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.isAvailable(); }, 20000));
+    xcb_disconnect(c);
 }
 
 }  // namespace

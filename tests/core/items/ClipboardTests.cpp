@@ -264,6 +264,51 @@ TEST(ClipboardSearchIndex, LongTextsAreSearchedInTheirHeadWithTheirSource) {
     EXPECT_EQ(head.substr(head.size() - 11), " Log Viewer");
 }
 
+TEST(ClipboardSearchIndex, TypingOnNarrowsWithoutLosingEntriesThatChangedOrCame) {
+    std::vector<ClipboardEntry> history = {textEntry("alpha one"), textEntry("beta two"), textEntry("alpha three")};
+    ClipboardSearchIndex index;
+    auto found = [&](std::string_view query, std::optional<ClipboardKind> kind = std::nullopt) {
+        std::vector<ClipboardEntry> out;
+        for (const ClipboardEntry* e : index.search(query, history, kind)) out.push_back(*e);
+        return texts(out);
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(found("alp"), (Texts{"alpha one", "alpha three"}));
+    EXPECT_EQ(found("alpha t"), (Texts{"alpha three"}));
+    // A changed entry and a new copy are read again, though the last query
+    // missed the first and never saw the second.
+    history[1].text = "alpha two";
+    history[1].contentHash = ClipboardEntry::hashOfText(*history[1].text);
+    history.push_back(textEntry("alpha ten"));
+    EXPECT_EQ(found("alpha te"), (Texts{"alpha ten"}));
+    EXPECT_EQ(found("alpha t"), (Texts{"alpha two", "alpha three", "alpha ten"})) << "a shorter query reads all";
+    // Entries the kind filter passed over were never missed: widening the
+    // filter while typing on still finds them.
+    EXPECT_TRUE(found("alpha tw", ClipboardKind::url).empty());
+    EXPECT_EQ(found("alpha two"), (Texts{"alpha two"}));
+}
+
+TEST(ClipboardSearchIndex, FindsAWordAtEveryPlaceOfALongText) {
+    // Long texts are read many bytes at a time: a word is found wherever it
+    // starts, up to the text's last byte, and near misses are not taken for it.
+    const std::string word = "needle";
+    for (size_t length : {size_t(6), size_t(17), size_t(40), size_t(200)}) {
+        for (size_t at = 0; at + word.size() <= length; ++at) {
+            std::string text(length, 'x');
+            text.replace(at, word.size(), word);
+            std::vector<ClipboardEntry> history = {textEntry(text)};
+            ClipboardSearchIndex index;
+            EXPECT_EQ(index.search(word, history).size(), 1u) << length << " at " << at;
+            EXPECT_EQ(index.search("nexdle", history).size(), 0u) << length << " at " << at;
+        }
+    }
+    // First and last bytes agree, the middle does not, all along the text.
+    std::vector<ClipboardEntry> nearMisses = {textEntry(std::string(64, 'n') + "neexle" + std::string(64, 'e'))};
+    ClipboardSearchIndex index;
+    EXPECT_TRUE(index.search(word, nearMisses).empty());
+    EXPECT_EQ(index.search("nnee", nearMisses).size(), 1u);
+}
+
 TEST(ClipboardHistory, DisplayOrderPutsPinnedFirst) {
     std::vector<ClipboardEntry> history = {textEntry("a"), textEntry("p1", true), textEntry("b"),
                                            textEntry("p2", true)};
