@@ -76,10 +76,9 @@ void BrimletManager::start() {
             if (c->panel().isVisible()) c->panel().raise();
         checkFullScreen();
     };
-    // A window list that reports every change needs no poll: the idle
-    // application then sleeps. One that cannot is asked on a timer.
-    if (!platform_.windows->reportsChanges())
-        fullScreenTimer_.start(1.5, 0.5, false, [this] { checkFullScreen(); });
+    // The window list's reports make the check prompt; the poll stays as the
+    // safety net for a change that no property announces.
+    fullScreenTimer_.start(1.5, 0.5, false, [this] { checkFullScreen(); });
     checkFullScreen();
 
     auto later = [this](auto action) { return [this, action](const auto&) { QTimer::singleShot(0, this, action); }; };

@@ -330,7 +330,7 @@ TEST(BrimletManager, FullScreenHidesTheClosedPanelOnly) {
     EXPECT_EQ(f.panel().panel().targetOpacity(), 1);
 }
 
-TEST(BrimletManager, FullScreenIsPolledOnlyWhenTheWindowListCannotReport) {
+TEST(BrimletManager, FullScreenFollowsTheWindowListsReportsWithThePollAsSafetyNet) {
     test::ManagerFixture f;
     EXPECT_TRUE(f.manager->pollsFullScreen()) << "a list that reports nothing is asked on a timer";
 
@@ -338,7 +338,7 @@ TEST(BrimletManager, FullScreenIsPolledOnlyWhenTheWindowListCannotReport) {
     f.fake.windows->reportsEveryChange = true;
     f.manager = std::make_unique<BrimletManager>(f.services, f.fake.platform);
     f.manager->start();
-    EXPECT_FALSE(f.manager->pollsFullScreen()) << "the idle application keeps no timer";
+    EXPECT_TRUE(f.manager->pollsFullScreen()) << "a change no property announces is still found";
     // The list's own report is what hides the panel then.
     Rect2D s = f.screen();
     f.fake.windows->frontmost = 4242;
