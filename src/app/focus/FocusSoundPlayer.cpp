@@ -98,11 +98,25 @@ void FocusSoundPlayer::ramp(float target, double duration, std::function<void()>
 void FocusSoundPlayer::fadeTick() {
     if (!fade_.isRunning()) return;
     double elapsed = clock_() - fadeState_.start;
-    double t = fadeState_.duration > 0 ? std::min(elapsed / fadeState_.duration, 1.0) : 1.0;
-    t = std::max(t, 0.0);
-    auto s = static_cast<float>(t * t * (3 - 2 * t));
-    setVolume(fadeState_.from + (fadeState_.target - fadeState_.from) * s);
-    if (t < 1) return;
+    if (fadeState_.drainingFrom) {
+        // A second past the fade, an output that renders nothing is stopped anyway.
+        bool drained = !box_ || box_->silentBuffers.load(std::memory_order_acquire) > *fadeState_.drainingFrom ||
+                       elapsed > fadeState_.duration + 1.0;
+        if (!drained) return;
+    } else {
+        double t = fadeState_.duration > 0 ? std::min(elapsed / fadeState_.duration, 1.0) : 1.0;
+        t = std::max(t, 0.0);
+        auto s = static_cast<float>(t * t * (3 - 2 * t));
+        setVolume(fadeState_.from + (fadeState_.target - fadeState_.from) * s);
+        if (t < 1) return;
+        // On a busy machine the ticks come late and the output may not have
+        // rendered the silence yet: stopping now would end the stream on a
+        // loud sample. An output that has rendered nothing has nothing to end.
+        if (fadeState_.target == 0 && box_ && box_->renderedBuffers.load(std::memory_order_acquire) > 0) {
+            fadeState_.drainingFrom = box_->silentBuffers.load(std::memory_order_acquire);
+            return;
+        }
+    }
     fade_.stop();
     std::function<void()> completion = std::move(fadeState_.completion);
     fadeState_ = {};

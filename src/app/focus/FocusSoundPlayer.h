@@ -89,6 +89,9 @@ private:
         float from = 0, target = 0;
         double start = 0, duration = 0;
         std::function<void()> completion;
+        // Reached silence: waits for the output to render a silent buffer
+        // (`silentBuffers` past this), so the last samples written are quiet.
+        std::optional<uint64_t> drainingFrom;
     };
     Fade fadeState_;
     RepeatingTimer fade_;

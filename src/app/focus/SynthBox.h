@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/focus/AmbientSynth.h"
 
@@ -20,7 +21,20 @@ struct SynthBox {
         // The mono samples go to the front, then spread out from the back so
         // no sample is overwritten before it is copied.
         synth.fill(interleaved, frames);
-        AmbientSynth::applyVolume(interleaved, frames, gain.load(std::memory_order_relaxed));
+        // The gain glides across the buffer from where the last one ended:
+        // the main thread's fade steps arrive late on a busy machine, and a
+        // step taken at once would click.
+        float to = AmbientSynth::clampedVolume(gain.load(std::memory_order_relaxed));
+        float from = applied_;
+        if (from == to) {
+            AmbientSynth::applyVolume(interleaved, frames, to);
+        } else {
+            float step = (to - from) / static_cast<float>(frames);
+            for (size_t i = 0; i < frames; ++i) interleaved[i] *= from + step * static_cast<float>(i + 1);
+        }
+        applied_ = to;
+        renderedBuffers.fetch_add(1, std::memory_order_release);
+        if (from == 0 && to == 0) silentBuffers.fetch_add(1, std::memory_order_release);
         if (channels == 1) return;
         for (size_t i = frames; i-- > 0;) {
             float sample = interleaved[i];
@@ -30,6 +44,13 @@ struct SynthBox {
 
     AmbientSynth synth;
     std::atomic<float> gain = 0;
+    // Buffers rendered wholly silent: a fade-out is over once one more has
+    // been rendered after the gain reached zero.
+    std::atomic<uint64_t> silentBuffers = 0;
+    std::atomic<uint64_t> renderedBuffers = 0;
+
+private:
+    float applied_ = 0;  // the render thread's own
 };
 
 }  // namespace brimlet

@@ -272,9 +272,10 @@ TEST(FocusSoundWav, AFadeInAndOutRenderedToWavHasTheEnvelopesLevelsAndTiming) {
     EXPECT_EQ(wav->sampleRate, 48000);
     EXPECT_EQ(wav->bitsPerSample, 32);
     std::vector<double> env = envelope(*wav, framesPerTick);
-    // The tick that ends the fade-out (the 18th or, by rounding, the 19th) stops the output.
+    // The tick that ends the fade-out (the 18th or, by rounding, the 19th)
+    // waits for the output to render one buffer of silence, then stops it.
     ASSERT_GE(env.size(), 1u + 60u + 17u);
-    ASSERT_LE(env.size(), 1u + 60u + 18u);
+    ASSERT_LE(env.size(), 1u + 60u + 20u);
 
     // The steady level is the volume setting times the synthesizer's own level.
     double steady = 0;
@@ -291,6 +292,44 @@ TEST(FocusSoundWav, AFadeInAndOutRenderedToWavHasTheEnvelopesLevelsAndTiming) {
     EXPECT_LT(env.back(), steady * 0.05);
 
     saveEnvelopePlot(env, steady * 1.25, QStringLiteral(BRIMLET_TEST_OUTPUT_DIR "/focus/fade-envelope.png"));
+}
+
+// On a busy machine the fade's ticks come late: the last one may find the
+// fade over while the output last rendered at a third of the volume. The
+// stream still ends on silence, reached without a step.
+TEST(FocusSoundWav, AFadeOutWhoseTicksComeLateStillEndsTheStreamOnSilence) {
+    PlatformFakes fakes;
+    TempDir folder;
+    Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
+    prefs.setFocusAmbientVolume(0.5);
+    double now = 0;
+    WavFileAudioOutput output(folder.path(), WavFileAudioOutput::Pacing::manual, 48000);
+    FocusSoundPlayer player(prefs, output, [&] { return now; });
+    player.play(FocusSound::white, false);
+    for (int i = 0; i < 60; ++i) {
+        now += tick;
+        player.fadeTick();
+        output.renderFrames(1600);
+    }
+    player.stop();
+    now += 0.25;  // a tick on time, then none until after the fade's end
+    player.fadeTick();
+    output.renderFrames(1600);
+    now += 1.0;
+    for (int i = 0; i < 10 && player.hasOutput(); ++i) {
+        player.fadeTick();
+        output.renderFrames(480);
+    }
+    ASSERT_FALSE(player.hasOutput());
+    auto wav = readWav(output.lastFile());
+    ASSERT_TRUE(wav);
+    ASSERT_GT(wav->frames(), 480u);
+    double tail = 0, loudest = 0;
+    for (size_t f = wav->frames() - 480; f < wav->frames(); ++f)
+        tail = std::max(tail, std::abs(double(wav->samples[f * 2])));
+    for (size_t f = 0; f < wav->frames(); ++f) loudest = std::max(loudest, std::abs(double(wav->samples[f * 2])));
+    EXPECT_EQ(tail, 0) << "the last samples written are silent";
+    EXPECT_GT(loudest, 0.1);
 }
 
 }  // namespace
