@@ -112,7 +112,13 @@ private:
     }
 
     Type basic(uint8_t c) { return Type{"ybnqiuxtdsog"[c % 12], {}}; }
+    // D-Bus takes signatures of up to 255 characters (a message's too, so
+    // its three arguments stay below): a longer type is read as a string.
     Type type(int depth) {
+        Type made = anyType(depth);
+        return signature(made).size() <= 80 ? made : Type{'s', {}};
+    }
+    Type anyType(int depth) {
         uint8_t c = byte() % 17;
         if (depth >= maxDepth) c %= 12;
         if (c < 12) return basic(c);

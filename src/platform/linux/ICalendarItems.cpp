@@ -21,6 +21,9 @@ struct TimeContext {
     icaltimezone* zone = nullptr;
     std::string tzid;
     bool isDate = false;
+    // The system's zone of that TZID, made once for all of a series' times.
+    mutable std::shared_ptr<const Calendar> named;
+    mutable std::string namedFor;  // the TZID `named` was made for
 };
 
 std::optional<Date> toInstant(icaltimetype t, const TimeContext& context, const Calendar& local) {
@@ -30,7 +33,11 @@ std::optional<Date> toInstant(icaltimetype t, const TimeContext& context, const 
     icaltimezone* zone = t.zone ? const_cast<icaltimezone*>(t.zone) : context.zone;
     if (zone) return Date::fromSecondsSince1970(static_cast<double>(icaltime_as_timet_with_zone(t, zone)));
     if (!context.tzid.empty()) {
-        Calendar named(context.tzid, local.localeID());
+        if (!context.named || context.namedFor != context.tzid) {
+            context.named = std::make_shared<const Calendar>(context.tzid, local.localeID());
+            context.namedFor = context.tzid;
+        }
+        const Calendar& named = *context.named;
         // An id the zone data does not know is taken as local time.
         bool known = named.timeZoneID() == context.tzid || context.tzid == "UTC" || context.tzid == "GMT";
         if (known) return named.date(t.year, t.month, t.day, t.hour, t.minute, t.second);
