@@ -87,8 +87,8 @@ void run(const Case& c, const fs::path& root, int& unmet) {
     bool met = finished && answered && seconds < 0.25 && megabytes < 64;
     if (!met) ++unmet;
     if (finished)
-        std::printf("%s: %.3f s, peak %.0f MB, %zu events (targets < 0.25 s, < 64 MB): %s\n", c.name, seconds, megabytes,
-                    count, met ? "met" : "NOT met");
+        std::printf("%s: %.3f s, peak %.0f MB, %zu events (targets < 0.25 s, < 64 MB): %s\n", c.name, seconds,
+                    megabytes, count, met ? "met" : "NOT met");
     else
         std::printf("%s: stopped after %.0f s at %.0f MB (targets < 0.25 s, < 64 MB): NOT met\n", c.name, seconds,
                     megabytes);
@@ -100,13 +100,14 @@ void run(const Case& c, const fs::path& root, int& unmet) {
 int main() {
     fs::path root = fs::temp_directory_path() / ("brimlet-bench-runaway-" + std::to_string(::getpid()));
     std::vector<Case> cases{
-        {"three minutely series", {series("a", "FREQ=MINUTELY"), series("b", "FREQ=MINUTELY;INTERVAL=2"),
-                                   series("c", "FREQ=MINUTELY", "19000101T000000Z")}},
+        {"three minutely series",
+         {series("a", "FREQ=MINUTELY"), series("b", "FREQ=MINUTELY;INTERVAL=2"),
+          series("c", "FREQ=MINUTELY", "19000101T000000Z")}},
         {"three minutely series with BY parts",
          {series("a", "FREQ=MINUTELY;BYHOUR=9,10,11"), series("b", "FREQ=MINUTELY;BYDAY=MO,TU"),
           series("c", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29")}},
-        {"minutely series counted from 1900 with BY parts", {series("a", "FREQ=MINUTELY;COUNT=900000;BYHOUR=10",
-                                                                    "19000101T000000Z")}},
+        {"minutely series counted from 1900 with BY parts",
+         {series("a", "FREQ=MINUTELY;COUNT=900000;BYHOUR=10", "19000101T000000Z")}},
         {"secondly series that never falls", {series("a", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30")}},
         {"hourly series that never falls", {series("a", "FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30")}},
         {"invitation in a secondly time zone", {invitation("FREQ=SECONDLY")}},

@@ -40,8 +40,8 @@ using namespace brimlet;
 
 namespace {
 
-const char* const knownKeys[] = {"PlaybackStatus", "Metadata",     "Position",     "Rate",
-                                 "xesam:title",    "xesam:artist", "xesam:album",  "mpris:length",
+const char* const knownKeys[] = {"PlaybackStatus", "Metadata",      "Position",    "Rate",
+                                 "xesam:title",    "xesam:artist",  "xesam:album", "mpris:length",
                                  "mpris:artUrl",   "mpris:trackid", "DesktopEntry"};
 constexpr size_t knownKeyCount = std::size(knownKeys);
 
@@ -59,14 +59,17 @@ struct Type {
 
 std::string signature(const Type& type) {
     switch (type.code) {
-        case 'a': return "a" + signature(type.items[0]);
-        case '{': return "a{" + signature(type.items[0]) + signature(type.items[1]) + "}";
+        case 'a':
+            return "a" + signature(type.items[0]);
+        case '{':
+            return "a{" + signature(type.items[0]) + signature(type.items[1]) + "}";
         case '(': {
             std::string s = "(";
             for (const auto& field : type.items) s += signature(field);
             return s + ")";
         }
-        default: return std::string(1, type.code);
+        default:
+            return std::string(1, type.code);
     }
 }
 
@@ -111,7 +114,9 @@ private:
         return QByteArray(part.data(), static_cast<qsizetype>(part.size()));
     }
 
-    Type basic(uint8_t c) { return Type{"ybnqiuxtdsog"[c % 12], {}}; }
+    Type basic(uint8_t c) {
+        return Type{"ybnqiuxtdsog" [c % 12], {}};
+    }
     // D-Bus takes signatures of up to 255 characters (a message's too, so
     // its three arguments stay below): a longer type is read as a string.
     Type type(int depth) {
@@ -123,9 +128,12 @@ private:
         if (depth >= maxDepth) c %= 12;
         if (c < 12) return basic(c);
         switch (c) {
-            case 12: return Type{'v', {}};
-            case 13: return Type{'a', {type(depth + 1)}};
-            case 14: return Type{'{', {Type{'s', {}}, Type{'v', {}}}};
+            case 12:
+                return Type{'v', {}};
+            case 13:
+                return Type{'a', {type(depth + 1)}};
+            case 14:
+                return Type{'{', {Type{'s', {}}, Type{'v', {}}}};
             case 15: {
                 Type key = basic(byte());
                 return Type{'{', {key, type(depth + 1)}};
@@ -211,9 +219,12 @@ private:
                 std::memcpy(&v, &bits, sizeof v);
                 return append(DBUS_TYPE_DOUBLE, &v);
             }
-            case 's': return appendString(iter, DBUS_TYPE_STRING, text());
-            case 'o': return appendString(iter, DBUS_TYPE_OBJECT_PATH, path());
-            case 'g': return appendString(iter, DBUS_TYPE_SIGNATURE, signature(this->type(depth + 1)));
+            case 's':
+                return appendString(iter, DBUS_TYPE_STRING, text());
+            case 'o':
+                return appendString(iter, DBUS_TYPE_OBJECT_PATH, path());
+            case 'g':
+                return appendString(iter, DBUS_TYPE_SIGNATURE, signature(this->type(depth + 1)));
             case 'v': {
                 Type inner = this->type(depth + 1);
                 DBusMessageIter sub;
@@ -237,7 +248,8 @@ private:
                     if (!dbus_message_iter_open_container(&array, DBUS_TYPE_DICT_ENTRY, nullptr, &entry)) std::abort();
                     if (type.items[0].code == 's') {
                         uint8_t k = byte();
-                        appendString(&entry, DBUS_TYPE_STRING, k < 0xE0 ? std::string(knownKeys[k % knownKeyCount]) : text());
+                        appendString(&entry, DBUS_TYPE_STRING,
+                                     k < 0xE0 ? std::string(knownKeys[k % knownKeyCount]) : text());
                         ++values_;
                     } else {
                         write(&entry, type.items[0], depth + 1);
@@ -331,9 +343,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::lock_guard lock(inputMutex);
         currentInput = fuzz::bytes(data, size);
     }
-    QDBusMessage getAll = QDBusMessage::createMethodCall(QString(), QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("GetAll"));
+    QDBusMessage getAll =
+        QDBusMessage::createMethodCall(QString(), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     getAll << QStringLiteral("org.mpris.MediaPlayer2.Player");
     QDBusPendingCall pending = peer->application->asyncCall(getAll, 60'000);
     pending.waitForFinished();
@@ -354,7 +366,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fuzzCheck(bounded(s.album, MprisParser::textLimit), "the album is bounded");
     fuzz::fuzzCheck(bounded(s.trackID, MprisParser::textLimit), "the track is bounded");
     fuzz::fuzzCheck(s.artists.size() <= MprisParser::listLimit, "the artist list is bounded");
-    for (const auto& artist : s.artists) fuzz::fuzzCheck(bounded(artist, MprisParser::textLimit), "an artist is bounded");
+    for (const auto& artist : s.artists)
+        fuzz::fuzzCheck(bounded(artist, MprisParser::textLimit), "an artist is bounded");
     fuzz::fuzzCheck(!s.artworkURL || bounded(*s.artworkURL, MprisParser::urlLimit), "the cover's URL is bounded");
     fuzz::fuzzCheck(finiteTime(s.duration) && finiteTime(s.position) && finiteTime(s.rate),
                     "times and the rate are finite and not negative");

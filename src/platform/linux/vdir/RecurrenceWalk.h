@@ -16,14 +16,29 @@ namespace brimlet::RecurrenceWalk {
 inline double periodSeconds(const icalrecurrencetype& rule) {
     double unit = 0;
     switch (rule.freq) {
-        case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
-        case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
-        case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
-        case ICAL_DAILY_RECURRENCE: unit = 86400; break;
-        case ICAL_WEEKLY_RECURRENCE: unit = 7 * 86400; break;
-        case ICAL_MONTHLY_RECURRENCE: unit = 28 * 86400; break;
-        case ICAL_YEARLY_RECURRENCE: unit = 365 * 86400; break;
-        default: return 0;
+        case ICAL_SECONDLY_RECURRENCE:
+            unit = 1;
+            break;
+        case ICAL_MINUTELY_RECURRENCE:
+            unit = 60;
+            break;
+        case ICAL_HOURLY_RECURRENCE:
+            unit = 3600;
+            break;
+        case ICAL_DAILY_RECURRENCE:
+            unit = 86400;
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            unit = 7 * 86400;
+            break;
+        case ICAL_MONTHLY_RECURRENCE:
+            unit = 28 * 86400;
+            break;
+        case ICAL_YEARLY_RECURRENCE:
+            unit = 365 * 86400;
+            break;
+        default:
+            return 0;
     }
     return unit * std::max<short>(1, rule.interval);
 }
