@@ -107,7 +107,14 @@ std::vector<TaskItem> TaskStore::load() {
     // process between the read and a later look would otherwise be noted as
     // read, and the next save here would write over its tasks.
     knownStamp_ = FileIO::stampOf(store_.files().url(BrimletFile::tasks));
-    return store_.loadTasks();
+    auto loaded = store_.readTasks();
+    if (loaded) return std::move(*loaded);
+    // A read that failed says nothing of the file: the list last known to be
+    // there stands for it, and the file counts as unseen, so it is read again
+    // before anything is saved over it.
+    SystemLog::write("BrimletBrimlet: " + loaded.error());
+    knownStamp_.reset();
+    return base_ ? *base_ : tasks_;
 }
 
 std::expected<void, std::string> TaskStore::save(const FileLock& held) {

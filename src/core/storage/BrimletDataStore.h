@@ -44,6 +44,9 @@ public:
     const JSONFileStore& files() const { return files_; }
 
     std::vector<TaskItem> loadTasks() const;
+    // The same, or why a file that is there could not be opened or read (no
+    // descriptors left, an I/O error): that says nothing of its tasks.
+    std::expected<std::vector<TaskItem>, Error> readTasks() const;
     std::expected<void, Error> saveTasks(const std::vector<TaskItem>& tasks) const;
     std::expected<bool, Error> changeTasks(const Edit<std::vector<TaskItem>>& edit) const;
 

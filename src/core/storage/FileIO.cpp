@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +19,20 @@ namespace {
 
 std::string errnoText(std::string_view what, const std::filesystem::path& path, int error) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
+}
+
+std::atomic<bool> hookSet{false};
+std::mutex hookMutex;
+FaultHook& hook() {
+    static FaultHook installed;
+    return installed;
+}
+
+// The errno the hook asks this step to fail with; 0 to go on.
+int fault(Step step, const std::filesystem::path& path) {
+    if (!hookSet.load(std::memory_order_acquire)) return 0;
+    std::lock_guard lock(hookMutex);
+    return hook() ? hook()(step, path) : 0;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -47,6 +63,12 @@ mode_t currentUmask() {
 
 }  // namespace
 
+void setFaultHook(FaultHook installed) {
+    std::lock_guard lock(hookMutex);
+    hook() = std::move(installed);
+    hookSet.store(static_cast<bool>(hook()), std::memory_order_release);
+}
+
 std::string compactStamp(Date now) {
     std::string iso = BrimletDateCoding::string(now);
     std::string out;
@@ -62,6 +84,10 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
 }
 
 std::optional<FileReader> FileReader::open(const std::filesystem::path& path, FileStamp* stamp) {
+    if (int injected = fault(Step::open, path)) {
+        errno = injected;
+        return std::nullopt;
+    }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat info {};
@@ -72,7 +98,7 @@ std::optional<FileReader> FileReader::open(const std::filesystem::path& path, Fi
         return std::nullopt;
     }
     if (stamp) *stamp = stampFrom(info);
-    return FileReader(fd, static_cast<uint64_t>(info.st_size));
+    return FileReader(fd, static_cast<uint64_t>(info.st_size), path);
 }
 
 FileReader::~FileReader() {
@@ -80,6 +106,10 @@ FileReader::~FileReader() {
 }
 
 ssize_t FileReader::read(char* bytes, size_t n) {
+    if (int injected = fault(Step::read, path_)) {
+        errno = injected;
+        return -1;
+    }
     for (;;) {
         ssize_t got = ::read(fd_, bytes, n);
         if (got >= 0 || errno != EINTR) return got < 0 ? -1 : got;
@@ -160,6 +190,7 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
     if (struct stat there {}; ::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
         return std::unexpected("Could not write " + path.string() + ": not a regular file");
     std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    if (int injected = fault(Step::create, path)) return std::unexpected(errnoText("Could not write", path, injected));
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::unexpected(errnoText("Could not write", path, errno));
 
@@ -168,8 +199,15 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
     // The owner keeps access to a file whose mode shut everyone out: each save
     // would otherwise make a file the next load cannot read.
     if (!exactMode && ::stat(path.c_str(), &existing) == 0) finalMode = (existing.st_mode & 07777) | S_IRUSR | S_IWUSR;
-    bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, bytes) && flushes.fileData(fd) == 0;
-    int error = errno;
+    int error = 0;
+    auto failed = [&](Step step) {
+        error = fault(step, path);
+        errno = error;
+        return error != 0;
+    };
+    bool ok = ::fchmod(fd, finalMode) == 0 && !failed(Step::write) && writeAll(fd, bytes) && !failed(Step::sync) &&
+              flushes.fileData(fd) == 0;
+    if (!ok) error = errno;
     // The rename keeps the inode and the modification time, so this is the
     // stamp the target will have.
     struct stat info {};
@@ -178,7 +216,7 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
         ok = false;
         error = errno;
     }
-    if (ok && ::rename(pattern.c_str(), path.c_str()) != 0) {
+    if (ok && (failed(Step::rename) || ::rename(pattern.c_str(), path.c_str()) != 0)) {
         ok = false;
         error = errno;
     }

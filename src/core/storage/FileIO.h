@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,14 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// Where reads and writes fail on purpose: tests set a hook that is asked at
+// each step with the file's path and returns an errno to fail that step with
+// (0 to go on), as a full quota, a failing disk or a process out of file
+// descriptors would. Unset (the application never sets it), it costs a load.
+enum class Step { open, read, create, write, sync, rename };
+using FaultHook = std::function<int(Step, const std::filesystem::path&)>;
+void setFaultHook(FaultHook hook);
+
 // The whole file, or nothing when it cannot be opened or read or is larger
 // than `maxBytes` (never a silently cut part). Only regular files are read.
 // `stamp`, when given, receives the version that was read.
@@ -35,7 +44,9 @@ public:
     // Nothing when the path is not a regular file or cannot be opened.
     // `stamp`, when given, receives the version opened.
     static std::optional<FileReader> open(const std::filesystem::path& path, FileStamp* stamp = nullptr);
-    FileReader(FileReader&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+    FileReader(FileReader&& other) noexcept : fd_(other.fd_), size_(other.size_), path_(std::move(other.path_)) {
+        other.fd_ = -1;
+    }
     FileReader& operator=(FileReader&&) = delete;
     ~FileReader();
     // Up to n bytes; 0 at the end, -1 on a failure.
@@ -44,9 +55,10 @@ public:
     uint64_t size() const { return size_; }
 
 private:
-    FileReader(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    FileReader(int fd, uint64_t size, std::filesystem::path path) : fd_(fd), size_(size), path_(std::move(path)) {}
     int fd_;
     uint64_t size_;
+    std::filesystem::path path_;  // for the fault hook
 };
 
 // Nothing unless the path is a regular file.

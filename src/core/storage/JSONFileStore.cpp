@@ -1,6 +1,7 @@
 #include "core/storage/JSONFileStore.h"
 #include "core/storage/UTF8.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace brimlet {
@@ -124,8 +125,11 @@ std::optional<JSONValue> JSONFileStore::loadJSON(std::string_view name, FileIO::
     return document->root().value();
 }
 
-std::optional<JSONDocument> JSONFileStore::loadDocument(std::string_view name, FileIO::FileStamp* stamp) const {
-    auto bytes = FileIO::readFile(url(name), readLimit, stamp);
+std::optional<JSONDocument> JSONFileStore::loadDocument(std::string_view name, FileIO::FileStamp* stamp,
+                                                        int* error) const {
+    int failed = 0;
+    auto bytes = FileIO::readFile(url(name), readLimit, stamp, &failed);
+    if (error) *error = failed == ENOENT ? 0 : failed;
     if (!bytes || bytes->empty()) return std::nullopt;
     return JSONDocument::parse(std::move(*bytes));
 }

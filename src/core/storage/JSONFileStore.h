@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -65,8 +66,12 @@ public:
     std::expected<void, Error> ensureDirectory() const;
 
     // Nothing when the file is missing, empty, not JSON or not a T.
+    // `error`, when given, receives the errno of an open or a read that
+    // failed (no descriptors left, no access, an I/O error), 0 otherwise:
+    // such a file is not known to be missing or unreadable.
     template <class T>
-    std::optional<T> load(std::string_view name) const {
+    std::optional<T> load(std::string_view name, int* error = nullptr) const {
+        if (error) *error = 0;
         if (keepsDecoded_) {
             if (auto kept = keptValue(name, typeid(T))) return *static_cast<const T*>(kept.get());
         }
@@ -76,10 +81,18 @@ public:
                 // A list decodes element by element from pieces of the text,
                 // never holding the whole file parsed beside its records.
                 auto file = FileIO::FileReader::open(url(name), &stamp);
-                if (!file) return std::nullopt;
+                if (!file) {
+                    if (error && errno != ENOENT) *error = errno ? errno : EIO;
+                    return std::nullopt;
+                }
                 T list;
                 bool decoded = JSONDocument::forEachElement(
-                    [&](char* bytes, size_t n) { return file->read(bytes, n); }, file->size(), readLimit,
+                    [&](char* bytes, size_t n) {
+                        ssize_t got = file->read(bytes, n);
+                        if (got < 0 && error) *error = errno ? errno : EIO;
+                        return got;
+                    },
+                    file->size(), readLimit,
                     [&](size_t count) {
                         list.reserve(count);
                         LargePages::advise(list.data(), list.capacity() * sizeof(typename T::value_type));
@@ -93,7 +106,7 @@ public:
                 if (!decoded) return std::nullopt;
                 return list;
             } else {
-                auto document = loadDocument(name, &stamp);
+                auto document = loadDocument(name, &stamp, error);
                 if (!document) return std::nullopt;
                 auto decoded = fromJSON<T>(document->root());
                 if (!decoded) return std::nullopt;
@@ -166,7 +179,10 @@ public:
 
     // The parsed file, or nothing when missing, empty or not JSON.
     std::optional<JSONValue> loadJSON(std::string_view name, FileIO::FileStamp* stamp = nullptr) const;
-    std::optional<JSONDocument> loadDocument(std::string_view name, FileIO::FileStamp* stamp = nullptr) const;
+    std::optional<JSONDocument> loadDocument(std::string_view name, FileIO::FileStamp* stamp = nullptr,
+                                             int* error = nullptr) const;
+    // Says why `name` could not be read, for an errno from load().
+    static Error readFailure(std::string_view name, int error);
 
     // Shared by save(): `readable` says whether existing content decodes.
     template <class Check>
@@ -215,7 +231,6 @@ private:
     }
 
     static std::expected<void, Error> fitsReadLimit(std::string_view name, size_t size);
-    static Error readFailure(std::string_view name, int error);
     std::expected<void, Error> writeAndMark(std::string_view name, std::string_view bytes) const;
     void markReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
     // True the first time it is asked for `name`.

@@ -150,6 +150,13 @@ std::vector<TaskItem> BrimletDataStore::loadTasks() const {
     return files_.load<std::vector<TaskItem>>(BrimletFile::tasks).value_or(std::vector<TaskItem>{});
 }
 
+std::expected<std::vector<TaskItem>, BrimletDataStore::Error> BrimletDataStore::readTasks() const {
+    int error = 0;
+    auto tasks = files_.load<std::vector<TaskItem>>(BrimletFile::tasks, &error);
+    if (!tasks && error) return std::unexpected(JSONFileStore::readFailure(BrimletFile::tasks, error));
+    return std::move(tasks).value_or(std::vector<TaskItem>{});
+}
+
 std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveTasks(const std::vector<TaskItem>& tasks) const {
     return files_.save(tasks, BrimletFile::tasks);
 }

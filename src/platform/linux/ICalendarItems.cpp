@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
 #include <string>
+
+#include "platform/SystemLog.h"
+#include "platform/linux/vdir/RecurrenceWalk.h"
 
 namespace brimlet::ICalendarItems {
 
@@ -16,6 +21,9 @@ struct TimeContext {
     icaltimezone* zone = nullptr;
     std::string tzid;
     bool isDate = false;
+    // The system's zone of that TZID, made once for all of a series' times.
+    mutable std::shared_ptr<const Calendar> named;
+    mutable std::string namedFor;  // the TZID `named` was made for
 };
 
 std::optional<Date> toInstant(icaltimetype t, const TimeContext& context, const Calendar& local) {
@@ -25,7 +33,11 @@ std::optional<Date> toInstant(icaltimetype t, const TimeContext& context, const 
     icaltimezone* zone = t.zone ? const_cast<icaltimezone*>(t.zone) : context.zone;
     if (zone) return Date::fromSecondsSince1970(static_cast<double>(icaltime_as_timet_with_zone(t, zone)));
     if (!context.tzid.empty()) {
-        Calendar named(context.tzid, local.localeID());
+        if (!context.named || context.namedFor != context.tzid) {
+            context.named = std::make_shared<const Calendar>(context.tzid, local.localeID());
+            context.namedFor = context.tzid;
+        }
+        const Calendar& named = *context.named;
         // An id the zone data does not know is taken as local time.
         bool known = named.timeZoneID() == context.tzid || context.tzid == "UTC" || context.tzid == "GMT";
         if (known) return named.date(t.year, t.month, t.day, t.hour, t.minute, t.second);
@@ -84,15 +96,28 @@ Length lengthOf(icalcomponent* component, Date start, bool isDate, const Calenda
 // The length of one step of a rule that repeats by seconds, minutes or
 // hours with no BY parts (each step the same length); 0 for any other rule.
 double plainStepSeconds(const icalrecurrencetype& rule) {
-    double unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
-                  : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
-                  : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
-                                                          : 0;
-    if (unit == 0) return 0;
-    for (short first : {rule.by_second[0], rule.by_minute[0], rule.by_hour[0], rule.by_day[0], rule.by_month_day[0],
-                        rule.by_year_day[0], rule.by_week_no[0], rule.by_month[0], rule.by_set_pos[0]})
-        if (first != ICAL_RECURRENCE_ARRAY_MAX) return 0;
-    return unit * std::max<short>(1, rule.interval);
+    bool subDaily = rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE ||
+                    rule.freq == ICAL_HOURLY_RECURRENCE;
+    return subDaily && !RecurrenceWalk::hasByParts(rule) ? RecurrenceWalk::periodSeconds(rule) : 0;
+}
+
+// Said once per series and process: the calendar is read again on every tick.
+void noteSkipped(const std::string& uid) {
+    static std::mutex mutex;
+    static std::set<std::string> noted;
+    std::lock_guard lock(mutex);
+    if (noted.size() >= 1000 || !noted.insert(uid).second) return;
+    SystemLog::write("BrimletBrimlet: the repeating event \"" + uid.substr(0, 200) +
+                     "\" is skipped: its rule would be walked too far to expand.");
+}
+
+// A time for a rule's UNTIL in the form its DTSTART takes: a date for a
+// date, UTC for a time in a zone or UTC, floating for a floating time.
+icaltimetype untilFor(Date when, const icaltimetype& dtstart) {
+    icaltimetype until = icaltime_from_timet_with_zone(static_cast<time_t>(when.secondsSince1970()), dtstart.is_date,
+                                                       icaltimezone_get_utc_timezone());
+    if (dtstart.is_date || (!dtstart.zone && !icaltime_is_utc(dtstart))) until.zone = nullptr;
+    return until;
 }
 
 bool isCancelled(icalcomponent* component) {
@@ -209,15 +234,33 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
         add(*start);
     } else {
         icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+        const int count = recurrence.count;
         // Without a count the iterator may jump ahead to the range, less
         // a margin for the occurrence's length and the zone's offset.
         double margin = length.seconds + static_cast<double>(length.days + 2) * 86400;
         Date jump = from.adding(-margin);
+        const bool jumps = count == 0 && jump > *start;
+        // The walk ends just past the range: libical would otherwise walk on
+        // to the next time the rule yields, however far. It takes no UNTIL
+        // beside a COUNT, so a count is kept here instead.
+        Date walkEnd = to.adding(2 * 86400);
+        bool ownEndSooner = false;
+        if (!icaltime_is_null_time(recurrence.until))
+            if (auto own = toInstant(recurrence.until, context, local); own && *own < walkEnd) ownEndSooner = true;
+        if (!ownEndSooner) recurrence.until = untilFor(walkEnd, dtstart);
+        recurrence.count = 0;
+        // A rule with BY parts passes every period between the times it
+        // yields: one that would pass more than the budget's steps is skipped.
+        Date walkStart = jumps ? jump : *start;
+        bool walksTooFar = RecurrenceWalk::hasByParts(recurrence) &&
+                           RecurrenceWalk::periods(recurrence, walkEnd.secondsSince(walkStart)) >
+                               static_cast<double>(budget.stepsPerSeries);
+        if (walksTooFar) noteSkipped(uid(master));
         // A rule of seconds, minutes or hours with nothing but its interval
         // starts afresh at its last step before the range: libical would
         // otherwise walk every step from a start centuries earlier.
         icaltimetype first = dtstart;
-        if (double step = plainStepSeconds(recurrence); step > 0 && recurrence.count == 0 && jump > *start) {
+        if (double step = plainStepSeconds(recurrence); step > 0 && jumps) {
             double steps = std::floor(jump.secondsSince(*start) / step);
             if (steps > 1 && steps * step < 4e11) {
                 long long shift = static_cast<long long>(steps * step);
@@ -228,17 +271,19 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
                 }
             }
         }
-        icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, first);
+        icalrecur_iterator* iterator = walksTooFar ? nullptr : icalrecur_iterator_new(recurrence, first);
         if (iterator) {
-            if (recurrence.count == 0 && jump > *start && icaltime_compare(first, dtstart) == 0) {
+            if (jumps && icaltime_compare(first, dtstart) == 0) {
                 icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(jump.secondsSince1970()),
                                                                     dtstart.is_date, icaltimezone_get_utc_timezone());
                 if (context.zone) target = icaltime_convert_to_zone(target, context.zone);
                 icalrecur_iterator_set_start(iterator, target);
             }
+            size_t yielded = 0;
             for (size_t step = 0; step < budget.stepsPerSeries; ++step) {
                 icaltimetype next = icalrecur_iterator_next(iterator);
                 if (icaltime_is_null_time(next)) break;
+                if (count > 0 && ++yielded > static_cast<size_t>(count)) break;
                 auto s = toInstant(next, context, local);
                 if (!s) break;
                 if (*s >= to) break;

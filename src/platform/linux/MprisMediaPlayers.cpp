@@ -148,7 +148,7 @@ void MprisMediaPlayers::learnDesktopEntry(const QString& busName) {
     callAsync(bus_, get, this, [this, alive, busName](const QDBusPendingCall& pending) {
         QDBusPendingReply<QDBusVariant> reply = pending;
         if (reply.isError() || !players_.contains(busName)) return;
-        desktopEntries_[busName] = reply.value().variant().toString().toStdString();
+        desktopEntries_[busName] = MprisParser::desktopEntry(reply.value().variant());
     });
 }
 

@@ -39,6 +39,14 @@ std::string url(const QVariant& raw) {
     return address.size() <= urlLimit ? address.toStdString() : std::string();
 }
 
+// QtDBus reads an argument as whatever type it is asked for without checking
+// (a map of strings read as a{sv} follows a null iterator), so a nested
+// argument is read only when its signature is the one expected.
+bool isArgumentOf(const QVariant& value, const char* signature) {
+    return value.metaType() == QMetaType::fromType<QDBusArgument>() &&
+           value.value<QDBusArgument>().currentSignature() == QLatin1StringView(signature);
+}
+
 std::vector<std::string> texts(const QVariant& raw) {
     QVariant value = unwrap(raw);
     QStringList items;
@@ -46,7 +54,7 @@ std::vector<std::string> texts(const QVariant& raw) {
         items.push_back(value.toString());
     else if (value.metaType().id() == QMetaType::QStringList)
         items = value.toStringList();
-    else if (value.metaType() == QMetaType::fromType<QDBusArgument>())
+    else if (isArgumentOf(value, "as"))
         items = qdbus_cast<QStringList>(value.value<QDBusArgument>());
     std::vector<std::string> list;
     for (const QString& item : items) {
@@ -65,9 +73,15 @@ double finiteNonNegative(double value) {
 QVariantMap map(const QVariant& raw) {
     QVariant value = unwrap(raw);
     if (value.metaType().id() == QMetaType::QVariantMap) return value.toMap();
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
-        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    if (isArgumentOf(value, "a{sv}")) return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
     return {};
+}
+
+std::string desktopEntry(const QVariant& raw) {
+    QVariant value = unwrap(raw);
+    if (value.metaType().id() != QMetaType::QString) return {};
+    QString name = value.toString();
+    return name.size() <= desktopEntryLimit ? name.toStdString() : std::string();
 }
 
 double seconds(const QVariant& raw) {

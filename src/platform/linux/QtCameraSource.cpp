@@ -1,6 +1,8 @@
 #include "platform/linux/QtCameraSource.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QVideoFrame>
@@ -9,6 +11,28 @@
 #include "platform/SystemLog.h"
 
 namespace brimlet {
+
+namespace {
+
+// GStreamer, under the camera, aborts the whole process when it cannot make
+// a pipe: with fewer descriptors than this left, the camera is not started.
+constexpr long cameraDescriptors = 64;
+
+bool descriptorsToSpare() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder) return false;  // not one left, or no way to count them
+    long open = 0;
+    while (::readdir(folder)) ++open;
+    ::closedir(folder);
+    open -= 3;  // ".", ".." and the listing's own
+    if (static_cast<long>(limit.rlim_cur) - open >= cameraDescriptors) return true;
+    SystemLog::write("BrimletBrimlet: the camera is not started: too few file descriptors are left (ulimit -n).");
+    return false;
+}
+
+}  // namespace
 
 QtCameraSource::QtCameraSource() = default;
 
@@ -29,6 +53,7 @@ QtCameraSource::~QtCameraSource() {
 }
 
 QCameraDevice QtCameraSource::chooseDevice() {
+    if (!camera_ && !descriptorsToSpare()) return QCameraDevice();
     watchDevices();
     const auto inputs = QMediaDevices::videoInputs();
     for (const QCameraDevice& device : inputs)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QTest>
@@ -72,6 +73,37 @@ TEST_F(MprisFixture, EveryRunningPlayerIsReadWithItsTypedMetadata) {
     EXPECT_EQ(first.desktopEntry, "alpha-player");
     EXPECT_TRUE(second.isPaused);
     EXPECT_EQ(second.duration, 5);
+}
+
+// A player that sends its metadata or its artists as another D-Bus type is
+// read with those fields missing, not followed into a crash (QtDBus reads an
+// argument as the type it is asked for); a desktop entry longer than a file
+// name names none.
+TEST_F(MprisFixture, FieldsOfAnotherDBusTypeAreReadAsMissing) {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    qDBusRegisterMetaType<QList<int>>();
+    FakeMprisPlayer a(QStringLiteral("alpha"), address());
+    FakeMprisPlayer b(QStringLiteral("beta"), address());
+    ASSERT_TRUE(a.isRegistered() && b.isRegistered());
+    a.metadataAs = QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("xesam:title"), QStringLiteral("Song")}});
+    a.desktopEntry = QString(300, u'x');
+    b.setTrack(QStringLiteral("Other"), {}, QStringLiteral("Album"), 5'000'000);
+    b.metadata.insert(QStringLiteral("xesam:artist"), QVariant::fromValue(QList<int>{1, 2}));
+    b.desktopEntry = QStringLiteral("beta-player");
+
+    auto snapshots = fetch();
+    ASSERT_TRUE(snapshots);
+    ASSERT_EQ(snapshots->size(), 2u);
+    auto& alpha = snapshots->at(0).busName == "org.mpris.MediaPlayer2.alpha" ? snapshots->at(0) : snapshots->at(1);
+    auto& beta = &alpha == &snapshots->at(0) ? snapshots->at(1) : snapshots->at(0);
+    EXPECT_TRUE(alpha.isPlaying);
+    EXPECT_EQ(alpha.title, "");
+    EXPECT_EQ(alpha.desktopEntry, "");
+    EXPECT_EQ(beta.title, "Other");
+    EXPECT_TRUE(beta.artists.empty());
+    EXPECT_EQ(beta.album, "Album");
+    EXPECT_EQ(beta.duration, 5);
+    EXPECT_EQ(beta.desktopEntry, "beta-player");
 }
 
 TEST_F(MprisFixture, CommandsAndSeeksReachThePlayer) {

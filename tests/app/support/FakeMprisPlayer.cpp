@@ -43,7 +43,7 @@ void FakeMprisPlayer::setTrack(const QString& title, const QStringList& artists,
 
 QVariantMap FakeMprisPlayer::playerProperties() const {
     return {{QStringLiteral("PlaybackStatus"), playbackStatus},
-            {QStringLiteral("Metadata"), metadata},
+            {QStringLiteral("Metadata"), metadataAs.isValid() ? metadataAs : QVariant(metadata)},
             {QStringLiteral("Position"), position},
             {QStringLiteral("Rate"), rate},
             {QStringLiteral("CanGoNext"), true},

@@ -27,6 +27,8 @@ public:
 
     QString playbackStatus = QStringLiteral("Playing");
     QVariantMap metadata;
+    // Sent as Metadata instead of `metadata` when set: a player that sends another D-Bus type.
+    QVariant metadataAs;
     qlonglong position = 0;  // µs
     double rate = 1.0;
     QString desktopEntry;

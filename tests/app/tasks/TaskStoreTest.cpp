@@ -3,12 +3,14 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
 
 #include "app/tasks/TaskStore.h"
 #include "core/storage/BrimletCommand.h"
 #include "core/storage/BrimletDateCoding.h"
+#include "core/storage/FileIO.h"
 #include "core/tasks/TaskListLogic.h"
 #include "fakes/MemoryDefaultsStore.h"
 #include "support/PlatformFakes.h"
@@ -308,6 +310,79 @@ TEST_F(TaskStoreFixture, ReloadsRacingAnotherWriterNeverDropItsTasks) {
     EXPECT_EQ(onDisk.size(), expected.size());
 }
 
+// Fails the given step of every read or write of tasks.json with an errno
+// while it lives, through the storage layer's own injection point.
+struct InjectedFault {
+    InjectedFault(FileIO::Step step, int error) {
+        FileIO::setFaultHook([step, error](FileIO::Step at, const std::filesystem::path& path) {
+            return at == step && path.filename() == "tasks.json" ? error : 0;
+        });
+    }
+    ~InjectedFault() { FileIO::setFaultHook({}); }
+};
+
+// Whatever stops a save (a full quota, a disk failing at the flush or the
+// rename, descriptors run out mid-session), the change stays shown, is said
+// to be unsaved with the system's reason, and is saved once it can be.
+TEST_F(TaskStoreFixture, EverySaveFailureKeepsTheChangeAndSaysWhy) {
+    struct Case {
+        FileIO::Step step;
+        int error;
+    };
+    for (const Case& c : {Case{FileIO::Step::write, EDQUOT}, Case{FileIO::Step::sync, EIO},
+                          Case{FileIO::Step::rename, EIO}, Case{FileIO::Step::create, EMFILE}}) {
+        const std::string reason = std::strerror(c.error);
+        ASSERT_TRUE(data.saveTasks({task("Kept")}));
+        auto store = makeStore();
+        int beeps = fakes.sounds->beeps;
+        {
+            InjectedFault fault(c.step, c.error);
+            ASSERT_TRUE(store->add("Typed while saving fails")) << reason;
+            EXPECT_TRUE(store->hasUnsavedChanges()) << reason;
+            EXPECT_NE(store->saveProblem().find(reason), std::string::npos) << store->saveProblem();
+            EXPECT_EQ(fakes.sounds->beeps, beeps + 1) << reason;
+            EXPECT_EQ(titlesOf(data.loadTasks()), (std::vector<std::string>{"Kept"})) << reason;
+            EXPECT_EQ(titlesOf(store->tasks()), (std::vector<std::string>{"Kept", "Typed while saving fails"}));
+            EXPECT_TRUE(test::namesStartingWith(folder.path(), ".tasks.json.tmp-").empty()) << reason;
+        }
+        store->saveNow();
+        EXPECT_FALSE(store->hasUnsavedChanges()) << reason;
+        EXPECT_EQ(store->saveProblem(), "") << reason;
+        EXPECT_EQ(titlesOf(data.loadTasks()), (std::vector<std::string>{"Kept", "Typed while saving fails"})) << reason;
+    }
+}
+
+// A read that fails mid-session (descriptors run out, the disk fails) is
+// not an unreadable file: nothing is moved aside or written over, the list
+// shown stays, and the next change, once the file reads, keeps the file's.
+TEST_F(TaskStoreFixture, AReadThatFailsMidSessionLosesNothing) {
+    for (auto step : {FileIO::Step::open, FileIO::Step::read}) {
+        for (int error : {EMFILE, EIO}) {
+            ASSERT_TRUE(data.saveTasks({task("Kept")}));
+            auto store = makeStore();
+            BrimletDataStore other{JSONFileStore(folder.path())};
+            ASSERT_TRUE(other.saveTasks({task("Kept"), task("From the server")}));
+            {
+                InjectedFault fault(step, error);
+                store->reloadFromDisk();
+                store->add("Typed while reads fail");
+                EXPECT_TRUE(test::namesStartingWith(folder.path(), "tasks.json.unreadable").empty()) << error;
+            }
+            auto onDisk = data.loadTasks();
+            EXPECT_EQ(titlesOf(onDisk), (std::vector<std::string>{"Kept", "From the server"})) << error;
+            EXPECT_NE(std::find_if(store->tasks().begin(), store->tasks().end(),
+                                   [](const TaskItem& t) { return t.title == "Typed while reads fail"; }),
+                      store->tasks().end())
+                << error;
+            store->saveNow();
+            EXPECT_EQ(titlesOf(data.loadTasks()),
+                      (std::vector<std::string>{"Kept", "From the server", "Typed while reads fail"}))
+                << error;
+            for (const auto& name : test::namesStartingWith(folder.path(), "tasks.json.unsaved-"))
+                std::filesystem::remove(folder / name);
+        }
+    }
+}
 
 // A data folder on a small disk of its own, to fill.
 struct SmallDiskFixture : ::testing::Test {

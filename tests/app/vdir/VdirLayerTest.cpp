@@ -1,14 +1,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "core/settings/DefaultsStore.h"
 #include "fakes/FakeVdirFileOperations.h"
 #include "fakes/MemoryDefaultsStore.h"
+#include "platform/SystemLog.h"
 #include "platform/linux/ICalendarItems.h"
 #include "platform/linux/vdir/ICalDocument.h"
 #include "platform/linux/vdir/VdirBatch.h"
@@ -188,6 +191,76 @@ TEST(ICalendarItems, ARuleOfMinutesFromCenturiesAgoStaysOnItsBeat) {
         EXPECT_EQ(std::fmod(offset, 420.0), 0.0);
         EXPECT_GE(occurrence.end, from);
         EXPECT_LT(occurrence.start, to);
+    }
+}
+
+std::string fixture(const std::string& name) {
+    return test::readFile(fs::path(BRIMLET_TEST_SOURCE_DIR) / "app/vdir/fixtures" / name);
+}
+
+// Rules with BY parts, which libical walks period by period between the
+// times they yield (years for the 29th of February, forever for the 30th):
+// each is walked only across the range, or skipped with a note when even
+// that passes more periods than the budget's steps; a count still counts
+// from the start.
+TEST(ICalendarItems, RulesWithByPartsAreWalkedOnlyAcrossTheRange) {
+    auto document = ICalDocument::parse(fixture("rules-walked-far.ics"));
+    ASSERT_TRUE(document);
+    std::vector<std::string> log;
+    SystemLog::setSink([&](std::string_view line) { log.emplace_back(line); });
+    Calendar utc("UTC", "en_US");
+    std::map<std::string, ICalendarItems::Series> series;
+    for (icalcomponent* event = icalcomponent_get_first_component(document->calendar(), ICAL_VEVENT_COMPONENT); event;
+         event = icalcomponent_get_next_component(document->calendar(), ICAL_VEVENT_COMPONENT))
+        series[ICalendarItems::uid(event)].master = event;
+    auto expand = [&](const std::string& uid, Date from, Date to) {
+        ICalendarItems::Budget budget;
+        return ICalendarItems::expand(series.at(uid), from, to, utc, budget);
+    };
+    Date june = *utc.date(2026, 6, 15), juneEnd = *utc.date(2026, 6, 16);
+    for (const char* uid : {"leap-day-minutes", "never-seconds", "never-hours", "counted-since-1900", "three-weekdays"})
+        EXPECT_TRUE(expand(uid, june, juneEnd).empty()) << uid;
+
+    // The leap day's minutes are there on the day, up to the series' share.
+    Date leap = *utc.date(2028, 2, 29), leapEnd = *utc.date(2028, 3, 1);
+    auto minutes = expand("leap-day-minutes", leap, leapEnd);
+    EXPECT_EQ(minutes.size(), ICalendarItems::Budget{}.occurrencesPerSeries);
+    for (const auto& minute : minutes) EXPECT_TRUE(minute.start >= leap && minute.start < leapEnd);
+
+    std::vector<Date> weekdays;
+    for (const auto& o : expand("three-weekdays", *utc.date(2026, 1, 1), *utc.date(2026, 2, 1)))
+        weekdays.push_back(o.start);
+    EXPECT_EQ(weekdays, (std::vector<Date>{*utc.date(2026, 1, 5, 9, 0), *utc.date(2026, 1, 7, 9, 0),
+                                           *utc.date(2026, 1, 12, 9, 0)}));
+    SystemLog::setSink({});
+
+    auto noted = [&](const std::string& uid) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(uid) != l.npos; });
+    };
+    EXPECT_EQ(noted("never-seconds"), 1) << "skipped, and said once";
+    EXPECT_EQ(noted("counted-since-1900"), 1);
+    EXPECT_EQ(noted("leap-day-minutes") + noted("never-hours") + noted("three-weekdays"), 0);
+}
+
+// Time zones whose rules libical would walk period by period for years
+// between two changes, or past its last year without end, are set aside
+// like those that change too often; a zone that ends by its count is kept.
+TEST(ICalDocument, TimeZonesWalkedTooFarAreSetAside) {
+    Calendar utc("UTC", "en_US");
+    for (const auto& [file, setAside] : std::vector<std::pair<std::string, size_t>>{
+             {"zone-seconds-by-parts.ics", 1},
+             {"zone-hours-never.ics", 1},
+             {"zone-days-never.ics", 1},
+             {"zone-years-never.ics", 1},
+             {"zone-counted.ics", 0}}) {
+        std::string text = fixture(file);
+        auto document = ICalDocument::parse(text);
+        ASSERT_TRUE(document) << file;
+        EXPECT_EQ(document->setAsideZones(), setAside) << file;
+        auto start = ICalendarItems::instant(document->master(ICAL_VEVENT_COMPONENT), ICAL_DTSTART_PROPERTY, utc);
+        ASSERT_TRUE(start) << file;
+        EXPECT_EQ(*start, *utc.date(2026, 12, 20, 9, 0)) << file;  // Berlin's winter time either way
+        EXPECT_NE(document->serialize().find("BEGIN:VTIMEZONE"), std::string::npos) << file;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "platform/linux/vdir/ICalDocument.h"
 
 #include "platform/SystemLog.h"
+#include "platform/linux/vdir/RecurrenceWalk.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -39,8 +41,11 @@ namespace {
 // The last year libical expands a zone's changes to.
 constexpr int lastExpandedYear = 2037;
 
-// Whether the zone's rules reach the last year libical expands zones to
-// within the steps left; spends what they take.
+// Whether libical's own expansion of the zone's rules, to the last year it
+// expands zones to and on to each rule's next change after it, stays within
+// the steps left; spends what they take. A rule with BY parts passes every
+// period between its changes, so one that would pass more than the steps
+// left, or that yields no change for years past the last year, does not.
 bool rulesEndInTime(icalcomponent* zone, size_t& stepsLeft) {
     for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
          part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
@@ -49,13 +54,42 @@ bool rulesEndInTime(icalcomponent* zone, size_t& stepsLeft) {
         icaltimetype dtstart = icalproperty_get_dtstart(start);
         for (icalproperty* rule = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); rule;
              rule = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
-            icalrecur_iterator* iterator = icalrecur_iterator_new(icalproperty_get_rrule(rule), dtstart);
-            if (!iterator) continue;
+            icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+            // This walk itself ends a few years past the last year (or the
+            // rule's start): a rule still yielding nothing there is a runaway.
+            icaltimetype walkEnd = icaltime_null_time();
+            walkEnd.year = std::max(lastExpandedYear, dtstart.year) + 3;
+            walkEnd.month = walkEnd.day = 1;
+            int years = walkEnd.year - std::min(dtstart.year, walkEnd.year);
+            const bool byParts = RecurrenceWalk::hasByParts(recurrence);
+            if (byParts) {
+                if (RecurrenceWalk::periods(recurrence, years * 366.0 * 86400) > static_cast<double>(stepsLeft))
+                    return false;
+                // Making the iterator already searches the years for the first change.
+                if (static_cast<size_t>(years) >= stepsLeft) return false;
+                stepsLeft -= static_cast<size_t>(years);
+            }
+            const int count = recurrence.count;
+            bool ownEndSooner = !icaltime_is_null_time(recurrence.until) && recurrence.until.year < walkEnd.year;
+            if (!ownEndSooner) recurrence.until = walkEnd;
+            recurrence.count = 0;  // libical takes no UNTIL beside a COUNT: counted here
+            icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, dtstart);
+            // One libical cannot start has BY parts that never meet: its own
+            // expansion would search every year up to its last for nothing.
+            if (!iterator) {
+                if (byParts) return false;
+                continue;
+            }
             bool ended = false;
+            int yielded = 0;
             while (stepsLeft > 0) {
                 --stepsLeft;
                 icaltimetype next = icalrecur_iterator_next(iterator);
-                if (icaltime_is_null_time(next) || next.year > lastExpandedYear) {
+                if (icaltime_is_null_time(next)) {
+                    ended = ownEndSooner;
+                    break;
+                }
+                if (next.year > lastExpandedYear || (count > 0 && ++yielded >= count)) {
                     ended = true;
                     break;
                 }

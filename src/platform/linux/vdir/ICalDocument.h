@@ -18,7 +18,8 @@ public:
     // Nothing when the text is not iCalendar or holds no VCALENDAR. A bare
     // VTODO or VEVENT without its VCALENDAR is wrapped in one. A time zone
     // whose rules repeat more often than `zoneStepBudget` steps reach the
-    // years libical covers is set aside (its TZID is then read from the
+    // years libical covers, or whose BY parts would have it walk more periods
+    // than that between two changes, is set aside (its TZID is then read from the
     // system's zone data), so no file makes libical expand it without end;
     // it is written back as it was.
     static std::optional<ICalDocument> parse(std::string_view text);
