@@ -24,8 +24,8 @@ namespace {
 
 constexpr std::string_view kYourTerminal = "your terminal";
 
-bool runCommand(const std::string& executable, const std::vector<std::string>& arguments, std::string* output = nullptr,
-                std::chrono::milliseconds timeLimit = commandTimeLimit) {
+bool runCommand(const std::string& executable, const std::vector<std::string>& arguments,
+                std::string* output = nullptr, std::chrono::milliseconds timeLimit = commandTimeLimit) {
     ProcessResult result = ProcessRunner::run(executable, arguments, std::nullopt, timeLimit);
     if (output) *output = result.output;
     return result.status == 0;
@@ -57,8 +57,8 @@ std::vector<std::string> screenArguments(const AgentTerminal& terminal, std::vec
 
 std::vector<std::string> kittyArguments(const AgentTerminal& terminal, const std::string& command,
                                         std::vector<std::string> rest = {}) {
-    std::vector<std::string> arguments{"@",     "--to",    *terminal.kittySocket,
-                                       command, "--match", "id:" + *terminal.kittyWindow};
+    std::vector<std::string> arguments{"@", "--to", *terminal.kittySocket, command, "--match",
+                                       "id:" + *terminal.kittyWindow};
     arguments.insert(arguments.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     return arguments;
 }
@@ -252,9 +252,8 @@ ReplyResult reply(std::string_view text, const std::optional<AgentTerminal>& ter
     if (terminal && terminal->tmuxPane) {
         if (auto tmux = tmuxPath()) {
             // "--" first: a reply starting with "-" is text, not options.
-            if (runTmux(
-                    *tmux, *terminal,
-                    {"send-keys", "-t", *terminal->tmuxPane, "-l", "--", AgentTerminalTyping::tmuxLiteral(cleaned)})) {
+            if (runTmux(*tmux, *terminal,
+                        {"send-keys", "-t", *terminal->tmuxPane, "-l", "--", AgentTerminalTyping::tmuxLiteral(cleaned)})) {
                 if (runTmux(*tmux, *terminal, {"send-keys", "-t", *terminal->tmuxPane, "Enter"}))
                     return ReplyResult::sent("tmux");
                 // The text stands in the pane already; copying it too would type it twice.
