@@ -14,6 +14,7 @@
 #include "core/agents/AgentTerminalScripts.h"
 #include "core/agents/AgentTerminalTyping.h"
 #include "core/agents/AgentText.h"
+#include "core/agents/KittyRemoteControl.h"
 #include "core/agents/PseudoTerminalOwner.h"
 #include "platform/Platform.h"
 
@@ -66,8 +67,23 @@ bool typesIntoScreen(const AgentTerminal& terminal) {
     return terminal.screenSession && screenPath();
 }
 
+// kitty reads the match as a query ("id:1 or title:x"): only a window
+// number keeps the reply to the agent's own window.
+bool isKittyWindowID(const std::string& window) {
+    return !window.empty() && window.find_first_not_of("0123456789") == std::string::npos;
+}
+
 bool typesIntoKitty(const AgentTerminal& terminal) {
-    return terminal.kittySocket && terminal.kittyWindow && kittyPath();
+    if (!terminal.kittySocket || !terminal.kittyWindow || !isKittyWindowID(*terminal.kittyWindow)) return false;
+    return KittyRemoteControl(*terminal.kittySocket).canReach() || kittyPath();
+}
+
+// kitty's command line is slow to start, so it is asked only where it may
+// succeed where the socket did not: an address the client does not speak,
+// or kitty refusing the client itself rather than the window.
+bool worthKittysCommandLine(const KittyRemoteControl& kitty, const KittyRemoteControl::Response& response) {
+    if (!kitty.canReach()) return true;
+    return response.kind == KittyRemoteControl::Response::Kind::refused && !response.isNoMatchingWindow();
 }
 
 // Both programs report success for a window that is gone, so each first asks
@@ -85,7 +101,7 @@ std::optional<ReplyResult> typeIntoScreen(const AgentTerminal& terminal, const s
     return ReplyResult::sent("screen");
 }
 
-std::optional<ReplyResult> typeIntoKitty(const AgentTerminal& terminal, const std::string& text) {
+std::optional<ReplyResult> typeIntoKittyByCommandLine(const AgentTerminal& terminal, const std::string& text) {
     auto kitty = kittyPath();
     if (!kitty || !runCommand(*kitty, kittyArguments(terminal, "get-colors"), nullptr, kittyTimeLimit))
         return std::nullopt;
@@ -93,6 +109,31 @@ std::optional<ReplyResult> typeIntoKitty(const AgentTerminal& terminal, const st
                     nullptr, kittyTimeLimit))
         return std::nullopt;
     return ReplyResult::sent("kitty");
+}
+
+std::optional<ReplyResult> typeIntoKitty(const AgentTerminal& terminal, const std::string& text) {
+    KittyRemoteControl kitty(*terminal.kittySocket);
+    KittyRemoteControl::Response check;
+    if (kitty.canReach()) check = kitty.checkWindow(*terminal.kittyWindow);
+    if (!check.isAccepted()) {
+        if (worthKittysCommandLine(kitty, check)) return typeIntoKittyByCommandLine(terminal, text);
+        return std::nullopt;
+    }
+    auto sent = kitty.sendText(*terminal.kittyWindow, AgentTerminalTyping::kittyBytes(text));
+    if (sent.isAccepted()) return ReplyResult::sent("kitty");
+    // Refused piece by piece: some pieces stand in the window already, and
+    // copying the text too would type them twice.
+    if (sent.isPartlyRefused()) return ReplyResult::failed("Typed in kitty, but not all of it reached it");
+    return std::nullopt;
+}
+
+void focusKitty(const AgentTerminal& terminal) {
+    KittyRemoteControl kitty(*terminal.kittySocket);
+    KittyRemoteControl::Response focused;
+    if (kitty.canReach()) focused = kitty.focusWindow(*terminal.kittyWindow);
+    if (!focused.isAccepted() && worthKittysCommandLine(kitty, focused))
+        if (auto path = kittyPath())
+            runCommand(*path, kittyArguments(terminal, "focus-window"), nullptr, kittyTimeLimit);
 }
 
 // The terminal device whose emulator shows the agent: inside tmux, the tty
@@ -194,8 +235,7 @@ void focus(const std::optional<AgentTerminal>& terminal) {
     if (terminal->screenSession && terminal->screenWindow)
         if (auto screen = screenPath())
             runCommand(*screen, {"-S", *terminal->screenSession, "-X", "select", *terminal->screenWindow});
-    if (typesIntoKitty(*terminal))
-        runCommand(*kittyPath(), kittyArguments(*terminal, "focus-window"), nullptr, kittyTimeLimit);
+    if (typesIntoKitty(*terminal)) focusKitty(*terminal);
     if (terminal->tty) {
         auto bundle = AgentTerminalScripts::bundleID(*terminal);
         if (bundle == AgentTerminalScripts::itermBundleID) runScript(AgentTerminalScripts::itermFocus(*terminal->tty));

@@ -19,8 +19,10 @@ namespace AgentTerminalController {
 
 inline constexpr std::chrono::milliseconds tmuxTimeLimit{2000};
 inline constexpr std::chrono::milliseconds commandTimeLimit = tmuxTimeLimit;
-// kitty's command line starts a Python interpreter: most of a second when
-// the machine is idle, several when it is busy.
+// kitty is spoken to on its socket (KittyRemoteControl, within its own short
+// limit); its command line, asked only where the socket cannot serve, starts
+// a Python interpreter: most of a second when the machine is idle, several
+// when it is busy.
 inline constexpr std::chrono::milliseconds kittyTimeLimit{10000};
 
 struct ReplyResult {

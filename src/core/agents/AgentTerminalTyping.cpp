@@ -57,4 +57,10 @@ std::string kittyText(std::string_view text) {
     return escaped;
 }
 
+std::string kittyBytes(std::string_view text) {
+    std::string bytes(text);
+    bytes += '\r';
+    return bytes;
+}
+
 }  // namespace brimlet::AgentTerminalTyping

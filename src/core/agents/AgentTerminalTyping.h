@@ -27,6 +27,9 @@ std::vector<std::string> screenStuff(std::string_view text);
 // kitty's "send-text" reads its text with Python's escape rules: backslashes
 // are doubled, and "\r" (a carriage return) ends the line.
 std::string kittyText(std::string_view text);
+// What either way reaches the window: the text as it is and a carriage
+// return. kitty's remote-control protocol takes these bytes unread.
+std::string kittyBytes(std::string_view text);
 
 }  // namespace AgentTerminalTyping
 
