@@ -86,6 +86,107 @@ std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::strin
     return result;
 }
 
+std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(
+    std::string_view name, const std::vector<std::string_view>& pieces) const {
+    if (cleanedOnce(name)) FileIO::removeStaleTemporaries(url(name));
+    FileIO::FileStamp written;
+    auto result = FileIO::writeFileAtomically(url(name), pieces, 0600, false, &written);
+    if (result) {
+        markReadable(name, written);
+        if (keepsDecoded_) seenBefore(name, written);
+    }
+    return result;
+}
+
+std::optional<std::vector<std::string_view>> JSONFileStore::writtenElements(std::string_view text) {
+    static constexpr std::string_view kOpening = "[\n  {", kClosing = "}\n]", kSeparator = ",\n  {";
+    if (!text.starts_with(kOpening) || !text.ends_with(kClosing)) return std::nullopt;
+    std::vector<std::string_view> spans;
+    const size_t end = text.size() - 2;  // before "\n]"
+    // Exactly two spaces before the brace: a record of the list, not one nested deeper.
+    for (size_t begin = 2;;) {
+        size_t comma = text.find(kSeparator, begin);
+        if (comma == std::string_view::npos || comma >= end) {
+            spans.push_back(text.substr(begin, end - begin));
+            return spans;
+        }
+        spans.push_back(text.substr(begin, comma - begin));
+        begin = comma + 2;
+    }
+}
+
+std::expected<JSONFileStore::Pieces, JSONFileStore::Error> JSONFileStore::keptAndEncoded(
+    size_t count, const std::function<void(size_t, JSONOutput&)>& encode, std::string_view text,
+    const std::vector<std::string_view>& spans) const {
+    Pieces result;
+    std::string& fresh = *result.fresh;
+    if (count == 0) {
+        fresh = "[]";
+        result.pieces.push_back(fresh);
+        return result;
+    }
+    // Where each piece's bytes are: in the old text (kept) or in `fresh`.
+    struct Piece {
+        bool kept;
+        size_t offset, size;
+    };
+    std::vector<Piece> places;
+    auto addFresh = [&](std::string_view bytes) {
+        places.push_back({false, fresh.size(), bytes.size()});
+        fresh.append(bytes);
+    };
+    // Bytes of the old text; `separated` when ",\n" goes before them. Two
+    // spans that stood together (",\n" between them, where they were cut)
+    // stay one run.
+    auto addKept = [&](size_t offset, size_t size, bool separated) {
+        size_t gap = separated ? 2 : 0;
+        if (!places.empty() && places.back().kept && places.back().offset + places.back().size + gap == offset) {
+            places.back().size = offset + size - places.back().offset;
+            return;
+        }
+        if (separated) addFresh(",\n");
+        places.push_back({true, offset, size});
+    };
+    addKept(0, 2, false);  // "[\n"
+    JSONOutput out({.pretty = true, .escapeSlashes = true});
+    out.beginArray();  // records are encoded at the list's depth, indented as they stand
+    size_t next = 0;   // the old record expected next
+    bool lastKept = false;
+    for (size_t i = 0; i < count; ++i) {
+        out.clear();
+        out.element(true);
+        encode(i, out);
+        if (!out.ok()) return std::unexpected(Error("The data could not be written as JSON"));
+        std::string_view encoded = out.text().substr(1);  // past the line break
+        // The record in its old place, or in the next (the one there was removed).
+        std::optional<size_t> same;
+        for (size_t candidate = next; candidate < spans.size() && candidate < next + 2; ++candidate)
+            if (spans[candidate] == encoded) {
+                same = candidate;
+                break;
+            }
+        if (same) {
+            addKept(static_cast<size_t>(spans[*same].data() - text.data()), spans[*same].size(), i > 0);
+            next = *same + 1;
+            lastKept = *same + 1 == spans.size();
+        } else {
+            if (i > 0) addFresh(",\n");
+            addFresh(encoded);
+            // A changed record takes its old one's place; an added one takes none.
+            if (count <= spans.size()) ++next;
+            lastKept = false;
+        }
+    }
+    if (lastKept)
+        addKept(text.size() - 2, 2, false);
+    else
+        addFresh("\n]");
+    for (const Piece& p : places)
+        result.pieces.push_back(p.kept ? text.substr(p.offset, p.size)
+                                       : std::string_view(fresh).substr(p.offset, p.size));
+    return result;
+}
+
 JSONFileStore::Error JSONFileStore::readFailure(std::string_view name, int error) {
     return "Could not read " + std::string(name) + " (" + std::strerror(error) + "); nothing was written over it.";
 }

@@ -9,9 +9,11 @@
 #include <cstdio>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "core/storage/BrimletCommand.h"
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/BrimletPaths.h"
 #include "core/storage/FileLock.h"
@@ -518,4 +520,150 @@ TEST(BrimletDataStore, NewDataFilesAreTheOwnersOnlyAndExistingOnesKeepTheirMode)
 }
 
 }  // namespace
+}  // namespace brimlet
+
+namespace brimlet {
+namespace {
+
+std::vector<TaskItem> someTasks(int count) {
+    std::vector<TaskItem> tasks;
+    Date base = Date::fromSecondsSince1970(1'700'000'000);
+    for (int i = 0; i < count; ++i) {
+        TaskItem task(makeUUIDString(), "task " + std::to_string(i) + (i == 2 ? " a/b \"q\" é" : ""), i % 2 == 0,
+                      base.adding(i * 60.0));
+        if (i % 3 == 1) task.day = base.adding(86400.0);
+        tasks.push_back(std::move(task));
+    }
+    return tasks;
+}
+
+// The bytes save() writes for a whole list.
+std::string wholeWrite(const std::vector<TaskItem>& tasks) {
+    TempDir other;
+    EXPECT_TRUE(BrimletDataStore(JSONFileStore(other.path())).saveTasks(tasks));
+    return readFile(other / "tasks.json");
+}
+
+}  // namespace
+
+TEST(BrimletDataStore, ATaskChangeKeepingOtherRecordsWritesWhatAWholeWriteWould) {
+    const TaskItem extra = someTasks(1)[0];
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<TaskItem>&)> edit;
+    } cases[] = {
+        {"a changed record", [](auto& t) { t[3].title = "renamed"; }},
+        {"the first changed", [](auto& t) { t[0].isDone = !t[0].isDone; }},
+        {"the last changed", [](auto& t) { t.back().deadline = t.back().createdAt; }},
+        {"an added record", [&](auto& t) { t.push_back(extra); }},
+        {"an added record in the middle", [&](auto& t) { t.insert(t.begin() + 2, extra); }},
+        {"a removed record", [](auto& t) { t.erase(t.begin() + 1); }},
+        {"the last removed", [](auto& t) { t.pop_back(); }},
+        {"the first removed", [](auto& t) { t.erase(t.begin()); }},
+        {"two removed apart", [](auto& t) { t.erase(t.begin() + 3), t.erase(t.begin() + 1); }},
+        {"all removed", [](auto& t) { t.clear(); }},
+        {"one left", [](auto& t) { t.erase(t.begin() + 1, t.end()); }},
+        {"reordered", [](auto& t) { std::reverse(t.begin(), t.end()); }},
+        {"changed and added", [&](auto& t) { t[1].title = "x", t.push_back(extra); }},
+        {"nothing", [](auto&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        BrimletDataStore store{JSONFileStore(dir.path())};
+        auto tasks = someTasks(6);
+        ASSERT_TRUE(store.saveTasks(tasks));
+        auto expected = tasks;
+        c.edit(expected);
+        auto changed = store.changeTasks([&](std::vector<TaskItem>& now) {
+            EXPECT_EQ(now, tasks);  // read again, whole
+            c.edit(now);
+            return true;
+        });
+        ASSERT_TRUE(changed) << changed.error();
+        EXPECT_TRUE(*changed);
+        EXPECT_EQ(readFile(dir / "tasks.json"), wholeWrite(expected));
+        EXPECT_EQ(BrimletDataStore(JSONFileStore(dir.path())).loadTasks(), expected);
+    }
+}
+
+TEST(BrimletDataStore, ATaskFileNotAsThisProgramWritesItIsWrittenWhole) {
+    auto tasks = someTasks(3);
+    std::string ours = wholeWrite(tasks);
+    // The same records in other layouts: compact, another indent, a record
+    // with another member order and an unknown key, a trailing line break.
+    auto compact = JSONWriter::write(jsonValueFrom(tasks), {.pretty = false, .escapeSlashes = true});
+    ASSERT_TRUE(compact);
+    std::string reordered = ours;
+    size_t second = reordered.find(",\n  {") + 5;
+    reordered.insert(second, "\n    \"comment\" : \"from another version\",");
+    std::string indented = ours;
+    for (size_t at = 0; (at = indented.find('\n', at)) != std::string::npos; at += 2) indented.insert(at + 1, "  ");
+    for (const std::string& text : {*compact, reordered, indented, ours + "\n"}) {
+        TempDir dir;
+        writeFile(dir / "tasks.json", text);
+        BrimletDataStore store{JSONFileStore(dir.path())};
+        auto changed = store.changeTasks([&](std::vector<TaskItem>& now) {
+            EXPECT_EQ(now, tasks);
+            now[0].title = "changed";
+            return true;
+        });
+        ASSERT_TRUE(changed) << changed.error();
+        auto expected = tasks;
+        expected[0].title = "changed";
+        EXPECT_EQ(readFile(dir / "tasks.json"), wholeWrite(expected)) << text;
+    }
+}
+
+TEST(BrimletDataStore, ATaskFileInTheWrittenFrameThatDoesNotReadBackIsKeptAside) {
+    auto tasks = someTasks(3);
+    std::string broken = wholeWrite(tasks);
+    broken.replace(broken.find("\"isDone\" : "), 11, "\"isDone\" : 7, \"x\" : ");
+    TempDir dir;
+    writeFile(dir / "tasks.json", broken);
+    BrimletDataStore store{JSONFileStore(dir.path())};
+    auto changed = store.changeTasks([](std::vector<TaskItem>& now) {
+        EXPECT_TRUE(now.empty());
+        now = someTasks(1);
+        return true;
+    });
+    ASSERT_TRUE(changed) << changed.error();
+    auto names = dataFiles(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[1].starts_with("tasks.json.unreadable-")) << names[1];
+    EXPECT_EQ(readFile(dir / names[1]), broken);
+    EXPECT_EQ(store.loadTasks().size(), 1u);
+}
+
+TEST(BrimletDataStore, TaskChangesMadeAtOnceByManyWritersAreAllKept) {
+    TempDir dir;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            BrimletDataStore store{JSONFileStore(dir.path())};
+            for (int i = 0; i < 25; ++i) {
+                for (int attempt = 1;; ++attempt) {
+                    auto changed = store.changeTasks([&](std::vector<TaskItem>& now) {
+                        TaskItem task(makeUUIDString(), std::to_string(w) + "." + std::to_string(i), false,
+                                      Date::fromSecondsSince1970(0));
+                        now.push_back(std::move(task));
+                        if (now.size() > 2) now[now.size() / 2].isDone = true;  // and one changed
+                        return true;
+                    });
+                    if (changed) break;
+                    ASSERT_NE(changed.error().find("nothing was changed"), std::string::npos) << changed.error();
+                    ASSERT_LT(attempt, 20) << "the lock never came free";
+                }
+            }
+        });
+    for (auto& writer : writers) writer.join();
+    auto tasks = BrimletDataStore(JSONFileStore(dir.path())).loadTasks();
+    ASSERT_EQ(tasks.size(), 100u);
+    std::vector<std::string> titles;
+    for (const auto& task : tasks) titles.push_back(task.title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(std::unique(titles.begin(), titles.end()), titles.end());
+    EXPECT_EQ(readFile(dir / "tasks.json"), wholeWrite(tasks));
+}
+
 }  // namespace brimlet
