@@ -121,6 +121,10 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
     writeTasks(dir, count);
     malloc_trim(0);  // this process stays small: see ownPeakMegabytes
     std::string file = (dir / "tasks.json").string();
+    // The script works on a copy of its own: its layout is not this
+    // program's, and a tasks.json it rewrote would be timed as a foreign file.
+    std::string anchorFile = (dir / "anchor.json").string();
+    std::filesystem::copy_file(file, anchorFile);
     Figures f;
     f.fileMB = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
 
@@ -145,7 +149,7 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
         floors.push_back(floor.milliseconds);
         overFloor.push_back(a.milliseconds / floor.milliseconds);
         if (!python.empty()) {
-            auto p = bench::runProcess(python, {script.string(), file, "add"});
+            auto p = bench::runProcess(python, {script.string(), anchorFile, "add"});
             pyAdds.push_back(p.milliseconds);
             pyPeaks.push_back(p.peakMegabytes);
         }
@@ -156,7 +160,7 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
         }
         lists.push_back(l.milliseconds);
         listPeaks.push_back(l.peakMegabytes);
-        if (!python.empty()) pyLists.push_back(bench::runProcess(python, {script.string(), file, "list"}).milliseconds);
+        if (!python.empty()) pyLists.push_back(bench::runProcess(python, {script.string(), anchorFile, "list"}).milliseconds);
     }
     f.addMs = median(adds);
     f.listMs = median(lists);
@@ -169,7 +173,7 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
     for (int i = 0; i < 3; ++i) {
         addPeaks.push_back(ownPeakMegabytes(BRIMLET_EXECUTABLE, {"--mcp"}, add));
         listPeaks.push_back(ownPeakMegabytes(BRIMLET_EXECUTABLE, {"--mcp"}, list));
-        if (!python.empty()) pyPeaks.push_back(ownPeakMegabytes(python, {script.string(), file, "add"}, {}));
+        if (!python.empty()) pyPeaks.push_back(ownPeakMegabytes(python, {script.string(), anchorFile, "add"}, {}));
     }
     f.addPeakMB = median(addPeaks);
     f.listPeakMB = median(listPeaks);
