@@ -131,12 +131,8 @@ std::expected<JSONFileStore::Pieces, JSONFileStore::Error> JSONFileStore::keptAn
         size_t offset, size;
     };
     std::vector<Piece> places;
-    // Encodings written one after another stay one piece: one write each run.
     auto addFresh = [&](std::string_view bytes) {
-        if (!places.empty() && !places.back().kept)
-            places.back().size += bytes.size();
-        else
-            places.push_back({false, fresh.size(), bytes.size()});
+        places.push_back({false, fresh.size(), bytes.size()});
         fresh.append(bytes);
     };
     // Bytes of the old text; `separated` when ",\n" goes before them. Two

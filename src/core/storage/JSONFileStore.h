@@ -190,15 +190,6 @@ public:
             });
         if (!decoded) return whole();
         markReadable(name, stamp);
-        // Records in another writer's layout keep none of their bytes: the
-        // list is written whole, without the old text held beside it.
-        if (!startsAsWritten(value, *spans)) {
-            std::string().swap(*text);
-            if (!edit(value)) return false;
-            auto saved = save(value, name, *held);
-            if (!saved) return std::unexpected(saved.error());
-            return true;
-        }
         if (!edit(value)) return false;
         auto pieces = keptAndEncoded(value, *text, *spans, [](JSONOutput& out, const E& e) { writeJSON(out, e); });
         if (!pieces) return std::unexpected(pieces.error());
@@ -268,17 +259,6 @@ private:
     // only where they equal its encoding, so a wrong cut costs an encoding,
     // never a byte of the file.
     static std::optional<std::vector<std::string_view>> writtenElements(std::string_view text);
-
-    // Whether the first record's bytes are its encoding as they stand.
-    template <class E>
-    static bool startsAsWritten(const std::vector<E>& list, const std::vector<std::string_view>& spans) {
-        if (list.empty() || spans.empty()) return false;
-        JSONOutput out({.pretty = true, .escapeSlashes = true});
-        out.beginArray();
-        out.element(true);
-        writeJSON(out, list.front());
-        return out.ok() && out.text().substr(1) == spans.front();
-    }
 
     struct Pieces {
         // The encodings of the records not kept, where a move of the result leaves them.

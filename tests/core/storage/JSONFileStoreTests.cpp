@@ -599,10 +599,7 @@ TEST(BrimletDataStore, ATaskFileNotAsThisProgramWritesItIsWrittenWhole) {
     reordered.insert(second, "\n    \"comment\" : \"from another version\",");
     std::string indented = ours;
     for (size_t at = 0; (at = indented.find('\n', at)) != std::string::npos; at += 2) indented.insert(at + 1, "  ");
-    // Another writer's spacing inside this program's frame.
-    std::string spaced = ours;
-    for (size_t at = 0; (at = spaced.find("\" : ", at)) != std::string::npos;) spaced.erase(at + 1, 1);
-    for (const std::string& text : {*compact, reordered, indented, ours + "\n", spaced}) {
+    for (const std::string& text : {*compact, reordered, indented, ours + "\n"}) {
         TempDir dir;
         writeFile(dir / "tasks.json", text);
         BrimletDataStore store{JSONFileStore(dir.path())};
