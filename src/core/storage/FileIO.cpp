@@ -149,12 +149,6 @@ std::filesystem::path followingLinks(const std::filesystem::path& path) {
 
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& link, std::string_view bytes,
                                                      mode_t mode, bool exactMode, FileStamp* written) {
-    return writeFileAtomically(link, std::vector<std::string_view>{bytes}, mode, exactMode, written);
-}
-
-std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& link,
-                                                     const std::vector<std::string_view>& pieces, mode_t mode,
-                                                     bool exactMode, FileStamp* written) {
     // A data file kept elsewhere through a link stays a link: its target is replaced, in the target's folder.
     const std::filesystem::path path = followingLinks(link);
     std::filesystem::path folder = path.parent_path();
@@ -171,9 +165,7 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
     // The owner keeps access to a file whose mode shut everyone out: each save
     // would otherwise make a file the next load cannot read.
     if (!exactMode && ::stat(path.c_str(), &existing) == 0) finalMode = (existing.st_mode & 07777) | S_IRUSR | S_IWUSR;
-    bool ok = ::fchmod(fd, finalMode) == 0;
-    for (size_t i = 0; ok && i < pieces.size(); ++i) ok = writeAll(fd, pieces[i]);
-    ok = ok && ::fdatasync(fd) == 0;
+    bool ok = ::fchmod(fd, finalMode) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
     int error = errno;
     // The rename keeps the inode and the modification time, so this is the
     // stamp the target will have.

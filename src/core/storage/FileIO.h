@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/storage/Date.h"
 
@@ -65,10 +64,6 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                                      mode_t mode = 0666, bool exactMode = false,
                                                      FileStamp* written = nullptr);
-// The same for a content given as pieces, written one after another.
-std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path,
-                                                     const std::vector<std::string_view>& pieces, mode_t mode = 0666,
-                                                     bool exactMode = false, FileStamp* written = nullptr);
 
 // Removes the temporaries writeFileAtomically() leaves for `path` when it is
 // stopped mid-write. Only safe while no one else is writing the file (its lock held).

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <expected>
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -143,62 +141,6 @@ public:
         return true;
     }
 
-    // change() for a list of records in a file this store wrote: the file is
-    // read whole and every record decoded (a file that does not read back as
-    // a list goes the way of change()), and the new text keeps the bytes of
-    // each record whose encoding they already are, encoding only the new or
-    // changed ones. A file not framed as this store writes lists goes the way
-    // of change(): the whole list is written.
-    template <class E, class Edit>
-    std::expected<bool, Error> changeList(std::string_view name, Edit&& edit) const {
-        using List = std::vector<E>;
-        auto held = lock(name);
-        if (!held) return std::unexpected(held.error());
-        auto whole = [&]() -> std::expected<bool, Error> {
-            List value = load<List>(name).value_or(List{});
-            if (!edit(value)) return false;
-            auto saved = save(value, name, *held);
-            if (!saved) return std::unexpected(saved.error());
-            return true;
-        };
-        FileIO::FileStamp stamp;
-        auto text = FileIO::readFile(url(name), readLimit, &stamp);
-        if (!text) return whole();
-        auto spans = writtenElements(*text);
-        if (!spans) return whole();
-        List value;
-        // Read as load() reads, a piece at a time, from the text in memory.
-        size_t at = 0;
-        bool decoded = JSONDocument::forEachElement(
-            [&](char* bytes, size_t n) {
-                n = std::min(n, text->size() - at);
-                std::memcpy(bytes, text->data() + at, n);
-                at += n;
-                return static_cast<ssize_t>(n);
-            },
-            text->size(), readLimit,
-            [&](size_t count) {
-                // Room for the records an edit adds: growing would copy them all.
-                value.reserve(count + 16);
-                LargePages::advise(value.data(), value.capacity() * sizeof(E));
-            },
-            [&](JSONView element) {
-                auto record = fromJSON<E>(element);
-                if (!record) return false;
-                value.push_back(std::move(*record));
-                return true;
-            });
-        if (!decoded) return whole();
-        markReadable(name, stamp);
-        if (!edit(value)) return false;
-        auto pieces = keptAndEncoded(value, *text, *spans, [](JSONOutput& out, const E& e) { writeJSON(out, e); });
-        if (!pieces) return std::unexpected(pieces.error());
-        auto saved = savePieces(pieces->pieces, name, *held,
-                                [](JSONView json) { return fromJSON<List>(json).has_value(); });
-        if (!saved) return std::unexpected(saved.error());
-        return true;
-    }
-
     // Holds the lock of `name` (creating the folder) until the result is dropped.
     std::expected<FileLock, Error> lock(std::string_view name) const;
     // The same without waiting: nothing while another holder has it.
@@ -252,50 +194,6 @@ public:
     }
 
 private:
-    // Where each record of a list stands in a text framed as save() writes a
-    // list ("[", then "\n  {" records separated by ",", then "\n]"): the
-    // bytes of each, its indent included. Nothing for any other text. The
-    // places are found by the separators alone: a record's bytes are kept
-    // only where they equal its encoding, so a wrong cut costs an encoding,
-    // never a byte of the file.
-    static std::optional<std::vector<std::string_view>> writtenElements(std::string_view text);
-
-    struct Pieces {
-        // The encodings of the records not kept, where a move of the result leaves them.
-        std::unique_ptr<std::string> fresh = std::make_unique<std::string>();
-        std::vector<std::string_view> pieces;
-    };
-    template <class E, class Write>
-    std::expected<Pieces, Error> keptAndEncoded(const std::vector<E>& list, std::string_view text,
-                                                const std::vector<std::string_view>& spans, Write write) const {
-        return keptAndEncoded(
-            list.size(), [&](size_t i, JSONOutput& out) { write(out, list[i]); }, text, spans);
-    }
-    // The new text as pieces: runs of the old text where the records' bytes
-    // are their encodings as they stand, the encodings of the others.
-    std::expected<Pieces, Error> keptAndEncoded(size_t count,
-                                                const std::function<void(size_t, JSONOutput&)>& encode,
-                                                std::string_view text,
-                                                const std::vector<std::string_view>& spans) const;
-    template <class Check>
-    std::expected<void, Error> savePieces(const std::vector<std::string_view>& pieces, std::string_view name,
-                                          const FileLock& held, Check readable) const {
-        (void)held;  // proof that the caller holds the lock of `name`
-        size_t size = 0;
-        for (auto piece : pieces) size += piece.size();
-        if (auto fits = fitsReadLimit(name, size); !fits) return fits;
-        auto ensured = ensureDirectory();
-        if (!ensured) return ensured;
-        // Read back under this lock just now, so known readable; should it
-        // have changed since, the general check decides.
-        auto aside = keepUnreadableAside(name, [&](const std::string& bytes) {
-            auto existing = JSONDocument::parse(std::string_view(bytes));
-            return existing && readable(existing->root());
-        });
-        if (!aside) return aside;
-        return writeAndMark(name, pieces);
-    }
-
     // A present file that cannot be read back (unreadable bytes, no access,
     // too large) is kept aside before it is replaced. A file this store last
     // read or wrote successfully, unchanged since, needs no second look.
@@ -319,7 +217,6 @@ private:
     static std::expected<void, Error> fitsReadLimit(std::string_view name, size_t size);
     static Error readFailure(std::string_view name, int error);
     std::expected<void, Error> writeAndMark(std::string_view name, std::string_view bytes) const;
-    std::expected<void, Error> writeAndMark(std::string_view name, const std::vector<std::string_view>& pieces) const;
     void markReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
     // True the first time it is asked for `name`.
     bool cleanedOnce(std::string_view name) const;

@@ -156,7 +156,7 @@ std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveTasks(const s
 
 std::expected<bool, BrimletDataStore::Error> BrimletDataStore::changeTasks(
     const Edit<std::vector<TaskItem>>& edit) const {
-    return files_.changeList<TaskItem>(BrimletFile::tasks, edit);
+    return files_.change<std::vector<TaskItem>>(BrimletFile::tasks, edit);
 }
 
 }  // namespace brimlet
