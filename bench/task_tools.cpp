@@ -1,9 +1,11 @@
 // The MCP task tools as an assistant runs them: one whole process per call
 // (start, one tools/call, exit) over tasks.json with 1,000, 10,000 and
 // 100,000 tasks, interleaved with a plain Python script that loads, appends
-// and dumps the same file (the anchor; skipped when python3 is missing).
-// Reports medians, the peak resident memory at 100,000 tasks against the
-// file's size, and a verdict for each target.
+// and dumps the same file (the anchor; skipped when python3 is missing) and
+// with the floor of the same change (bench/anchors/FileRewrite.cpp: the file
+// read, written back, fdatasync, renamed, nothing parsed), built in the same
+// run. Reports medians, add_task against its floor, the peak resident memory
+// at 100,000 tasks against the file's size, and a verdict for each target.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -108,6 +110,7 @@ struct Figures {
     double addMs = 0, listMs = 0, addPeakMB = 0, listPeakMB = 0;
     double pythonAddMs = 0, pythonListMs = 0, pythonPeakMB = 0;
     double fileMB = 0;
+    double floorMs = 0, addOverFloor = 0;
 };
 
 Figures measure(int count, int rounds, const std::string& python, const std::filesystem::path& script) {
@@ -118,12 +121,16 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
     writeTasks(dir, count);
     malloc_trim(0);  // this process stays small: see ownPeakMegabytes
     std::string file = (dir / "tasks.json").string();
+    // The script works on a copy of its own: its layout is not this
+    // program's, and a tasks.json it rewrote would be timed as a foreign file.
+    std::string anchorFile = (dir / "anchor.json").string();
+    std::filesystem::copy_file(file, anchorFile);
     Figures f;
     f.fileMB = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
 
     std::string add = toolCall("add_task", R"({"title":"benchmark task"})");
     std::string list = toolCall("list_tasks", "{}");
-    std::vector<double> adds, lists, pyAdds, pyLists, addPeaks, listPeaks, pyPeaks;
+    std::vector<double> adds, lists, pyAdds, pyLists, addPeaks, listPeaks, pyPeaks, floors, overFloor;
     bench::runProcess(BRIMLET_EXECUTABLE, {"--mcp"}, list);  // warm the page cache
     for (int i = 0; i < rounds; ++i) {
         auto a = bench::runProcess(BRIMLET_EXECUTABLE, {"--mcp"}, add, true);
@@ -133,8 +140,16 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
         }
         adds.push_back(a.milliseconds);
         addPeaks.push_back(a.peakMegabytes);
+        // The floor right after, over the same file: a pair shares the machine's load.
+        auto floor = bench::runProcess(BRIMLET_FILE_REWRITE, {file});
+        if (floor.status != 0) {
+            std::fprintf(stderr, "the floor program failed\n");
+            std::exit(1);
+        }
+        floors.push_back(floor.milliseconds);
+        overFloor.push_back(a.milliseconds / floor.milliseconds);
         if (!python.empty()) {
-            auto p = bench::runProcess(python, {script.string(), file, "add"});
+            auto p = bench::runProcess(python, {script.string(), anchorFile, "add"});
             pyAdds.push_back(p.milliseconds);
             pyPeaks.push_back(p.peakMegabytes);
         }
@@ -145,10 +160,12 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
         }
         lists.push_back(l.milliseconds);
         listPeaks.push_back(l.peakMegabytes);
-        if (!python.empty()) pyLists.push_back(bench::runProcess(python, {script.string(), file, "list"}).milliseconds);
+        if (!python.empty()) pyLists.push_back(bench::runProcess(python, {script.string(), anchorFile, "list"}).milliseconds);
     }
     f.addMs = median(adds);
     f.listMs = median(lists);
+    f.floorMs = median(floors);
+    f.addOverFloor = median(overFloor);
     // Peaks from forked runs beside the timed ones (the same work).
     addPeaks.clear();
     listPeaks.clear();
@@ -156,7 +173,7 @@ Figures measure(int count, int rounds, const std::string& python, const std::fil
     for (int i = 0; i < 3; ++i) {
         addPeaks.push_back(ownPeakMegabytes(BRIMLET_EXECUTABLE, {"--mcp"}, add));
         listPeaks.push_back(ownPeakMegabytes(BRIMLET_EXECUTABLE, {"--mcp"}, list));
-        if (!python.empty()) pyPeaks.push_back(ownPeakMegabytes(python, {script.string(), file, "add"}, {}));
+        if (!python.empty()) pyPeaks.push_back(ownPeakMegabytes(python, {script.string(), anchorFile, "add"}, {}));
     }
     f.addPeakMB = median(addPeaks);
     f.listPeakMB = median(listPeaks);
@@ -224,6 +241,14 @@ int main() {
         std::snprintf(line, sizeof line, "  MCP add_task: %.1f ms", f.addMs);
         describe(addTarget, python.empty() ? 0 : addTarget / f.pythonAddMs);
         report(line, target, f.addMs <= addTarget);
+        // A change costs little more than its disk write: medians of the
+        // ratios of interleaved pairs.
+        std::printf("  floor (read, write back, fdatasync, rename): %.1f ms\n", f.floorMs);
+        std::snprintf(line, sizeof line, "  add_task against the floor: %.2fx", f.addOverFloor);
+        if (count >= 10000)
+            report(line, "at most 1.5x the floor", f.addOverFloor <= 1.5);
+        else
+            std::printf("%s\n", line);
         std::snprintf(line, sizeof line, "  MCP list_tasks: %.1f ms", f.listMs);
         describe(listTarget, python.empty() ? 0 : listTarget / f.pythonListMs);
         report(line, target, f.listMs <= listTarget);
