@@ -38,9 +38,13 @@ X11SelectionWatch::X11SelectionWatch(const std::string& selection, bool screenSu
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    xcb_flush(c);
+    // A round trip: once it returns, the server watches for us, so a change
+    // made by another client after this is never missed.
+    reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr));
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+    // Events read into xcb's queue during the wait never wake the notifier.
+    QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
 }
 
 X11SelectionWatch::~X11SelectionWatch() {
