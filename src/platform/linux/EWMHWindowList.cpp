@@ -58,8 +58,8 @@ void EWMHWindowList::watchClients() {
     // Every client, not only the active one: another window of the front
     // application may go full screen, and nothing else would tell.
     std::vector<uint32_t> clients = cardinals(root_, atoms_.clientListStacking, XCB_ATOM_WINDOW);
-    if (auto active = cardinals(root_, atoms_.activeWindow, XCB_ATOM_WINDOW); !active.empty() && active.front())
-        if (!contains(clients, active.front())) clients.push_back(active.front());
+    if (uint32_t active = activeWindowID(); active != XCB_NONE)
+        if (!contains(clients, active)) clients.push_back(active);
     std::sort(clients.begin(), clients.end());
     clients.erase(std::unique(clients.begin(), clients.end()), clients.end());
     if (clients == watched_) return;
@@ -69,8 +69,11 @@ void EWMHWindowList::watchClients() {
             xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &none);
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     for (uint32_t window : clients)
-        if (!std::binary_search(watched_.begin(), watched_.end(), window))
+        if (!std::binary_search(watched_.begin(), watched_.end(), window)) {
             xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+            // Its process was read before its changes were followed.
+            if (active_ && active_->window == window) active_.reset();
+        }
     watched_ = std::move(clients);
     xcb_flush(connection_);
 }
@@ -96,17 +99,26 @@ void EWMHWindowList::drain() {
             if (type == XCB_PROPERTY_NOTIFY) {
                 auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
                 if (notify->window == root_) {
-                    if (notify->atom == atoms_.activeWindow) activeChanged = changed = true;
+                    if (notify->atom == atoms_.activeWindow) {
+                        activeChanged = changed = true;
+                        active_.reset();
+                    }
                     if (notify->atom == atoms_.clientListStacking) activeChanged = changed = true;
                     if (notify->atom == atoms_.currentDesktop) changed = true;
                 } else if (isWatched(notify->window) &&
                            (notify->atom == atoms_.wmState || notify->atom == atoms_.opacity)) {
+                    changed = true;
+                } else if (notify->atom == atoms_.wmPid && active_ && active_->window == notify->window) {
+                    active_.reset();
                     changed = true;
                 }
             } else if (type == XCB_CONFIGURE_NOTIFY) {
                 if (isWatched(reinterpret_cast<xcb_configure_notify_event_t*>(event)->window)) changed = true;
             } else if (type == XCB_DESTROY_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY) {
                 activeChanged = changed = true;
+                if (type == XCB_DESTROY_NOTIFY && active_ &&
+                    active_->window == reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window)
+                    active_.reset();
             }
             std::free(event);
         }
@@ -140,24 +152,34 @@ std::vector<uint32_t> EWMHWindowList::cardinals(uint32_t window, uint32_t proper
     return values;
 }
 
-uint32_t EWMHWindowList::activeWindowID() const {
-    auto active = cardinals(root_, atoms_.activeWindow, XCB_ATOM_WINDOW);
-    return active.empty() ? XCB_NONE : active.front();
+const EWMHWindowList::Active& EWMHWindowList::active() const {
+    // Kept until the root or the window itself announces a change: the
+    // periodic check then asks the server nothing while nothing moved.
+    if (!active_) {
+        Active now;
+        auto window = cardinals(root_, atoms_.activeWindow, XCB_ATOM_WINDOW);
+        now.window = window.empty() ? XCB_NONE : window.front();
+        if (now.window != XCB_NONE) {
+            auto pid = cardinals(now.window, atoms_.wmPid, XCB_ATOM_CARDINAL);
+            if (!pid.empty()) now.pid = static_cast<int32_t>(pid.front());
+        }
+        active_ = now;
+    }
+    return *active_;
 }
 
+uint32_t EWMHWindowList::activeWindowID() const { return active().window; }
+
 std::optional<int32_t> EWMHWindowList::frontmostPID() const {
-    uint32_t active = activeWindowID();
-    if (active == XCB_NONE) return std::nullopt;
-    auto pid = cardinals(active, atoms_.wmPid, XCB_ATOM_CARDINAL);
-    if (pid.empty()) return std::nullopt;
-    return static_cast<int32_t>(pid.front());
+    const Active& a = active();
+    if (a.window == XCB_NONE) return std::nullopt;
+    return a.pid;
 }
 
 std::optional<FullScreenDetector::Window> EWMHWindowList::activeWindow() const {
-    uint32_t active = activeWindowID();
-    if (active == XCB_NONE) return std::nullopt;
-    auto pid = cardinals(active, atoms_.wmPid, XCB_ATOM_CARDINAL);
-    return describe(active, pid.empty() ? 0 : static_cast<int32_t>(pid.front()));
+    const Active& a = active();
+    if (a.window == XCB_NONE) return std::nullopt;
+    return describe(a.window, a.pid.value_or(0));
 }
 
 std::optional<FullScreenDetector::Window> EWMHWindowList::describe(uint32_t window, int32_t pid) const {

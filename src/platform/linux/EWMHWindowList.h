@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 #include "platform/WindowList.h"
 
@@ -32,6 +33,11 @@ private:
     // where the socket notifier never sees it: those events are read on the
     // next turn of the main loop.
     void drainLater() const;
+    struct Active {
+        uint32_t window = 0;
+        std::optional<int32_t> pid;
+    };
+    const Active& active() const;
     uint32_t activeWindowID() const;
     // The window as the detector sees it, unless it is hidden or gone.
     std::optional<FullScreenDetector::Window> describe(uint32_t window, int32_t pid) const;
@@ -44,6 +50,7 @@ private:
     uint32_t root_ = 0;
     std::vector<uint32_t> watched_;  // sorted
     mutable bool drainPending_ = false;
+    mutable std::optional<Active> active_;
     struct Atoms {
         uint32_t activeWindow = 0, currentDesktop = 0, clientListStacking = 0, wmPid = 0, wmState = 0, stateHidden = 0,
                  stateAbove = 0, windowType = 0, typeDock = 0, typeDesktop = 0, typeNotification = 0, opacity = 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/panel/FullScreenDetector.h"
 #include "platform/linux/EWMHWindowList.h"
@@ -126,6 +127,48 @@ TEST(EWMHWindowList, ReportsAnotherWindowOfTheFrontApplication) {
     xcb_flush(wm.c);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 10000)) << "the inactive window's change is reported";
     xcb_destroy_window(wm.c, second);
+    xcb_flush(wm.c);
+}
+
+TEST(EWMHWindowList, KeepsTheFrontProcessOnlyUntilTheDesktopSaysItChanged) {
+    // What it remembers between checks must follow each change: another
+    // window made active, the active window's process changed, no window
+    // active at all.
+    FakeWindowManager wm;
+    if (!wm.ok()) GTEST_SKIP() << "no X display";
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(wm.c)).data;
+    xcb_window_t other = xcb_generate_id(wm.c);
+    xcb_create_window(wm.c, XCB_COPY_FROM_PARENT, other, wm.root, 10, 10, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    uint32_t otherPid = 5151;
+    xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, other, wm.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &otherPid);
+    wm.activate();
+    EWMHWindowList list;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.frontmostPID() == 4242; }, 10000));
+
+    auto settles = [&](std::optional<int32_t> expected) {
+        return QTest::qWaitFor([&] { return list.frontmostPID() == expected; }, 10000);
+    };
+    xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, wm.root, wm.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &other);
+    xcb_flush(wm.c);
+    EXPECT_TRUE(settles(5151)) << "another window made active";
+
+    otherPid = 6262;
+    xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, other, wm.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &otherPid);
+    xcb_flush(wm.c);
+    EXPECT_TRUE(settles(6262)) << "the active window's process changed";
+
+    xcb_delete_property(wm.c, wm.root, wm.atom("_NET_ACTIVE_WINDOW"));
+    xcb_flush(wm.c);
+    EXPECT_TRUE(settles(std::nullopt)) << "no window active";
+    EXPECT_FALSE(list.activeWindow().has_value());
+
+    wm.activate();
+    EXPECT_TRUE(settles(4242)) << "the first window active again";
+    xcb_destroy_window(wm.c, other);
     xcb_flush(wm.c);
 }
 
