@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 
 #include "CalendarFixture.h"
 #include "platform/linux/VdirCalendarStore.h"
@@ -188,10 +187,9 @@ TEST_F(VdirStore, APathologicalRuleStaysWithinTheBudget) {
          "BEGIN:VEVENT\nUID:m\nSUMMARY:Every minute\nDTSTART:20200101T000000Z\n"
          "RRULE:FREQ=MINUTELY\nEND:VEVENT\n");
     item("spam", "real", "BEGIN:VEVENT\nUID:r\nSUMMARY:Real\nDTSTART:20260601T120000Z\nEND:VEVENT\n");
-    auto started = std::chrono::steady_clock::now();
+    // Without the budget this call does not return (the test's time-out);
+    // how fast it returns is bench_calendar_runaway's to say.
     auto events = day(2026, 6, 1);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(seconds, 30) << "the budget bounds the work, far below the 40 s it once took";
     ICalendarItems::Budget budget;
     EXPECT_LE(events.size(), budget.occurrencesPerSeries + 1);
     EXPECT_NE(std::find_if(events.begin(), events.end(), [](const auto& e) { return e.title == "Real"; }),
