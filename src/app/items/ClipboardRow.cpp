@@ -107,6 +107,7 @@ public:
     void setText(const QString& text) {
         if (text == text_) return;
         text_ = text;
+        setAccessibleName(text);  // what a label would tell a screen reader
         shownFor_ = -1;
         update();
     }
