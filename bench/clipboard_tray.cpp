@@ -128,12 +128,17 @@ int main(int argc, char** argv) {
     // same) and a number that narrows it to a few rows.
     // Wall time, and the main thread's own CPU time, which the other
     // programs of a loaded machine do not stretch.
-    double worst = 0, total = 0, worstCPU = 0;
+    double worst = 0, total = 0, worstCPU = 0, worstClear = 0;
     int strokes = 0;
+    QString worstQuery;
     for (const char* keys : {"quarterly", "line 42", "zzz"}) {
         for (int round = 0; round < 3; ++round) {
+            // Emptying the search (the clear button, the last backspace)
+            // lists the whole history again.
+            auto cleared = Clock::now();
             pane.setQuery(QString());
             QApplication::processEvents();
+            worstClear = std::max(worstClear, microseconds(Clock::now() - cleared));
             QString query;
             for (const char* k = keys; *k; ++k) {
                 query += QLatin1Char(*k);
@@ -143,6 +148,7 @@ int main(int argc, char** argv) {
                 QApplication::processEvents();
                 double us = microseconds(Clock::now() - t);
                 worstCPU = std::max(worstCPU, threadCPUMicroseconds() - cpu);
+                if (us > worst) worstQuery = query;
                 worst = std::max(worst, us);
                 total += us;
                 ++strokes;
@@ -162,12 +168,14 @@ int main(int argc, char** argv) {
     }
     verdict("search keystroke, 1,000 long entries (mean)", total / strokes / 1000, 8, "ms");
     verdict("search keystroke, 1,000 long entries (worst)", worst / 1000, 8, "ms");
+    std::printf("%-44s %10s\n", "  the worst typed", ("\"" + worstQuery.toStdString() + "\"").c_str());
     verdict("search keystroke, 1,000 long entries (worst, CPU)", worstCPU / 1000, 8, "ms");
+    verdict("emptying the search, 1,000 long entries (worst)", worstClear / 1000, 8, "ms");
 
     // New copies while the tab shows the whole long history.
     pane.setQuery(QString());
     QApplication::processEvents();
-    double insertWorst = 0, insertTotal = 0;
+    double insertWorst = 0, insertTotal = 0, insertWorstCPU = 0;
     const int inserts = 10;
     for (int i = 0; i < inserts; ++i) {
         ClipboardEntry e;
@@ -176,9 +184,11 @@ int main(int argc, char** argv) {
         e.copiedAt = Date::now();
         e.contentHash = ClipboardEntry::hashOfText(*e.text);
         auto t = Clock::now();
+        double cpu = threadCPUMicroseconds();
         full.copy(e);
         QApplication::processEvents();
         double us = microseconds(Clock::now() - t);
+        insertWorstCPU = std::max(insertWorstCPU, threadCPUMicroseconds() - cpu);
         insertWorst = std::max(insertWorst, us);
         insertTotal += us;
         // The save that follows is timed on its own below.
@@ -186,6 +196,7 @@ int main(int argc, char** argv) {
     }
     verdict("new copy with the tab open, 1,000 long (mean)", insertTotal / inserts / 1000, 8, "ms");
     verdict("new copy with the tab open, 1,000 long (worst)", insertWorst / 1000, 8, "ms");
+    verdict("new copy with the tab open, 1,000 long (worst, CPU)", insertWorstCPU / 1000, 8, "ms");
 
     // A large photo in the tray: the tile's main-thread share.
     QImage photo(4000, 3000, QImage::Format_RGB32);

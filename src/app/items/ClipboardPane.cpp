@@ -190,7 +190,10 @@ ClipboardPane::ClipboardPane(BrimletViewModel& vm, ClipboardMonitor& clipboard, 
     stack_->addWidget(scroll_);
     column->addWidget(stack_, 1);
 
-    connect(&clipboard_, &ClipboardMonitor::entriesChanged, this, [this] { refresh(false); });
+    connect(&clipboard_, &ClipboardMonitor::entriesChanged, this, [this] {
+        historyChanged_ = true;
+        refresh(false);
+    });
     QPointer<ClipboardPane> self(this);
     // The signal fires before the value is stored.
     enabledSubscription_ = prefs_.clipboardEnabledChanged().subscribe([self](const bool&) {
@@ -234,30 +237,17 @@ void ClipboardPane::refresh(bool resetSelection, bool redraw) {
     std::vector<const ClipboardEntry*> found = index_.search(query_.toStdString(), clipboard_.entries(), filter_);
     if (query_.isEmpty()) index_.prepare(clipboard_.entries());  // new copies are folded before anyone types
     std::stable_partition(found.begin(), found.end(), [](const ClipboardEntry* e) { return e->isPinned; });
-    bool sameList = found.size() == filtered_.size() &&
-                    std::equal(found.begin(), found.end(), filtered_.begin(),
-                               [](const ClipboardEntry* a, const ClipboardEntry& b) { return sameEntry(*a, b); });
-    if (!sameList) {
-        // Entries already listed are moved over, not copied again: a history
-        // of long texts is not rebuilt for one new copy.
-        std::unordered_map<std::string_view, size_t> listed;
-        for (size_t i = 0; i < filtered_.size(); ++i) listed.emplace(filtered_[i].id, i);
-        std::vector<ClipboardEntry> next;
-        next.reserve(found.size());
-        for (const ClipboardEntry* e : found) {
-            auto it = listed.find(e->id);
-            if (it != listed.end() && sameEntry(*e, filtered_[it->second]))
-                next.push_back(std::move(filtered_[it->second]));
-            else
-                next.push_back(*e);
-        }
-        filtered_ = std::move(next);
-    }
+    // The entries are not copied: a history of long texts is not copied for
+    // a keystroke or a new copy. Until the history changes, the same
+    // entries are the same list.
+    bool sameList = !historyChanged_ && found == filtered_;
+    historyChanged_ = false;
+    filtered_ = std::move(found);
     bool selectionGone = true;
-    for (const auto& e : filtered_)
-        if (e.id == selection_) selectionGone = false;
+    for (const ClipboardEntry* e : filtered_)
+        if (e->id == selection_) selectionGone = false;
     if (resetSelection || selectionGone)
-        selection_ = filtered_.empty() ? std::nullopt : std::optional<std::string>(filtered_.front().id);
+        selection_ = filtered_.empty() ? std::nullopt : std::optional<std::string>(filtered_.front()->id);
 
     if (!prefs_.clipboardEnabled())
         state_ = State::off;
@@ -316,25 +306,25 @@ void ClipboardPane::rebuildRows(bool redraw) {
     // place (a new copy moves rows down instead of redrawing every one).
     std::vector<ClipboardRow*> placed(keep, nullptr);
     std::unordered_map<std::string_view, size_t> wanted;
-    for (size_t i = 0; i < keep; ++i) wanted.emplace(filtered_[i].id, i);
+    for (size_t i = 0; i < keep; ++i) wanted.emplace(filtered_[i]->id, i);
     std::vector<ClipboardRow*> spare;
     for (ClipboardRow* row : existing) {
         auto it = redraw ? wanted.end() : wanted.find(row->entry().id);
-        if (it != wanted.end() && !placed[it->second] && sameEntry(row->entry(), filtered_[it->second]))
+        if (it != wanted.end() && !placed[it->second] && sameEntry(row->entry(), *filtered_[it->second]))
             placed[it->second] = row;
         else
             spare.push_back(row);
     }
     std::reverse(spare.begin(), spare.end());  // taken from the back: the top rows first
     for (size_t i = 0; i < keep; ++i) {
-        bool selected = filtered_[i].id == selection_;
+        bool selected = filtered_[i]->id == selection_;
         if (placed[i]) {
             placed[i]->setSelected(selected);
             continue;
         }
         placed[i] = spare.back();
         spare.pop_back();
-        placed[i]->setEntry(filtered_[i], selected);
+        placed[i]->setEntry(*filtered_[i], selected);
     }
     for (ClipboardRow* row : spare) {
         list_->removeWidget(row);
@@ -354,7 +344,7 @@ void ClipboardPane::rebuildRows(bool redraw) {
 void ClipboardPane::buildRows(size_t count) {
     count = std::min(count, filtered_.size());
     for (; built_ < count; ++built_) {
-        auto* row = new ClipboardRow(filtered_[built_], filtered_[built_].id == selection_, {}, clipboard_, listHost_);
+        auto* row = new ClipboardRow(*filtered_[built_], filtered_[built_]->id == selection_, {}, clipboard_, listHost_);
         row->setAction([this, row] { use(ClipboardEntry(row->entry())); });
         list_->insertWidget(int(built_), row);  // before the closing stretch
     }
@@ -364,9 +354,9 @@ void ClipboardPane::moveSelection(int step) {
     if (filtered_.empty()) return;
     int position = -1;
     for (size_t i = 0; i < filtered_.size(); ++i)
-        if (filtered_[i].id == selection_) position = int(i);
+        if (filtered_[i]->id == selection_) position = int(i);
     position = std::clamp(position + step, 0, int(filtered_.size()) - 1);
-    selection_ = filtered_[size_t(position)].id;
+    selection_ = filtered_[size_t(position)]->id;
     if (size_t(position) >= built_) buildRows(size_t(position) + kRowBatch);
     for (ClipboardRow* row : rows()) row->setSelected(row->entry().id == selection_);
     scrollToSelection();
@@ -406,9 +396,9 @@ bool ClipboardPane::handleKey(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             const ClipboardEntry* chosen = nullptr;
-            for (const auto& e : filtered_)
-                if (e.id == selection_) chosen = &e;
-            if (!chosen && !filtered_.empty()) chosen = &filtered_.front();
+            for (const ClipboardEntry* e : filtered_)
+                if (e->id == selection_) chosen = e;
+            if (!chosen && !filtered_.empty()) chosen = filtered_.front();
             if (!chosen) return false;
             use(ClipboardEntry(*chosen));
             return true;

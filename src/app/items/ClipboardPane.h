@@ -33,7 +33,9 @@ public:
 
     ClipboardPane(BrimletViewModel& vm, ClipboardMonitor& clipboard, Preferences& prefs, QWidget* parent = nullptr);
 
-    const std::vector<ClipboardEntry>& filtered() const { return filtered_; }
+    // The entries listed, in display order; they point into the monitor's
+    // history and hold until it next changes.
+    const std::vector<const ClipboardEntry*>& filtered() const { return filtered_; }
     const std::optional<std::string>& selection() const { return selection_; }
     const QString& query() const { return query_; }
     State state() const { return state_; }
@@ -67,7 +69,8 @@ private:
     QString query_;
     std::optional<ClipboardKind> filter_;
     std::optional<std::string> selection_;
-    std::vector<ClipboardEntry> filtered_;
+    std::vector<const ClipboardEntry*> filtered_;
+    bool historyChanged_ = false;  // since filtered_ was taken
     ClipboardSearchIndex index_;
     State state_ = State::empty;
     std::optional<State> shownEmpty_;  // which empty view emptyHolder_ holds

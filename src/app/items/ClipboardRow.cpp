@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QStaticText>
 #include <QVBoxLayout>
 #include <unordered_map>
 
@@ -90,6 +91,59 @@ const ShownText& shownText(const ClipboardEntry& entry) {
 
 }  // namespace
 
+// One line of a row's text, cut with "…" to the width it is given. A label
+// would lay out its whole text for its size on every change of the list;
+// this one is one line high whatever it holds, and shapes its text only
+// when drawn (rows below the fold never are), once per text and width.
+class ClipboardRowLine : public QWidget {
+public:
+    ClipboardRowLine(const QFont& font, const QColor& color, QWidget* parent) : QWidget(parent), color_(color) {
+        setFont(font);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_TranslucentBackground);
+        shown_.setTextFormat(Qt::PlainText);
+    }
+
+    void setText(const QString& text) {
+        if (text == text_) return;
+        text_ = text;
+        setAccessibleName(text);  // what a label would tell a screen reader
+        shownFor_ = -1;
+        update();
+    }
+    const QString& text() const { return text_; }
+
+    void setLineFont(const QFont& font) {
+        if (font == this->font()) return;
+        setFont(font);
+        shownFor_ = -1;
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override { return {40, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (shownFor_ != width()) {
+            shown_.setText(fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+            shown_.prepare(QTransform(), font());
+            shownFor_ = width();
+        }
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(color_);
+        p.drawStaticText(QPointF(0, (height() - fontMetrics().height()) / 2.0), shown_);
+    }
+
+private:
+    QColor color_;
+    QString text_;
+    QStaticText shown_;
+    int shownFor_ = -1;  // the width shown_ was cut for
+};
+
 QPixmap ClipboardRow::thumbnail(const ClipboardEntry& entry, ClipboardMonitor& clipboard, qreal dpr) {
     switch (entry.kind) {
         case ClipboardKind::text:
@@ -159,17 +213,10 @@ ClipboardRow::ClipboardRow(const ClipboardEntry& entry, bool selected, std::func
 
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    preview_ = new QLabel(this);
-    preview_->setTextFormat(Qt::PlainText);
-    setTextColor(preview_, Qt::white);
+    preview_ = new ClipboardRowLine(PanelStyle::font(12, QFont::Medium), Qt::white, this);
     preview_->setMinimumWidth(40);
-    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(preview_);
-    meta_ = new QLabel(this);
-    meta_->setTextFormat(Qt::PlainText);
-    meta_->setFont(PanelStyle::font(10));
-    setTextColor(meta_, Theme::tertiary());
-    meta_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    meta_ = new ClipboardRowLine(PanelStyle::font(10), Theme::tertiary(), this);
     column->addWidget(meta_);
     row->addLayout(column, 1);
 
@@ -197,9 +244,8 @@ void ClipboardRow::setEntry(const ClipboardEntry& entry, bool selected) {
     const std::string& previewText = texts.preview;
     QFont previewFont = PanelStyle::font(12, QFont::Medium);
     if (entry_.kind == ClipboardKind::color) previewFont.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    preview_->setFont(previewFont);
-    QString shown = previewText.empty() ? QStringLiteral(" ") : qt(previewText);
-    preview_->setText(QFontMetrics(previewFont).elidedText(shown, Qt::ElideRight, 520));
+    preview_->setLineFont(previewFont);
+    preview_->setText(previewText.empty() ? QStringLiteral(" ") : qt(previewText));
     std::string meta = Formatters::relative(entry_.copiedAt, Date::now());
     if (entry_.sourceAppName) meta = *entry_.sourceAppName + " \u00B7 " + meta;
     meta_->setText(qt(meta));

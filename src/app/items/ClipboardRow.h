@@ -11,6 +11,7 @@ namespace brimlet {
 
 class BrimletIconButton;
 class ClipboardMonitor;
+class ClipboardRowLine;
 
 // One entry of the Clipboard tab: a thumbnail, the preview and where and
 // when it was copied; pin and delete buttons while hovered; a click uses it.
@@ -48,8 +49,8 @@ private:
     std::function<void()> action_;
     ClipboardMonitor& clipboard_;
     QLabel* thumb_ = nullptr;
-    QLabel* preview_ = nullptr;
-    QLabel* meta_ = nullptr;
+    ClipboardRowLine* preview_ = nullptr;
+    ClipboardRowLine* meta_ = nullptr;
     QLabel* pinMark_ = nullptr;
     BrimletIconButton* pinButton_ = nullptr;
     BrimletIconButton* deleteButton_ = nullptr;

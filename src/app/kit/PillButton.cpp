@@ -23,6 +23,7 @@ PillButton::PillButton(const QString& title, QWidget* parent) : QAbstractButton(
 }
 
 void PillButton::setProminent(bool prominent) {
+    if (prominent_ == prominent) return;  // views set it again on every refresh
     prominent_ = prominent;
     update();
 }

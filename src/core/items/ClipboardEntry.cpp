@@ -1,5 +1,7 @@
 #include "core/items/ClipboardEntry.h"
 
+#include <algorithm>
+
 #include "core/items/ItemID.h"
 #include "core/items/ItemPath.h"
 #include "core/items/StableHash.h"
@@ -12,32 +14,15 @@ namespace {
 
 constexpr size_t kPreviewLength = 300;
 
-// Splits at LF, VT, FF, CR, NEL, LS and PS, dropping empty pieces.
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    size_t i = 0;
-    auto cut = [&](size_t end, size_t width) {
-        if (end > start) out.push_back(text.substr(start, end - start));
-        i = end + width;
-        start = i;
-    };
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\v' || c == '\f' || c == '\r') {
-            cut(i, 1);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-            cut(i, 2);
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            cut(i, 3);
-        } else {
-            ++i;
-        }
-    }
-    if (text.size() > start) out.push_back(text.substr(start));
-    return out;
+// The length of the line break at `i` (LF, VT, FF, CR, NEL, LS or PS), or 0.
+size_t breakAt(std::string_view text, size_t i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\v' || c == '\f' || c == '\r') return 1;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return 2;
+    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+        return 3;
+    return 0;
 }
 
 // A head of a long text whose first kPreviewLength + 1 clusters are the
@@ -57,20 +42,44 @@ std::string_view previewHead(std::string_view text) {
     return text;
 }
 
+// Whether `joined` already holds more clusters than the preview keeps; a
+// head of the whole text never holds more than the whole text does.
+bool pastTheCut(std::string_view joined) {
+    return joined.size() > kPreviewLength && Text::graphemeCount(previewHead(joined)) > kPreviewLength;
+}
+
+// Bytes of a line taken at a time: a copied line may be 100000 characters
+// long, and only its head can reach the preview.
+constexpr size_t kLineChunk = 2048;
+
 std::string textPreview(std::string_view text) {
     std::string joined;
-    for (std::string_view line : lines(text)) {
-        std::string piece = Text::trimmed(line, Text::TrimSet::whitespace);
+    bool cut = false;
+    for (size_t i = 0, start = 0; i <= text.size() && !cut;) {
+        size_t width = i < text.size() ? breakAt(text, i) : 1;
+        if (width == 0) {
+            ++i;
+            continue;
+        }
+        std::string_view piece = Text::trimmedView(text.substr(start, i - start), Text::TrimSet::whitespace);
+        i += width;
+        start = i;
         if (piece.empty()) continue;
         if (!joined.empty()) joined += " \u23CE ";
-        joined += piece;
-        // Past the cut the rest cannot change the preview; a copied text
-        // may be 100000 characters long.
-        if (joined.size() > kPreviewLength && Text::graphemeCount(previewHead(joined)) > kPreviewLength) break;
+        // Past the cut the rest cannot change the preview.
+        while (!piece.empty()) {
+            size_t take = std::min(piece.size(), kLineChunk);
+            while (take < piece.size() && (static_cast<unsigned char>(piece[take]) & 0xC0) == 0x80) ++take;
+            joined.append(piece.substr(0, take));
+            piece.remove_prefix(take);
+            if (joined.size() > kPreviewLength && pastTheCut(joined)) {
+                cut = true;
+                break;
+            }
+        }
     }
-    std::string_view head = previewHead(joined);
-    if (joined.size() <= kPreviewLength || Text::graphemeCount(head) <= kPreviewLength) return joined;
-    return Text::graphemePrefix(head, kPreviewLength) + "\u2026";
+    if (!cut) return joined;
+    return Text::graphemePrefix(previewHead(joined), kPreviewLength) + "\u2026";
 }
 
 }  // namespace

@@ -12,20 +12,6 @@ namespace brimlet {
 
 namespace {
 
-// An entry keeps its id when the same content is copied again from another
-// application; its content never changes without its hash. So the hash, the
-// source and the text's length tell a changed entry without reading its text.
-std::string fingerprintOf(const ClipboardEntry& entry) {
-    std::string out = entry.contentHash;
-    out.push_back('\x1f');
-    out += entry.sourceAppName.value_or("");
-    out.push_back('\x1f');
-    out += std::to_string(entry.text ? entry.text->size() : 0);
-    out.push_back('\x1f');
-    out += std::to_string(entry.filePaths ? entry.filePaths->size() : 0);
-    return out;
-}
-
 // The longest prefix of at most `bytes` bytes that ends on a character boundary.
 std::string_view headOf(std::string_view text, size_t bytes) {
     if (text.size() <= bytes) return text;
@@ -76,11 +62,20 @@ std::string ClipboardSearchIndex::searchedText(const ClipboardEntry& entry) {
 }
 
 ClipboardSearchIndex::Folded& ClipboardSearchIndex::kept(const ClipboardEntry& entry) {
-    std::string fingerprint = fingerprintOf(entry);
     Folded& kept = byID_[entry.id];
-    if (kept.fingerprint != fingerprint || kept.folded.empty()) {
+    // An entry keeps its id when the same content is copied again from
+    // another application; its content never changes without its hash. So
+    // the hash, the source and the sizes tell a changed entry without
+    // reading its text.
+    const size_t textBytes = entry.text ? entry.text->size() : 0;
+    const size_t pathCount = entry.filePaths ? entry.filePaths->size() : 0;
+    if (kept.contentHash != entry.contentHash || kept.sourceAppName != entry.sourceAppName ||
+        kept.textBytes != textBytes || kept.pathCount != pathCount || kept.folded.empty()) {
         kept.folded = Text::searchFolded(searchedText(entry));
-        kept.fingerprint = std::move(fingerprint);
+        kept.contentHash = entry.contentHash;
+        kept.sourceAppName = entry.sourceAppName;
+        kept.textBytes = textBytes;
+        kept.pathCount = pathCount;
         kept.missedSearch = 0;
     }
     return kept;

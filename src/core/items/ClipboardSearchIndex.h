@@ -36,7 +36,11 @@ public:
 
 private:
     struct Folded {
-        std::string fingerprint;  // what tells a changed entry, cheaply
+        // What tells a changed entry, cheaply (compared in place, so a
+        // keystroke makes no copies of them).
+        std::string contentHash;
+        std::optional<std::string> sourceAppName;
+        size_t textBytes = 0, pathCount = 0;
         std::string folded;
         uint64_t missedSearch = 0;  // the search whose query it did not hold
     };

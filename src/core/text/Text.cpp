@@ -11,6 +11,7 @@
 #include <unicode/utf8.h>
 
 #include <limits>
+#include <utility>
 #include <memory>
 
 namespace brimlet::Text {
@@ -225,6 +226,46 @@ std::u16string trimmed(std::u16string_view s, TrimSet set) {
 
 std::string trimmed(std::string_view utf8, TrimSet set) {
     return toUTF8(trimmed(toUTF16(utf8), set));
+}
+
+namespace {
+
+// The code point of the well-formed sequence at `at` and its length; a
+// length of 0 for a malformed one.
+std::pair<char32_t, size_t> decodedAt(std::string_view s, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char lead = byte(at);
+    if (lead < 0x80) return {lead, 1};
+    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > s.size()) return {0, 0};
+    char32_t c = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are malformed.
+    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {0, 0};
+    return {c, length};
+}
+
+}  // namespace
+
+std::string_view trimmedView(std::string_view s, TrimSet set) {
+    size_t start = 0, end = s.size();
+    while (start < end) {
+        auto [c, length] = decodedAt(s.substr(0, end), start);
+        if (length == 0 || !isWhitespace(c, set)) break;
+        start += length;
+    }
+    while (end > start) {
+        size_t lead = end - 1;
+        while (lead > start && end - lead < 4 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80) --lead;
+        auto [c, length] = decodedAt(s.substr(0, end), lead);
+        if (length == 0 || lead + length != end || !isWhitespace(c, set)) break;
+        end = lead;
+    }
+    return s.substr(start, end - start);
 }
 
 std::optional<int64_t> asciiInteger(std::u16string_view digits) {

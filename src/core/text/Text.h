@@ -31,6 +31,9 @@ enum class TrimSet {
 };
 std::string trimmed(std::string_view utf8, TrimSet set = TrimSet::whitespaceAndNewlines);
 std::u16string trimmed(std::u16string_view utf16, TrimSet set = TrimSet::whitespaceAndNewlines);
+// The same trim as a view into the text, read in place (a long text is not
+// converted); a malformed sequence counts as no white space.
+std::string_view trimmedView(std::string_view utf8, TrimSet set = TrimSet::whitespaceAndNewlines);
 bool isWhitespace(char32_t c, TrimSet set = TrimSet::whitespaceAndNewlines);
 bool isLetter(char32_t c);
 // Any decimal digit (Nd), of every script.

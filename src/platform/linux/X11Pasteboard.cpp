@@ -135,8 +135,14 @@ void X11Pasteboard::confirm(std::optional<PasteboardSource> source) const {
 
 void X11Pasteboard::qtSawChange() {
     if (awaitingQt_.empty()) {
-        ++qtAhead_;
-        return;
+        // Qt may have read the change before our connection did: after a
+        // round trip the server has sent us every event it sent Qt before.
+        // A change that still has no event of ours came before this
+        // pasteboard listened (Qt reports it late): it is not counted, or
+        // every later copy would be confirmed before Qt holds its contents.
+        reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        drain();
+        if (awaitingQt_.empty()) return;
     }
     confirm(std::move(awaitingQt_.front()));
     awaitingQt_.pop_front();
@@ -178,12 +184,7 @@ void X11Pasteboard::ownerChanged(uint32_t owner) const {
         static const uint32_t activeAtom = internAtom(connection_, "_NET_ACTIVE_WINDOW");
         source = sourceOfWindow(connection_, windowProperty(connection_, root_, activeAtom));
     }
-    if (qtAhead_ > 0) {
-        --qtAhead_;
-        confirm(std::move(source));
-    } else {
-        awaitingQt_.push_back(std::move(source));
-    }
+    awaitingQt_.push_back(std::move(source));
 }
 
 std::vector<std::string> X11Pasteboard::types() const {

@@ -53,7 +53,6 @@ private:
     mutable int64_t count_ = 0;
     mutable std::optional<PasteboardSource> source_;
     mutable std::deque<std::optional<PasteboardSource>> awaitingQt_;
-    mutable int qtAhead_ = 0;
     bool writing_ = false;
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;

@@ -92,6 +92,32 @@ TEST(X11Pasteboard, TypesFilesAndImagesAreReadAsOffered) {
     EXPECT_EQ(*bytes, test::readFile(dir / "copied.png"));
 }
 
+// Qt reports an owner's going after a pasteboard made just then already
+// listens; counted, it would confirm every later copy one change early,
+// before Qt holds that copy's contents.
+TEST(X11Pasteboard, AChangeFromBeforeItListenedIsNotCounted) {
+    {
+        X11Pasteboard earlier;
+        int64_t count = earlier.changeCount();
+        OtherApplication gone({"UTF8_STRING=gone"});
+        ASSERT_TRUE(gone.isReady());
+        ASSERT_TRUE(changedPast(earlier, count));
+    }
+    X11Pasteboard pasteboard;
+    int64_t count = pasteboard.changeCount();
+    OtherApplication first({"UTF8_STRING=first", "text/html=<b>first</b>"});
+    ASSERT_TRUE(first.isReady());
+    ASSERT_TRUE(changedPast(pasteboard, count));
+    auto types = pasteboard.types();
+    EXPECT_NE(std::find(types.begin(), types.end(), "text/html"), types.end());
+    count = pasteboard.changeCount();
+    OtherApplication second({"text/uri-list=file:///tmp/second.txt\r\n", "UTF8_STRING=second"});
+    ASSERT_TRUE(second.isReady());
+    ASSERT_TRUE(changedPast(pasteboard, count));
+    EXPECT_EQ(pasteboard.filePaths(), (std::vector<std::string>{"/tmp/second.txt"}));
+    EXPECT_EQ(pasteboard.string(), "second");
+}
+
 TEST(X11Pasteboard, OwnWritesAreCountedOnceAndAtOnce) {
     X11Pasteboard pasteboard;
     int64_t count = pasteboard.changeCount();

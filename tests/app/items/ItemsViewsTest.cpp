@@ -148,17 +148,17 @@ TEST(ClipboardPane, TheKeyboardSearchesSelectsAndUses) {
     press(pane, Qt::Key_P, QStringLiteral("p"));
     EXPECT_EQ(pane->query(), QStringLiteral("ap"));
     ASSERT_EQ(pane->filtered().size(), 2u);
-    EXPECT_EQ(pane->selection(), pane->filtered()[0].id);
-    EXPECT_EQ(*pane->filtered()[0].text, "apricot");
+    EXPECT_EQ(pane->selection(), pane->filtered()[0]->id);
+    EXPECT_EQ(*pane->filtered()[0]->text, "apricot");
     press(pane, Qt::Key_V, QStringLiteral("v"), Qt::ControlModifier);  // shortcuts are not typed
     EXPECT_EQ(pane->query(), QStringLiteral("ap"));
     press(pane, Qt::Key_Down);
     press(pane, Qt::Key_Down);  // clamps at the last
-    EXPECT_EQ(*pane->filtered()[1].text, "apple pie");
-    EXPECT_EQ(pane->selection(), pane->filtered()[1].id);
+    EXPECT_EQ(*pane->filtered()[1]->text, "apple pie");
+    EXPECT_EQ(pane->selection(), pane->filtered()[1]->id);
     press(pane, Qt::Key_Up);
     press(pane, Qt::Key_Up);
-    EXPECT_EQ(pane->selection(), pane->filtered()[0].id);
+    EXPECT_EQ(pane->selection(), pane->filtered()[0]->id);
     press(pane, Qt::Key_Backspace);
     press(pane, Qt::Key_Backspace);
     QKeyEvent passOn(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
@@ -170,7 +170,7 @@ TEST(ClipboardPane, TheKeyboardSearchesSelectsAndUses) {
     f.fakes.input->trusted = true;
     pane->setFilter(ClipboardKind::text);
     press(pane, Qt::Key_Down);
-    std::string chosen = *pane->filtered()[1].text;
+    std::string chosen = *pane->filtered()[1]->text;
     press(pane, Qt::Key_Return);
     EXPECT_EQ(f.pasteboard.contents.text, chosen);
     EXPECT_FALSE(f.panel.vm->isOpen());
@@ -205,7 +205,7 @@ TEST(ClipboardPane, RowsFollowEveryQueryAndEveryChangeOfAnEntry) {
     // Pinned while the query stands: it moves to the top, marked.
     f.clipboard.togglePin(f.clipboard.entries()[2]);  // green apple
     EXPECT_EQ(shown(), (Texts{"green apple*", "apple tart", "red apple"}));
-    EXPECT_EQ(pane->selection(), pane->filtered()[1].id);  // the selection stays where it was
+    EXPECT_EQ(pane->selection(), pane->filtered()[1]->id);  // the selection stays where it was
     // Copied again: the same entry comes first among the unpinned.
     f.copyText("red apple");
     EXPECT_EQ(shown(), (Texts{"green apple*", "red apple", "apple tart"}));
@@ -226,7 +226,7 @@ TEST(ClipboardPane, WithoutTrustAPickCopiesAndClosesWithoutPasting) {
     QApplication::sendEvent(pane, &ret);
     EXPECT_FALSE(ret.isAccepted());
     pane->setFilter(std::nullopt);
-    pane->use(pane->filtered()[0]);
+    pane->use(*pane->filtered()[0]);
     EXPECT_EQ(f.pasteboard.contents.text, "hello");
     QTest::qWait(400);
     EXPECT_EQ(f.fakes.input->pastes, 0);

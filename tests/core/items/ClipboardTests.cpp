@@ -6,6 +6,7 @@
 #include "core/items/StableHash.h"
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/BrimletDateCoding.h"
+#include "core/text/Text.h"
 #include "support/TestSupport.h"
 
 namespace brimlet {
@@ -180,6 +181,61 @@ TEST(ClipboardEntry, PreviewByKind) {
     // Cut by user-perceived characters, never inside one.
     std::string cut = entry(ClipboardKind::text, accents).preview();
     EXPECT_EQ(cut, accents.substr(0, 300 * 3) + "\u2026");
+}
+
+// Long lines are read only as far as the preview reaches: it must still be
+// what splitting, trimming and joining the whole text gives.
+TEST(ClipboardEntry, PreviewOfLongLinesIsThatOfTheWholeText) {
+    auto whole = [](std::string_view text) {
+        std::vector<std::string> pieces;
+        std::string line;
+        auto flush = [&] {
+            std::string piece = Text::trimmed(line, Text::TrimSet::whitespace);
+            if (!piece.empty()) pieces.push_back(piece);
+            line.clear();
+        };
+        for (size_t i = 0; i < text.size(); ++i) {
+            std::string_view rest = text.substr(i);
+            if (rest.starts_with("\r\n")) {
+                flush();
+                ++i;
+            } else if (rest.starts_with("\u0085") || rest.starts_with("\u2028") || rest.starts_with("\u2029")) {
+                flush();
+                i += rest.starts_with("\u0085") ? 1 : 2;
+            } else if (std::string_view("\n\v\f\r").find(text[i]) != std::string_view::npos) {
+                flush();
+            } else {
+                line.push_back(text[i]);
+            }
+        }
+        flush();
+        std::string joined;
+        for (const auto& p : pieces) joined += (joined.empty() ? "" : " \u23CE ") + p;
+        if (Text::graphemeCount(joined) <= 300) return joined;
+        return Text::graphemePrefix(joined, 300) + "\u2026";
+    };
+    auto repeat = [](std::string_view unit, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i) out += unit;
+        return out;
+    };
+    const std::string spaces = repeat(" ", 30000), ideographic = repeat("\u3000", 5000);
+    const std::string texts[] = {
+        repeat("the quarterly numbers, café; ", 1000),            // one line of 30 000 characters
+        "short " + spaces + "\nnext line",                        // a line whose tail is only white space
+        spaces + "\t\n" + ideographic + "x" + ideographic + "\r\ny",  // lines of white space around a word
+        "a\u2028" + repeat("b", 150) + spaces + "\u2029" + repeat("c", 200),
+        repeat("e\u0301", 6000),                                   // two code points a character, past a chunk
+        repeat("x", 299) + "\n" + repeat("\u0301", 4000) + "yz",  // one mark-heavy character across the cut
+        repeat("x", 300) + spaces,                                  // exactly 300 characters once trimmed
+        repeat("ab\r\n", 5000),
+    };
+    for (const std::string& text : texts) {
+        ClipboardEntry e;
+        e.kind = ClipboardKind::text;
+        e.text = text;
+        EXPECT_EQ(e.preview(), whole(text)) << text.substr(0, 40);
+    }
 }
 
 TEST(ClipboardEntry, SearchableTextJoinsTextPathsAndSource) {

@@ -40,6 +40,18 @@ TEST(Text, TrimsWhitespaceWithOrWithoutLineBreaks) {
     EXPECT_EQ(Text::trimmed("   "), "");
 }
 
+// Read in place, the trim must give what the converting one gives.
+TEST(Text, TrimmedViewTrimsInPlaceAsTrimmedDoes) {
+    for (auto set : {Text::TrimSet::whitespace, Text::TrimSet::whitespaceAndNewlines})
+        for (std::string_view text : {" \t\u00A0Buy milk\u2003\n", " \tBuy\n ", "\u2028x\u2029", "   ", "",
+                                      "\u3000\u3000日本\u3000", "\u2000a\u205F", "x", "\t\u00A0", "e\u0301 "})
+            EXPECT_EQ(std::string(Text::trimmedView(text, set)), Text::trimmed(text, set)) << text;
+    // Malformed bytes are no white space: the trim stops at them.
+    EXPECT_EQ(Text::trimmedView(" \xC2 a \xE3\x80 "), "\xC2 a \xE3\x80");
+    EXPECT_EQ(Text::trimmedView(" \xC0\xA0 "), "\xC0\xA0");  // an overlong space
+    EXPECT_EQ(Text::trimmedView("a\x80 "), "a\x80");
+}
+
 TEST(Text, CaseMappingAndUTF16RoundTrip) {
     EXPECT_EQ(Text::lowercased("ÄPFEL Straße"), "äpfel straße");
     EXPECT_EQ(Text::uppercased("straße"), "STRASSE");
