@@ -154,6 +154,30 @@ public:
         return true;
     }
 
+    // The read-change-write of a list that a change only lengthens: under its
+    // lock, `edit` gets an empty list to append the new elements to. When the
+    // file read again under the lock is in this store's own layout, which
+    // `writtenEnd` checks over the whole text (the offset where its last
+    // element ends, or nothing), the new elements' text follows the old
+    // text as it stands, so the file is as save() would write it and no
+    // element but the new ones is decoded or encoded. Any other file (missing,
+    // empty, unreadable, in another writer's layout) goes through change().
+    template <class E, class Edit, class WrittenEnd>
+    std::expected<bool, Error> appendToList(std::string_view name, Edit&& edit, WrittenEnd writtenEnd) const {
+        auto held = lock(name);
+        if (!held) return std::unexpected(held.error());
+        std::vector<E> added;
+        if (!edit(added)) return false;
+        if (!added.empty()) {
+            if (auto appended = appendWritten(added, name, *held, writtenEnd)) return *appended;
+        }
+        std::vector<E> list = load<std::vector<E>>(name).value_or(std::vector<E>{});
+        list.insert(list.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        auto saved = save(list, name, *held);
+        if (!saved) return std::unexpected(saved.error());
+        return true;
+    }
+
     // Holds the lock of `name` (creating the folder) until the result is dropped.
     std::expected<FileLock, Error> lock(std::string_view name) const;
     // The same without waiting: nothing while another holder has it.
@@ -230,8 +254,42 @@ private:
         return {};
     }
 
+    // appendToList() over a file in this store's layout: nothing when the
+    // file is not (or the new text would not be) in it, else the result.
+    template <class E, class WrittenEnd>
+    std::optional<std::expected<bool, Error>> appendWritten(const std::vector<E>& added, std::string_view name,
+                                                            const FileLock& held, WrittenEnd& writtenEnd) const {
+        auto bytes = FileIO::readFile(url(name), readLimit);
+        if (!bytes) return std::nullopt;
+        std::optional<size_t> end = writtenEnd(std::string_view(*bytes));
+        if (!end) return std::nullopt;
+        // The new elements as the list's writer puts them after others:
+        // "[", then ",\n  " and each element, then "\n]".
+        JSONOutput out({.pretty = true, .escapeSlashes = true});
+        out.beginArray();
+        for (const E& element : added) {
+            out.element(false);
+            writeJSON(out, element);
+        }
+        out.endArray(false);
+        if (!out.ok()) return std::nullopt;
+        std::string tail = out.take();
+        // Checked as a list of their own, so the whole file is in the layout.
+        if (!writtenEnd(std::string("[").append(std::string_view(tail).substr(2)))) return std::nullopt;
+        std::string_view pieces[] = {std::string_view(*bytes).substr(0, *end), std::string_view(tail).substr(1)};
+        if (auto fits = fitsReadLimit(name, pieces[0].size() + pieces[1].size()); !fits)
+            return std::unexpected(fits.error());
+        (void)held;  // proof that the caller holds the lock of `name`
+        auto written = writeAndMark(name, pieces);
+        if (!written) return std::unexpected(written.error());
+        return true;
+    }
+
     static std::expected<void, Error> fitsReadLimit(std::string_view name, size_t size);
-    std::expected<void, Error> writeAndMark(std::string_view name, std::string_view bytes) const;
+    std::expected<void, Error> writeAndMark(std::string_view name, std::string_view bytes) const {
+        return writeAndMark(name, std::span<const std::string_view>(&bytes, 1));
+    }
+    std::expected<void, Error> writeAndMark(std::string_view name, std::span<const std::string_view> pieces) const;
     void markReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
     // True the first time it is asked for `name`.
     bool cleanedOnce(std::string_view name) const;
