@@ -147,7 +147,12 @@ public:
     std::expected<bool, Error> change(std::string_view name, Edit&& edit, T fallback = T{}) const {
         auto held = lock(name);
         if (!held) return std::unexpected(held.error());
-        T value = load<T>(name).value_or(std::move(fallback));
+        int error = 0;
+        auto loaded = load<T>(name, &error);
+        // A file that could not be read (no descriptors left, an I/O error)
+        // says nothing of what it holds: nothing is written over it.
+        if (!loaded && error) return std::unexpected(readFailure(name, error));
+        T value = std::move(loaded).value_or(std::move(fallback));
         if (!edit(value)) return false;
         auto saved = save(value, name, *held);
         if (!saved) return std::unexpected(saved.error());
@@ -168,10 +173,18 @@ public:
         if (!held) return std::unexpected(held.error());
         std::vector<E> added;
         if (!edit(added)) return false;
-        if (!added.empty()) {
-            if (auto appended = appendWritten(added, name, *held, writtenEnd)) return *appended;
-        }
-        std::vector<E> list = load<std::vector<E>>(name).value_or(std::vector<E>{});
+        {
+            int error = 0;
+            auto bytes = FileIO::readFile(url(name), readLimit, nullptr, &error);
+            if (!bytes && error && error != ENOENT) return std::unexpected(readFailure(name, error));
+            if (bytes && !added.empty()) {
+                if (auto appended = appendWritten(*bytes, added, name, *held, writtenEnd)) return *appended;
+            }
+        }  // the text is gone before the whole list is read
+        int error = 0;
+        auto loaded = load<std::vector<E>>(name, &error);
+        if (!loaded && error) return std::unexpected(readFailure(name, error));
+        std::vector<E> list = std::move(loaded).value_or(std::vector<E>{});
         list.insert(list.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
         auto saved = save(list, name, *held);
         if (!saved) return std::unexpected(saved.error());
@@ -254,14 +267,14 @@ private:
         return {};
     }
 
-    // appendToList() over a file in this store's layout: nothing when the
-    // file is not (or the new text would not be) in it, else the result.
+    // appendToList() over `bytes`, the file read under the lock: nothing
+    // when they are not (or the new text would not be) in this store's
+    // layout, else the result.
     template <class E, class WrittenEnd>
-    std::optional<std::expected<bool, Error>> appendWritten(const std::vector<E>& added, std::string_view name,
-                                                            const FileLock& held, WrittenEnd& writtenEnd) const {
-        auto bytes = FileIO::readFile(url(name), readLimit);
-        if (!bytes) return std::nullopt;
-        std::optional<size_t> end = writtenEnd(std::string_view(*bytes));
+    std::optional<std::expected<bool, Error>> appendWritten(std::string_view bytes, const std::vector<E>& added,
+                                                            std::string_view name, const FileLock& held,
+                                                            WrittenEnd& writtenEnd) const {
+        std::optional<size_t> end = writtenEnd(bytes);
         if (!end) return std::nullopt;
         // The new elements as the list's writer puts them after others:
         // "[", then ",\n  " and each element, then "\n]".
@@ -276,7 +289,7 @@ private:
         std::string tail = out.take();
         // Checked as a list of their own, so the whole file is in the layout.
         if (!writtenEnd(std::string("[").append(std::string_view(tail).substr(2)))) return std::nullopt;
-        std::string_view pieces[] = {std::string_view(*bytes).substr(0, *end), std::string_view(tail).substr(1)};
+        std::string_view pieces[] = {bytes.substr(0, *end), std::string_view(tail).substr(1)};
         if (auto fits = fitsReadLimit(name, pieces[0].size() + pieces[1].size()); !fits)
             return std::unexpected(fits.error());
         (void)held;  // proof that the caller holds the lock of `name`

@@ -155,10 +155,10 @@ private:
             while (left() >= 16) {
                 __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
                 // Signed: bytes of 0x80 and above count as below 0x20.
-                __m128i flagged = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
-                                               _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
-                                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))));
+                __m128i flagged = _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
+                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))));
                 auto mask = static_cast<unsigned>(_mm_movemask_epi8(flagged));
                 if (mask == 0) {
                     p_ += 16;
