@@ -414,7 +414,7 @@ MCPServer::ToolOutcome MCPServer::setReminder(const JSONValue& arguments) {
     }
     if (!moment) return ToolOutcome::failure("Give either at (ISO-8601) or in_minutes.");
 
-    return changeTasks([&](std::vector<TaskItem>& tasks) {
+    return appendTasks([&](std::vector<TaskItem>& tasks) {
         auto added =
             TaskListLogic::add(*title, moment, std::nullopt, std::nullopt, std::nullopt, tasks, now, calendar());
         if (!added) return ToolOutcome::failure("The title is empty.");
