@@ -157,6 +157,9 @@ private:
     // The read-change-write of tasks.json: `edit` runs on the list read under
     // the file's lock; a success is saved and announced, a failure changes nothing.
     ToolOutcome changeTasks(const std::function<ToolOutcome(std::vector<TaskItem>&)>& edit);
+    // The same for a change that only adds tasks: `edit` gets an empty list
+    // to append to, and the tasks already there are not decoded.
+    ToolOutcome appendTasks(const std::function<ToolOutcome(std::vector<TaskItem>&)>& edit);
 
     // Notes, focus and insights tools.
     ToolOutcome readNotes();

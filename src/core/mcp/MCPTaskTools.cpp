@@ -188,6 +188,17 @@ MCPServer::ToolOutcome MCPServer::changeTasks(const std::function<ToolOutcome(st
     return outcome;
 }
 
+MCPServer::ToolOutcome MCPServer::appendTasks(const std::function<ToolOutcome(std::vector<TaskItem>&)>& edit) {
+    ToolOutcome outcome;
+    auto saved = store_.appendTasks([&](std::vector<TaskItem>& added) {
+        outcome = edit(added);
+        return !outcome.isError;
+    });
+    if (!saved) return ToolOutcome::failure("Could not save tasks: " + saved.error());
+    if (*saved) BrimletIPC::postDataChanged("tasks");
+    return outcome;
+}
+
 MCPServer::ToolOutcome MCPServer::listTasks(const JSONValue& arguments) {
     MCPArguments args(arguments);
     bool includeCompleted = args.boolean("include_completed") == true;
@@ -282,7 +293,8 @@ MCPServer::ToolOutcome MCPServer::addTask(const JSONValue& arguments) {
         }
     }
 
-    return changeTasks([&](std::vector<TaskItem>& tasks) {
+    // Adding reads no other task: the list's end is all it changes.
+    return appendTasks([&](std::vector<TaskItem>& tasks) {
         auto added = TaskListLogic::add(pending.title, pending.remindAt, pending.day, pending.deadline,
                                         pending.repeatRule, tasks, now, calendar());
         if (!added) return ToolOutcome::failure("The title is empty.");
@@ -402,7 +414,7 @@ MCPServer::ToolOutcome MCPServer::setReminder(const JSONValue& arguments) {
     }
     if (!moment) return ToolOutcome::failure("Give either at (ISO-8601) or in_minutes.");
 
-    return changeTasks([&](std::vector<TaskItem>& tasks) {
+    return appendTasks([&](std::vector<TaskItem>& tasks) {
         auto added =
             TaskListLogic::add(*title, moment, std::nullopt, std::nullopt, std::nullopt, tasks, now, calendar());
         if (!added) return ToolOutcome::failure("The title is empty.");

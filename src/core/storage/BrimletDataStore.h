@@ -49,6 +49,10 @@ public:
     std::expected<std::vector<TaskItem>, Error> readTasks() const;
     std::expected<void, Error> saveTasks(const std::vector<TaskItem>& tasks) const;
     std::expected<bool, Error> changeTasks(const Edit<std::vector<TaskItem>>& edit) const;
+    // A change that only adds tasks at the end: `edit` gets an empty list and
+    // appends them; the tasks already there are checked, not decoded, when
+    // the file is in this program's own layout.
+    std::expected<bool, Error> appendTasks(const Edit<std::vector<TaskItem>>& edit) const;
 
     std::string loadNotes() const { return files_.loadText(BrimletFile::notes); }
     std::expected<void, Error> saveNotes(std::string_view text) const {

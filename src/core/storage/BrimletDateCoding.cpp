@@ -142,8 +142,17 @@ std::string string(Date date) {
     return std::string(text(date).view());
 }
 
-std::optional<Date> writtenForm(std::string_view text) {
-    if (text.size() != 24) return std::nullopt;
+namespace {
+
+struct WrittenFields {
+    int year, month, day, hour, minute, second;
+    int64_t millis;
+};
+
+// The fields of a text in the form string() writes, checked: digits where
+// they belong, each field in its range.
+bool writtenFields(std::string_view text, WrittenFields& f) {
+    if (text.size() != 24) return false;
     unsigned char d[24];
 #ifdef __SSE2__
     // Every byte less its pattern byte: a digit gives 0-9, a separator must give 0
@@ -160,26 +169,39 @@ std::optional<Date> writtenForm(std::string_view text) {
         return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(value, limit), value)) == 0xFFFF;
     };
     // Bytes 0-15, then 8-23.
-    if (!check(0) || !check(8)) return std::nullopt;
+    if (!check(0) || !check(8)) return false;
 #else
     if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
         text[19] != '.' || text[23] != 'Z')
-        return std::nullopt;
+        return false;
     for (size_t i = 0; i < 24; ++i) {
         d[i] = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) - '0');
         if (i != 4 && i != 7 && i != 10 && i != 13 && i != 16 && i != 19 && i != 23 && d[i] > 9)
-            return std::nullopt;
+            return false;
     }
 #endif
-    int year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
-    int month = d[5] * 10 + d[6];
-    int day = d[8] * 10 + d[9];
-    int hour = d[11] * 10 + d[12];
-    int minute = d[14] * 10 + d[15];
-    int second = d[17] * 10 + d[18];
-    int64_t millis = d[20] * 100 + d[21] * 10 + d[22];
-    if (!validFields(year, month, day, hour, minute, second)) return std::nullopt;
-    int64_t seconds = utcSeconds(year, month, day, hour, minute, second);
+    f.year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
+    f.month = d[5] * 10 + d[6];
+    f.day = d[8] * 10 + d[9];
+    f.hour = d[11] * 10 + d[12];
+    f.minute = d[14] * 10 + d[15];
+    f.second = d[17] * 10 + d[18];
+    f.millis = d[20] * 100 + d[21] * 10 + d[22];
+    return validFields(f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
+}  // namespace
+
+bool isWrittenForm(std::string_view text) {
+    WrittenFields f;
+    return writtenFields(text, f);
+}
+
+std::optional<Date> writtenForm(std::string_view text) {
+    WrittenFields f;
+    if (!writtenFields(text, f)) return std::nullopt;
+    int64_t seconds = utcSeconds(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    int64_t millis = f.millis;
     return Date(Date::TimePoint(Date::Duration(seconds * kMicrosPerSecond + millis * 1000)));
 }
 

@@ -32,6 +32,9 @@ std::optional<Date> isoDate(std::string_view text, bool withFraction);
 // Only the form string() writes (yyyy-MM-ddTHH:mm:ss.SSSZ, 24 bytes), as
 // date() reads it; nothing for any other text. The files hold little else.
 std::optional<Date> writtenForm(std::string_view text);
+// Whether writtenForm() reads the text, without making the date: its fields
+// are in range, so that date writes back as the same text.
+bool isWrittenForm(std::string_view text);
 
 // Local wall-clock time in the process's time zone (TZ); a skipped time
 // moves forward, a repeated one takes the first.

@@ -182,6 +182,12 @@ std::filesystem::path followingLinks(const std::filesystem::path& path) {
 
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& link, std::string_view bytes,
                                                      mode_t mode, bool exactMode, FileStamp* written) {
+    return writeFileAtomically(link, std::span<const std::string_view>(&bytes, 1), mode, exactMode, written);
+}
+
+std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& link,
+                                                     std::span<const std::string_view> pieces, mode_t mode,
+                                                     bool exactMode, FileStamp* written) {
     // A data file kept elsewhere through a link stays a link: its target is replaced, in the target's folder.
     const std::filesystem::path path = followingLinks(link);
     std::filesystem::path folder = path.parent_path();
@@ -205,7 +211,12 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
         errno = error;
         return error != 0;
     };
-    bool ok = ::fchmod(fd, finalMode) == 0 && !failed(Step::write) && writeAll(fd, bytes) && !failed(Step::sync) &&
+    auto writePieces = [&] {
+        for (std::string_view piece : pieces)
+            if (!writeAll(fd, piece)) return false;
+        return true;
+    };
+    bool ok = ::fchmod(fd, finalMode) == 0 && !failed(Step::write) && writePieces() && !failed(Step::sync) &&
               flushes.fileData(fd) == 0;
     if (!ok) error = errno;
     // The rename keeps the inode and the modification time, so this is the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,10 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                                      mode_t mode = 0666, bool exactMode = false,
                                                      FileStamp* written = nullptr);
+// The same for a content made of pieces, written one after the other.
+std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path,
+                                                     std::span<const std::string_view> pieces, mode_t mode = 0666,
+                                                     bool exactMode = false, FileStamp* written = nullptr);
 
 // Removes the temporaries writeFileAtomically() leaves for `path` when it is
 // stopped mid-write. Only safe while no one else is writing the file (its lock held).

@@ -70,15 +70,15 @@ size_t JSONFileStore::knownSize(std::string_view name) const {
     return it == readableStamps_.end() ? 0 : static_cast<size_t>(it->second.size);
 }
 
-std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(std::string_view name,
-                                                                      std::string_view bytes) const {
+std::expected<void, JSONFileStore::Error> JSONFileStore::writeAndMark(
+    std::string_view name, std::span<const std::string_view> pieces) const {
     // Under the file's lock no other write of it is under way: temporaries
     // of its name are what an interrupted save left. Once per store and file.
     if (cleanedOnce(name)) FileIO::removeStaleTemporaries(url(name));
     FileIO::FileStamp written;
     // New data files are the owner's only, as the clipboard's are; a file that
     // exists keeps the mode its owner gave it.
-    auto result = FileIO::writeFileAtomically(url(name), bytes, 0600, false, &written);
+    auto result = FileIO::writeFileAtomically(url(name), pieces, 0600, false, &written);
     if (result) {
         markReadable(name, written);
         // The version this store wrote counts as read once: the next load keeps it.

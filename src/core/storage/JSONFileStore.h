@@ -147,9 +147,46 @@ public:
     std::expected<bool, Error> change(std::string_view name, Edit&& edit, T fallback = T{}) const {
         auto held = lock(name);
         if (!held) return std::unexpected(held.error());
-        T value = load<T>(name).value_or(std::move(fallback));
+        int error = 0;
+        auto loaded = load<T>(name, &error);
+        // A file that could not be read (no descriptors left, an I/O error)
+        // says nothing of what it holds: nothing is written over it.
+        if (!loaded && error) return std::unexpected(readFailure(name, error));
+        T value = std::move(loaded).value_or(std::move(fallback));
         if (!edit(value)) return false;
         auto saved = save(value, name, *held);
+        if (!saved) return std::unexpected(saved.error());
+        return true;
+    }
+
+    // The read-change-write of a list that a change only lengthens: under its
+    // lock, `edit` gets an empty list to append the new elements to. When the
+    // file read again under the lock is in this store's own layout, which
+    // `writtenEnd` checks over the whole text (the offset where its last
+    // element ends, or nothing), the new elements' text follows the old
+    // text as it stands, so the file is as save() would write it and no
+    // element but the new ones is decoded or encoded. Any other file (missing,
+    // empty, unreadable, in another writer's layout) goes through change().
+    template <class E, class Edit, class WrittenEnd>
+    std::expected<bool, Error> appendToList(std::string_view name, Edit&& edit, WrittenEnd writtenEnd) const {
+        auto held = lock(name);
+        if (!held) return std::unexpected(held.error());
+        std::vector<E> added;
+        if (!edit(added)) return false;
+        {
+            int error = 0;
+            auto bytes = FileIO::readFile(url(name), readLimit, nullptr, &error);
+            if (!bytes && error && error != ENOENT) return std::unexpected(readFailure(name, error));
+            if (bytes && !added.empty()) {
+                if (auto appended = appendWritten(*bytes, added, name, *held, writtenEnd)) return *appended;
+            }
+        }  // the text is gone before the whole list is read
+        int error = 0;
+        auto loaded = load<std::vector<E>>(name, &error);
+        if (!loaded && error) return std::unexpected(readFailure(name, error));
+        std::vector<E> list = std::move(loaded).value_or(std::vector<E>{});
+        list.insert(list.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        auto saved = save(list, name, *held);
         if (!saved) return std::unexpected(saved.error());
         return true;
     }
@@ -230,8 +267,42 @@ private:
         return {};
     }
 
+    // appendToList() over `bytes`, the file read under the lock: nothing
+    // when they are not (or the new text would not be) in this store's
+    // layout, else the result.
+    template <class E, class WrittenEnd>
+    std::optional<std::expected<bool, Error>> appendWritten(std::string_view bytes, const std::vector<E>& added,
+                                                            std::string_view name, const FileLock& held,
+                                                            WrittenEnd& writtenEnd) const {
+        std::optional<size_t> end = writtenEnd(bytes);
+        if (!end) return std::nullopt;
+        // The new elements as the list's writer puts them after others:
+        // "[", then ",\n  " and each element, then "\n]".
+        JSONOutput out({.pretty = true, .escapeSlashes = true});
+        out.beginArray();
+        for (const E& element : added) {
+            out.element(false);
+            writeJSON(out, element);
+        }
+        out.endArray(false);
+        if (!out.ok()) return std::nullopt;
+        std::string tail = out.take();
+        // Checked as a list of their own, so the whole file is in the layout.
+        if (!writtenEnd(std::string("[").append(std::string_view(tail).substr(2)))) return std::nullopt;
+        std::string_view pieces[] = {bytes.substr(0, *end), std::string_view(tail).substr(1)};
+        if (auto fits = fitsReadLimit(name, pieces[0].size() + pieces[1].size()); !fits)
+            return std::unexpected(fits.error());
+        (void)held;  // proof that the caller holds the lock of `name`
+        auto written = writeAndMark(name, pieces);
+        if (!written) return std::unexpected(written.error());
+        return true;
+    }
+
     static std::expected<void, Error> fitsReadLimit(std::string_view name, size_t size);
-    std::expected<void, Error> writeAndMark(std::string_view name, std::string_view bytes) const;
+    std::expected<void, Error> writeAndMark(std::string_view name, std::string_view bytes) const {
+        return writeAndMark(name, std::span<const std::string_view>(&bytes, 1));
+    }
+    std::expected<void, Error> writeAndMark(std::string_view name, std::span<const std::string_view> pieces) const;
     void markReadable(std::string_view name, const FileIO::FileStamp& stamp) const;
     // True the first time it is asked for `name`.
     bool cleanedOnce(std::string_view name) const;

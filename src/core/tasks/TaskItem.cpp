@@ -6,6 +6,7 @@
 
 #include "core/storage/BrimletDataStore.h"
 #include "core/storage/BrimletDateCoding.h"
+#include "core/tasks/TaskFileLayout.h"
 #include "core/text/Text.h"
 
 namespace brimlet {
@@ -164,6 +165,11 @@ std::expected<void, BrimletDataStore::Error> BrimletDataStore::saveTasks(const s
 std::expected<bool, BrimletDataStore::Error> BrimletDataStore::changeTasks(
     const Edit<std::vector<TaskItem>>& edit) const {
     return files_.change<std::vector<TaskItem>>(BrimletFile::tasks, edit);
+}
+
+std::expected<bool, BrimletDataStore::Error> BrimletDataStore::appendTasks(
+    const Edit<std::vector<TaskItem>>& edit) const {
+    return files_.appendToList<TaskItem>(BrimletFile::tasks, edit, TaskFileLayout::endOfWrittenList);
 }
 
 }  // namespace brimlet

@@ -42,6 +42,36 @@ TEST_F(DateCodingTest, EveryYearADateCanHoldReadsBackAsWritten) {
     EXPECT_EQ(BrimletDateCoding::date(BrimletDateCoding::string(Date::distantPast())), Date::distantPast());
 }
 
+// A text the written-form check passes is one the writer gives back byte for
+// byte, so a file of such texts may be kept as it stands: every day of years
+// 0 to 9999, and texts with each field just in and just out of range.
+TEST_F(DateCodingTest, TextsInTheWrittenFormWriteBackAsTheSameBytes) {
+    for (int64_t days = CivilDate::daysFromCivil(0, 1, 1); days <= CivilDate::daysFromCivil(9999, 12, 31); ++days) {
+        int64_t secondOfDay = ((days % 86400) + 86400) % 86400;  // a different time each day
+        Date date(Date::TimePoint(Date::Duration((days * 86400 + secondOfDay) * 1000000 + 999000)));
+        auto text = BrimletDateCoding::text(date);
+        ASSERT_TRUE(BrimletDateCoding::isWrittenForm(text.view())) << text.view();
+        ASSERT_EQ(BrimletDateCoding::writtenForm(text.view()), date) << text.view();
+    }
+    const char* texts[] = {
+        "2024-02-29T00:00:00.000Z", "2023-02-29T00:00:00.000Z", "1900-02-29T00:00:00.000Z", "2000-02-29T00:00:00.000Z",
+        "2025-04-31T00:00:00.000Z", "2025-12-31T23:59:59.999Z", "2025-13-01T00:00:00.000Z", "2025-00-01T00:00:00.000Z",
+        "2025-01-00T00:00:00.000Z", "2025-01-01T24:00:00.000Z", "2025-01-01T00:60:00.000Z", "2025-01-01T00:00:60.000Z",
+        "0000-01-01T00:00:00.000Z", "2025-01-01T00:00:00.000z", "2025-01-01 00:00:00.000Z", "2025-01-01T00:00:00,000Z",
+        "2025-01-01T00:00:00.000+", "+025-01-01T00:00:00.000Z",
+    };
+    for (const char* text : texts) {
+        auto date = BrimletDateCoding::writtenForm(text);
+        EXPECT_EQ(BrimletDateCoding::isWrittenForm(text), date.has_value()) << text;
+        if (date) {
+            EXPECT_EQ(BrimletDateCoding::text(*date).view(), text);
+        }
+    }
+    EXPECT_TRUE(BrimletDateCoding::isWrittenForm("2000-02-29T00:00:00.000Z"));
+    EXPECT_FALSE(BrimletDateCoding::isWrittenForm("2023-02-29T00:00:00.000Z"));
+    EXPECT_FALSE(BrimletDateCoding::isWrittenForm("2025-01-01T00:00:00.000z"));
+}
+
 TEST_F(DateCodingTest, RoundTripKeepsMillisecondsAndDropsFinerFractions) {
     Date precise = Date::fromSecondsSince1970(1740817800.123456);
     auto back = BrimletDateCoding::date(BrimletDateCoding::string(precise));
