@@ -1,23 +1,22 @@
 #include "platform/linux/EdsRegistry.h"
 
-#include <gio/gio.h>
-
-#include "platform/linux/EdsSupport.h"
+#include <QDBusConnection>
+#include <QDBusMessage>
 
 namespace brimlet::EdsRegistry {
 
 bool isRunning() {
-    ErrorRef error;
-    GObjectRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error.error));
-    if (!bus.p) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus.p, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error.error);
-    if (!reply) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned;
+    // Blocking calls of the session connection are allowed from any thread:
+    // the calendar's worker asks from its own.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call << QString::fromLatin1(name);
+    QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
 }
 
 }  // namespace brimlet::EdsRegistry

@@ -6,7 +6,7 @@ namespace brimlet::EdsRegistry {
 inline constexpr const char* name = "org.gnome.evolution.dataserver.Sources5";
 
 // Whether the registry has an owner now (never starting it). Asked through
-// GIO alone, so choosing the store loads none of the server's libraries.
+// QtDBus, so choosing the store loads none of the server's libraries.
 bool isRunning();
 
 }  // namespace brimlet::EdsRegistry
