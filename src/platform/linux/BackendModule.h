@@ -3,9 +3,9 @@
 namespace brimlet::BackendModule {
 
 // The backends whose libraries only a later feature needs (Evolution Data
-// Server, Qt Multimedia, libcanberra, libarchive, libheif) are modules of
-// their own beside the application module, loaded the first time one is
-// used, so that a start maps none of those libraries.
+// Server, Qt Multimedia, libcanberra, libarchive, libheif, Qt Network) are
+// modules of their own beside the application module, loaded the first time
+// one is used, so that a start maps none of those libraries.
 
 // The exported function `name` of the module libbrimletbrimlet-<module>.so
 // beside this library, or null when it cannot be loaded (said once on

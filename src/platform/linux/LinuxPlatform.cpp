@@ -64,6 +64,7 @@ BRIMLET_PLATFORM_ACCESSORS(WindowActivator, EWMHWindowActivator, windowActivator
 BRIMLET_PLATFORM_ACCESSORS(Pasteboard, X11Pasteboard, pasteboard, setPasteboard)
 BRIMLET_PLATFORM_ACCESSORS(Workspace, FreedesktopWorkspace, workspace, setWorkspace)
 BRIMLET_PLATFORM_ACCESSORS(Archiver, ModuleArchiver, archiver, setArchiver)
+BRIMLET_PLATFORM_ACCESSORS(HttpFetcher, ModuleHttpFetcher, httpFetcher, setHttpFetcher)
 BRIMLET_PLATFORM_ACCESSORS(BrowserPageReader, AtspiBrowserPageReader, browserPages, setBrowserPages)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
@@ -85,6 +86,7 @@ void reset() {
     setPasteboard(nullptr);
     setWorkspace(nullptr);
     setArchiver(nullptr);
+    setHttpFetcher(nullptr);
     setBrowserPages(nullptr);
 }
 

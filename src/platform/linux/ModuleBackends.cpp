@@ -1,6 +1,7 @@
 #include "platform/linux/ModuleBackends.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "platform/CalendarStore.h"
 #include "platform/ReminderStore.h"
@@ -125,6 +126,44 @@ bool ModuleArchiver::compress(const std::string& source, const std::string& arch
 bool ModuleArchiver::extract(const std::string& archive, const std::string& folder) {
     Archiver* archiver = backend();
     return archiver && archiver->extract(archive, folder);
+}
+
+ModuleHttpFetcher::ModuleHttpFetcher() = default;
+ModuleHttpFetcher::~ModuleHttpFetcher() = default;
+
+HttpFetcher* ModuleHttpFetcher::backend() {
+    if (loaded_) return backend_.get();
+    loaded_ = true;
+    backend_ = make<HttpFetcher>("network", "brimlet_make_http_fetcher");
+    return backend_.get();
+}
+
+namespace {
+// A fetch that could not start: it fails on the next turn unless dropped first.
+class FailedFetch final : public HttpFetcher::Fetch {
+public:
+    explicit FailedFetch(std::function<void(HttpFetcher::Response)> done) : guard_(std::make_unique<QObject>()) {
+        QTimer::singleShot(0, guard_.get(), [done = std::move(done)] {
+            HttpFetcher::Response response;
+            response.failed = true;
+            done(std::move(response));
+        });
+    }
+
+private:
+    std::unique_ptr<QObject> guard_;  // its end cancels the queued answer
+};
+}  // namespace
+
+std::unique_ptr<HttpFetcher::Fetch> ModuleHttpFetcher::get(const Request& request,
+                                                           std::function<void(Response)> done) {
+    if (HttpFetcher* fetcher = backend()) return fetcher->get(request, std::move(done));
+    return std::make_unique<FailedFetch>(std::move(done));
+}
+
+bool ModuleHttpFetcher::watchReachability(QObject* context, std::function<void()> online) {
+    HttpFetcher* fetcher = backend();
+    return fetcher && fetcher->watchReachability(context, std::move(online));
 }
 
 std::unique_ptr<CalendarStore> makeEdsCalendarStore() {

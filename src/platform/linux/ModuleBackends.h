@@ -5,6 +5,7 @@
 #include "platform/Archiver.h"
 #include "platform/AudioOutput.h"
 #include "platform/CameraSource.h"
+#include "platform/HttpFetcher.h"
 #include "platform/SystemSoundPlayer.h"
 
 namespace brimlet {
@@ -73,6 +74,21 @@ public:
 private:
     Archiver* backend();
     std::unique_ptr<Archiver> backend_;
+    bool loaded_ = false;
+};
+
+// Fetches from the web (Qt Network); without the module every fetch fails,
+// on a later turn as a fetch would, and nothing reports reachability.
+class ModuleHttpFetcher final : public HttpFetcher {
+public:
+    ModuleHttpFetcher();
+    ~ModuleHttpFetcher() override;
+    std::unique_ptr<Fetch> get(const Request& request, std::function<void(Response)> done) override;
+    bool watchReachability(QObject* context, std::function<void()> online) override;
+
+private:
+    HttpFetcher* backend();
+    std::unique_ptr<HttpFetcher> backend_;
     bool loaded_ = false;
 };
 

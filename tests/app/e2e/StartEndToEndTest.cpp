@@ -33,8 +33,9 @@ TEST(Start, TheApplicationStartsWithoutTheLibrariesOnlyLaterFeaturesUse) {
     std::string maps = mappedFiles(app.pid());
     ASSERT_NE(maps.find("libbrimletbrimlet-app.so"), std::string::npos) << "not the application's process";
     for (const char* library : {"libecal-2.0", "libedataserver-1.2", "libQt6Multimedia", "libcanberra", "libarchive",
-                                "libheif", "libbrimletbrimlet-eds", "libbrimletbrimlet-multimedia",
-                                "libbrimletbrimlet-sound", "libbrimletbrimlet-archive", "libbrimletbrimlet-heif"})
+                                "libheif", "libQt6Network", "libbrimletbrimlet-eds", "libbrimletbrimlet-multimedia",
+                                "libbrimletbrimlet-sound", "libbrimletbrimlet-archive", "libbrimletbrimlet-heif",
+                                "libbrimletbrimlet-network"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped at the start";
     EXPECT_EQ(app.stop(SIGTERM), 0) << app.log();
 }

@@ -20,7 +20,8 @@ TEST(BackendModule, AMissingModuleOrFunctionIsNullAndTheModulesBesideTheLibraryL
                                    {"multimedia", "brimlet_make_audio_output"},
                                    {"sound", "brimlet_make_sound_player"},
                                    {"archive", "brimlet_make_archiver"},
-                                   {"heif", "brimlet_heif_codec"}})
+                                   {"heif", "brimlet_heif_codec"},
+                                   {"network", "brimlet_make_http_fetcher"}})
         EXPECT_NE(BackendModule::symbol(module, factory), nullptr) << module << " " << factory;
 }
 
