@@ -8,6 +8,7 @@
 #include "platform/ChildProcessLauncher.h"
 #include "platform/HapticPerformer.h"
 #include "platform/HotKeyService.h"
+#include "platform/HttpFetcher.h"
 #include "platform/LoginItem.h"
 #include "platform/MediaPlayers.h"
 #include "platform/NotificationCenter.h"
@@ -48,6 +49,7 @@ WindowActivator& windowActivator();
 Pasteboard& pasteboard();
 Workspace& workspace();
 Archiver& archiver();
+HttpFetcher& httpFetcher();
 // The page the browser in front shows, for bookmarks.
 BrowserPageReader& browserPages();
 
@@ -67,6 +69,7 @@ void setWindowActivator(std::unique_ptr<WindowActivator> service);
 void setPasteboard(std::unique_ptr<Pasteboard> service);
 void setWorkspace(std::unique_ptr<Workspace> service);
 void setArchiver(std::unique_ptr<Archiver> service);
+void setHttpFetcher(std::unique_ptr<HttpFetcher> service);
 void setBrowserPages(std::unique_ptr<BrowserPageReader> service);
 
 // Destroys every backend made so far; the application calls it before its

@@ -12,7 +12,7 @@
 #include "core/storage/JSONValue.h"
 #include "platform/Platform.h"
 #include "platform/linux/CalendarSourceSetting.h"
-#include "platform/linux/EdsCalendarStore.h"
+#include "platform/linux/ModuleBackends.h"
 #include "platform/linux/InotifyFolderWatcher.h"
 #include "platform/linux/VdirCalendarStore.h"
 #include "platform/linux/vdir/VdirStoreRoot.h"
@@ -102,10 +102,9 @@ void CalendarService::rebuildStore() {
     std::string source = storeSource_;
     worker_->post([this, store, factory, folder, source] {
         std::unique_ptr<CalendarStore> next;
-        if (CalendarSourceSetting::choosesEds(source))
-            next = std::make_unique<EdsCalendarStore>();
-        else
-            next = factory(folder);
+        if (CalendarSourceSetting::choosesEds(source)) next = makeEdsCalendarStore();
+        // Without the module the folders stand in.
+        if (!next) next = factory(folder);
         // The store is destroyed on this thread before the service is.
         next->setChangeHandler([this] {
             QMetaObject::invokeMethod(

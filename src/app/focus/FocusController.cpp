@@ -129,7 +129,12 @@ void FocusController::restore() {
         else
             startTicking();
     }
-    writeStatus();
+    // A launch that finds the file already telling readers what it would
+    // write leaves it alone: no write of the disk before the panel shows.
+    FocusStatus status(engine_, clock_(), lastHandledCommandID_);
+    std::optional<FocusStatus> written = store_.loadFocusStatus();
+    if (written && written->readsTheSameAs(status)) return;
+    (void)store_.saveFocusStatus(status);
 }
 
 void FocusController::clearHistory() {

@@ -7,11 +7,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
+
+#include "platform/Platform.h"
 
 namespace brimlet {
 
@@ -24,11 +24,7 @@ ArtworkLoader::~ArtworkLoader() {
 void ArtworkLoader::cancel() {
     ++generation_;
     done_ = {};
-    if (reply_) {
-        reply_->abort();
-        reply_->deleteLater();
-    }
-    reply_.clear();
+    fetch_.reset();
 }
 
 std::optional<QByteArray> ArtworkLoader::readRegularFile(const std::string& path) {
@@ -84,23 +80,19 @@ void ArtworkLoader::load(const std::string& address, std::function<void(QImage)>
     }
     if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) return finish({}, generation);
 
-    if (!network_) network_ = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMilliseconds);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network_->get(request);
-    reply_ = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > maximumBytes || total > maximumBytes) reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
-        reply->deleteLater();
-        if (generation != generation_) return;
-        reply_.clear();
-        if (reply->error() != QNetworkReply::NoError) return finish({}, generation);
-        QByteArray bytes = reply->readAll();
-        if (bytes.size() > maximumBytes) return finish({}, generation);
-        decodeLater(std::move(bytes), generation);
+    HttpFetcher::Request request{
+        .url = url,
+        .transferTimeoutMs = timeoutMilliseconds,
+        .maximumBytes = maximumBytes,
+        .boundDeclaredSize = true,
+    };
+    QPointer<ArtworkLoader> self(this);
+    fetch_ = Platform::httpFetcher().get(request, [self, generation](HttpFetcher::Response response) {
+        if (!self || generation != self->generation_) return;
+        self->fetch_.reset();
+        if (response.failed) return self->finish({}, generation);
+        if (response.body.size() > maximumBytes) return self->finish({}, generation);
+        self->decodeLater(std::move(response.body), generation);
     });
 }
 

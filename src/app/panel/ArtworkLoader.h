@@ -5,11 +5,12 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "platform/HttpFetcher.h"
+
 
 namespace brimlet {
 
@@ -41,8 +42,7 @@ private:
     void decodeLater(QByteArray bytes, uint64_t generation);
     void finish(QImage image, uint64_t generation);
 
-    QNetworkAccessManager* network_ = nullptr;
-    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<HttpFetcher::Fetch> fetch_;
     std::function<void(QImage)> done_;
     uint64_t generation_ = 0;
 };

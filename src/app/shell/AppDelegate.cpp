@@ -6,8 +6,11 @@
 #include "app/tasks/RemindersSync.h"
 #include "app/tasks/TaskStore.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
+#include <utility>
 
 #include "app/agents/AgentMonitor.h"
 #include "app/agents/AgentsPane.h"
@@ -25,6 +28,8 @@
 #include "app/panel/BatteryMonitor.h"
 #include "app/panel/BatteryWidget.h"
 #include "app/panel/BrimletManager.h"
+#include "app/panel/BrimletPanel.h"
+#include "app/panel/BrimletRootView.h"
 #include "app/panel/BrimletPanes.h"
 #include "app/panel/BrimletWindowController.h"
 #include "app/panel/KeepAwakeController.h"
@@ -48,6 +53,11 @@
 
 namespace brimlet {
 
+namespace {
+// The longest the services wait for the panel's first frame.
+constexpr int firstFrameWait = 1000;
+}  // namespace
+
 AppDelegate::AppDelegate(AppServices& services, HotKeyCenter& hotKeys, QObject* parent)
     : QObject(parent), services_(services), hotKeys_(hotKeys) {}
 
@@ -65,12 +75,56 @@ void AppDelegate::applicationDidFinishLaunching() {
             services_.settingsChanged(keys);
         };
     }
-    // The channel opens first: commands posted while the rest starts wait in
-    // the socket and are handled on a later turn, after the start-up, instead
-    // of being lost.
+    // The channel opens first: commands posted while the rest starts are
+    // held and handled after the start-up, instead of being lost.
     listenForCommands();
-    services_.start();
+    // The panel goes on the screen before anything its first frame does not
+    // need: the services start once it has painted.
     startPanels();
+    QPointer<AppDelegate> self(this);
+    afterFirstFrame([self] {
+        if (self) self->finishLaunching();
+    });
+}
+
+void AppDelegate::afterFirstFrame(std::function<void()> then) {
+    // One run, whichever comes first.
+    auto once = std::make_shared<std::function<void()>>(std::move(then));
+    auto run = [once] {
+        if (auto f = std::exchange(*once, nullptr)) f();
+    };
+    QWidget* panel = nullptr;
+    if (brimletManager_)
+        for (const auto& controller : brimletManager_->controllers())
+            if (controller->panel().isVisible()) {
+                panel = &controller->panel();
+                break;
+            }
+    if (!panel) {
+        QTimer::singleShot(0, this, run);
+        return;
+    }
+    // Watches the panel's first paint, then gets out of the way: the start
+    // runs on the next turn, after the frame went to the screen.
+    struct FirstPaint : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && painted) {
+                QTimer::singleShot(0, watched, std::exchange(painted, nullptr));
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    auto* watcher = new FirstPaint;
+    watcher->setParent(panel);
+    watcher->painted = run;
+    panel->installEventFilter(watcher);
+    QTimer::singleShot(firstFrameWait, this, run);
+}
+
+void AppDelegate::finishLaunching() {
+    services_.start();
 
     StatusItemController::Targets targets{
         .openPanel = [this](std::optional<BrimletTab> tab) { openPanel(tab); },
@@ -109,6 +163,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
 
     firstLaunch();
+    launched_ = true;
+    // The commands that came during the start, in their order.
+    for (const auto& notification : std::exchange(heldNotifications_, {})) received(notification);
 }
 
 void AppDelegate::registerHotKeys() {
@@ -147,14 +204,21 @@ void AppDelegate::registerHotKeys() {
 void AppDelegate::listenForCommands() {
     QPointer<AppDelegate> self(this);
     channel_ = std::make_unique<CommandChannelReceiver>([self](const BrimletIPC::Notification& notification) {
-        if (!self) return;
-        if (notification.name == BrimletIPC::commandNotification) {
-            if (!notification.object) return;
-            if (auto command = BrimletCommand::decode(*notification.object)) self->handle(*command);
-        } else if (notification.name == BrimletIPC::dataChangedNotification) {
-            self->handleDataChange(notification.object);
-        }
+        if (self) self->received(notification);
     });
+}
+
+void AppDelegate::received(const BrimletIPC::Notification& notification) {
+    if (!launched_) {
+        heldNotifications_.push_back(notification);
+        return;
+    }
+    if (notification.name == BrimletIPC::commandNotification) {
+        if (!notification.object) return;
+        if (auto command = BrimletCommand::decode(*notification.object)) handle(*command);
+    } else if (notification.name == BrimletIPC::dataChangedNotification) {
+        handleDataChange(notification.object);
+    }
 }
 
 bool AppDelegate::isListening() const {
@@ -297,7 +361,9 @@ void AppDelegate::openSettings(std::optional<SettingsPane> pane) {
 void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
-    if (services_.focus) services_.focus->persistState();
+    // Before the start-up's restore the stored timer is still the one to
+    // keep: the idle timer in memory must not replace it.
+    if (services_.focus && launched_) services_.focus->persistState();
     if (services_.notes) services_.notes->saveBeforeQuit();
     if (services_.tasks) services_.tasks->saveBeforeQuit();
     // Then the agent bridge's status

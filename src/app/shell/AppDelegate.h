@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/settings/SettingTypes.h"
 #include "core/settings/SettingsPane.h"
 #include "core/storage/BrimletCommand.h"
+#include "core/storage/BrimletIPC.h"
 #include "core/storage/Signal.h"
 
 namespace brimlet {
@@ -33,9 +35,13 @@ public:
     AppDelegate(AppServices& services, HotKeyCenter& hotKeys, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // In order: the command channel (handled from the next turn on), the
-    // services, the status icon, the hot keys, the greeting.
+    // In order: the command channel (its commands held until the start is
+    // over), the panels; then, once the panel is on the screen, the
+    // services, the status icon, the hot keys, the greeting and the held
+    // commands.
     void applicationDidFinishLaunching();
+    // Whether the part after the panel's first frame has run.
+    bool isLaunched() const { return launched_; }
     // A second launch while this one runs.
     void applicationShouldHandleReopen();
     // Saves what must survive.
@@ -58,6 +64,13 @@ public:
 
 private:
     void listenForCommands();
+    void received(const BrimletIPC::Notification& notification);
+    // Runs `then` on the turn after the first panel's first frame (at once
+    // on the next turn without a panel, and after a while at the latest:
+    // a panel hidden from the start, behind a full-screen window, never
+    // paints).
+    void afterFirstFrame(std::function<void()> then);
+    void finishLaunching();
     void firstLaunch();
     void startPanels();
     void togglePanel(std::optional<BrimletTab> tab);
@@ -77,6 +90,8 @@ private:
     std::unique_ptr<SettingsFileSync> settingsFile_;
     std::vector<Subscription> cancellables_;
     bool terminated_ = false;
+    bool launched_ = false;
+    std::vector<BrimletIPC::Notification> heldNotifications_;
 };
 
 }  // namespace brimlet

@@ -45,7 +45,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/GeoClueLocationProvider.h"
 #include "platform/linux/LogindWakeMonitor.h"
-#include "platform/linux/QtAudioSinkOutput.h"
+#include "platform/linux/ModuleBackends.h"
 #include "platform/linux/SelectedReminderStore.h"
 #include "platform/linux/WavFileAudioOutput.h"
 
@@ -56,7 +56,7 @@ std::unique_ptr<AudioOutput> makeAudioOutput() {
     const char* wavFolder = std::getenv("BRIMLETBRIMLET_AMBIENT_WAV_DIR");
     if (wavFolder && *wavFolder)
         return std::make_unique<WavFileAudioOutput>(wavFolder, WavFileAudioOutput::Pacing::realTime);
-    return std::make_unique<QtAudioSinkOutput>();
+    return std::make_unique<ModuleAudioOutput>();
 }
 }  // namespace
 

@@ -1,23 +1,19 @@
 #include "app/weather/WeatherService.h"
 
-#include <QNetworkInformation>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 
 #include "core/settings/Preferences.h"
 #include "core/settings/SettingTypes.h"
 #include "core/text/Text.h"
 #include "core/weather/OpenMeteo.h"
+#include "platform/Platform.h"
 
 namespace brimlet {
 
 WeatherService::WeatherService(Preferences& prefs, BrimletDataStore& store, std::unique_ptr<LocationProvider> location,
                                std::unique_ptr<WakeMonitor> wake, Clock clock)
-    : prefs_(prefs), store_(store), location_(std::move(location)), wake_(std::move(wake)), clock_(std::move(clock)) {
-    network_.setTransferTimeout(transferTimeoutMs);
-    network_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-}
+    : prefs_(prefs), store_(store), location_(std::move(location)), wake_(std::move(wake)), clock_(std::move(clock)) {}
 
 WeatherService::~WeatherService() = default;
 
@@ -66,21 +62,13 @@ void WeatherService::start() {
             if (self) self->refresh(true);
         };
     }
-    watchNetwork();
     timer_.start(timerInterval, timerTolerance, false, [this] { refresh(false); });
     refresh(false);
 }
 
 void WeatherService::watchNetwork() {
     // A desktop without a network-information backend simply never retries early.
-    if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return;
-    auto* info = QNetworkInformation::instance();
-    if (!info) return;
-    connect(info, &QNetworkInformation::reachabilityChanged, this, [this](QNetworkInformation::Reachability r) {
-        if (r == QNetworkInformation::Reachability::Online) networkReturned();
-    });
+    (void)Platform::httpFetcher().watchReachability(this, [this] { networkReturned(); });
 }
 
 void WeatherService::networkReturned() {
@@ -144,15 +132,27 @@ void WeatherService::setErrorText(std::optional<std::string> text) {
     Q_EMIT changed();
 }
 
-QNetworkReply* WeatherService::get(const std::string& url) {
-    QNetworkRequest request(QUrl(QString::fromStdString(url), QUrl::StrictMode));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("BrimletBrimlet"));
-    QNetworkReply* reply = network_.get(request);
-    // Answers are small; a body beyond the bound is no forecast.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maximumBodyBytes) reply->abort();
+void WeatherService::get(const std::string& url, std::function<void(HttpFetcher::Response)> done) {
+    HttpFetcher::Request request{
+        .url = QUrl(QString::fromStdString(url), QUrl::StrictMode),
+        .userAgent = QByteArrayLiteral("BrimletBrimlet"),
+        .transferTimeoutMs = transferTimeoutMs,
+        // Answers are small; a body beyond the bound is no forecast.
+        .maximumBytes = maximumBodyBytes,
+    };
+    // Watched from the first fetch on: before it a returning network has
+    // nothing to retry, and a weather that never fetches loads no network.
+    if (!watchingNetwork_) {
+        watchingNetwork_ = true;
+        watchNetwork();
+    }
+    QPointer<WeatherService> self(this);
+    uint64_t id = ++lastFetchID_;
+    fetches_[id] = Platform::httpFetcher().get(request, [self, id, done = std::move(done)](HttpFetcher::Response response) {
+        if (!self) return;
+        auto finished = self->fetches_.extract(id);  // released once the answer is handled
+        done(std::move(response));
     });
-    return reply;
 }
 
 void WeatherService::fetch(double latitude, double longitude, std::optional<std::string> name) {
@@ -163,22 +163,19 @@ void WeatherService::fetch(double latitude, double longitude, std::optional<std:
     lastFetch_ = now();
     uint64_t generation = ++forecastGeneration_;
     Q_EMIT changed();
-    QNetworkReply* reply = get(url);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, generation, name = std::move(name), unit] {
-        forecastFinished(reply, generation, name, unit);
+    get(url, [this, generation, name = std::move(name), unit](HttpFetcher::Response response) {
+        forecastFinished(response, generation, name, unit);
     });
 }
 
-void WeatherService::forecastFinished(QNetworkReply* reply, uint64_t generation, std::optional<std::string> name,
-                                      TemperatureUnit unit) {
-    reply->deleteLater();
+void WeatherService::forecastFinished(const HttpFetcher::Response& response, uint64_t generation,
+                                      std::optional<std::string> name, TemperatureUnit unit) {
     if (generation != forecastGeneration_) return;  // a newer request is on its way
 
-    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     std::optional<WeatherReport> parsed;
     // A 4xx answer still goes to the parser, which reads the service's own error body.
-    if (status.isValid() && status.toInt() < 500 && reply->error() != QNetworkReply::OperationCanceledError) {
-        QByteArray body = reply->readAll();
+    if (response.status && *response.status < 500 && !response.aborted) {
+        const QByteArray& body = response.body;
         auto result = OpenMeteo::parseForecast(std::string_view(body.constData(), static_cast<size_t>(body.size())),
                                                name, unit, now(), hourCount);
         if (result) parsed = std::move(*result);
@@ -207,18 +204,16 @@ void WeatherService::search(const std::string& query) {
     isSearching_ = true;
     Q_EMIT changed();
     auto endpoints = OpenMeteo::Endpoints::fromDefaults(prefs_.defaults());
-    QNetworkReply* reply = get(OpenMeteo::searchURL(text, searchCount, endpoints));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] { searchFinished(reply, generation); });
+    get(OpenMeteo::searchURL(text, searchCount, endpoints),
+        [this, generation](HttpFetcher::Response response) { searchFinished(response, generation); });
 }
 
-void WeatherService::searchFinished(QNetworkReply* reply, uint64_t generation) {
-    reply->deleteLater();
+void WeatherService::searchFinished(const HttpFetcher::Response& response, uint64_t generation) {
     if (generation != searchGeneration_) return;
     searchResults_.clear();
     // Any HTTP answer goes to the parser; an error body simply holds no places.
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-        reply->error() != QNetworkReply::OperationCanceledError) {
-        QByteArray body = reply->readAll();
+    if (response.status && !response.aborted) {
+        const QByteArray& body = response.body;
         auto places = OpenMeteo::parsePlaces(std::string_view(body.constData(), static_cast<size_t>(body.size())));
         if (places) searchResults_ = std::move(*places);
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +17,10 @@
 #include "core/storage/Signal.h"
 #include "core/weather/WeatherPlace.h"
 #include "core/weather/WeatherReport.h"
+#include "platform/HttpFetcher.h"
 #include "platform/LocationProvider.h"
 #include "platform/WakeMonitor.h"
 
-class QNetworkReply;
 
 namespace brimlet {
 
@@ -87,10 +87,12 @@ Q_SIGNALS:
 private:
     void fetch(double latitude, double longitude, std::optional<std::string> name);
     void fetchChosenPlace();
-    void forecastFinished(QNetworkReply* reply, uint64_t generation, std::optional<std::string> name,
-                          TemperatureUnit unit);
-    void searchFinished(QNetworkReply* reply, uint64_t generation);
-    QNetworkReply* get(const std::string& url);
+    void forecastFinished(const HttpFetcher::Response& response, uint64_t generation,
+                          std::optional<std::string> name, TemperatureUnit unit);
+    void searchFinished(const HttpFetcher::Response& response, uint64_t generation);
+    // Starts a GET of `url`, kept until it answers; `done` runs unless this
+    // service went first.
+    void get(const std::string& url, std::function<void(HttpFetcher::Response)> done);
     void located(double latitude, double longitude);
     void locationFailed(LocationProvider::Failure failure);
     void accessRefused();
@@ -103,7 +105,10 @@ private:
     std::unique_ptr<LocationProvider> location_;
     std::unique_ptr<WakeMonitor> wake_;
     Clock clock_;
-    QNetworkAccessManager network_;
+    // The fetches on their way, each kept until it answers or this service goes.
+    std::map<uint64_t, std::unique_ptr<HttpFetcher::Fetch>> fetches_;
+    uint64_t lastFetchID_ = 0;
+    bool watchingNetwork_ = false;
     RepeatingTimer timer_;
     Debouncer settingsDebouncer_{this};
     std::vector<Subscription> subscriptions_;

@@ -17,6 +17,13 @@ FocusStatus::FocusStatus(const FocusTimerEngine& engine, Date now, std::optional
     }
 }
 
+bool FocusStatus::readsTheSameAs(const FocusStatus& other) const {
+    if (phase == FocusTimerEngine::Phase::running || other.phase == FocusTimerEngine::Phase::running) return false;
+    FocusStatus sameTime = other;
+    sameTime.updatedAt = updatedAt;
+    return *this == sameTime;
+}
+
 JSONValue JSONCoding<FocusStatus>::encode(const FocusStatus& s) {
     return JSONObjectWriter()
         .set("phase", s.phase)

@@ -29,6 +29,11 @@ struct FocusStatus {
                 std::optional<std::string> lastHandledCommandID = std::nullopt);
 
     friend bool operator==(const FocusStatus&, const FocusStatus&) = default;
+
+    // Whether a reader of either snapshot sees the same timer: an idle or
+    // paused one is shown as stored, whenever it was written, while a
+    // running one is advanced by the time since its updatedAt.
+    bool readsTheSameAs(const FocusStatus& other) const;
 };
 
 template <>

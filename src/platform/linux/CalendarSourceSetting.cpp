@@ -2,7 +2,7 @@
 
 #include "core/settings/DefaultsStore.h"
 #include "core/storage/JSONValue.h"
-#include "platform/linux/EdsCalendarStore.h"
+#include "platform/linux/EdsRegistry.h"
 
 namespace brimlet::CalendarSourceSetting {
 
@@ -15,7 +15,7 @@ std::string setting(const DefaultsStore& defaults) {
 bool choosesEds(std::string_view setting) {
     if (setting == "eds") return true;
     if (setting == "vdir") return false;
-    return EdsCalendarStore::registryIsRunning();
+    return EdsRegistry::isRunning();
 }
 
 }  // namespace brimlet::CalendarSourceSetting

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/CalendarStore.h"
+#include "platform/linux/EdsRegistry.h"
 
 namespace brimlet {
 
@@ -21,7 +22,7 @@ namespace brimlet {
 // the store is unreadable until a later query reaches it again.
 class EdsCalendarStore final : public CalendarStore {
 public:
-    static constexpr const char* registryName = "org.gnome.evolution.dataserver.Sources5";
+    static constexpr const char* registryName = EdsRegistry::name;
 
     // Whether the registry's name has an owner on the session bus now (it
     // is not started by asking).

@@ -5,13 +5,11 @@
 #include "platform/linux/EWMHWindowActivator.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/FreedesktopPowerAssertions.h"
-#include "platform/linux/FreedesktopSoundPlayer.h"
 #include "platform/linux/FreedesktopWorkspace.h"
-#include "platform/linux/LibArchiveArchiver.h"
+#include "platform/linux/ModuleBackends.h"
 #include "platform/linux/MprisMediaPlayers.h"
 #include "platform/linux/NoHapticPerformer.h"
 #include "platform/linux/PosixChildProcessLauncher.h"
-#include "platform/linux/QtCameraSource.h"
 #include "platform/linux/UPowerPowerSources.h"
 #include "platform/linux/X11HotKeyService.h"
 #include "platform/linux/X11Pasteboard.h"
@@ -56,16 +54,17 @@ BRIMLET_PLATFORM_ACCESSORS(SyntheticInput, XTestSyntheticInput, syntheticInput, 
 BRIMLET_PLATFORM_ACCESSORS(LoginItem, XDGAutostartLoginItem, loginItem, setLoginItem)
 BRIMLET_PLATFORM_ACCESSORS(SettingsPanelOpener, DesktopSettingsPanelOpener, settingsPanels, setSettingsPanels)
 BRIMLET_PLATFORM_ACCESSORS(HapticPerformer, NoHapticPerformer, haptics, setHaptics)
-BRIMLET_PLATFORM_ACCESSORS(SystemSoundPlayer, FreedesktopSoundPlayer, sounds, setSounds)
+BRIMLET_PLATFORM_ACCESSORS(SystemSoundPlayer, ModuleSoundPlayer, sounds, setSounds)
 BRIMLET_PLATFORM_ACCESSORS(ChildProcessLauncher, PosixChildProcessLauncher, processes, setProcesses)
 BRIMLET_PLATFORM_ACCESSORS(PowerAssertions, FreedesktopPowerAssertions, powerAssertions, setPowerAssertions)
 BRIMLET_PLATFORM_ACCESSORS(PowerSources, UPowerPowerSources, powerSources, setPowerSources)
 BRIMLET_PLATFORM_ACCESSORS(MediaPlayers, MprisMediaPlayers, mediaPlayers, setMediaPlayers)
-BRIMLET_PLATFORM_ACCESSORS(CameraSource, QtCameraSource, camera, setCamera)
+BRIMLET_PLATFORM_ACCESSORS(CameraSource, ModuleCameraSource, camera, setCamera)
 BRIMLET_PLATFORM_ACCESSORS(WindowActivator, EWMHWindowActivator, windowActivator, setWindowActivator)
 BRIMLET_PLATFORM_ACCESSORS(Pasteboard, X11Pasteboard, pasteboard, setPasteboard)
 BRIMLET_PLATFORM_ACCESSORS(Workspace, FreedesktopWorkspace, workspace, setWorkspace)
-BRIMLET_PLATFORM_ACCESSORS(Archiver, LibArchiveArchiver, archiver, setArchiver)
+BRIMLET_PLATFORM_ACCESSORS(Archiver, ModuleArchiver, archiver, setArchiver)
+BRIMLET_PLATFORM_ACCESSORS(HttpFetcher, ModuleHttpFetcher, httpFetcher, setHttpFetcher)
 BRIMLET_PLATFORM_ACCESSORS(BrowserPageReader, AtspiBrowserPageReader, browserPages, setBrowserPages)
 
 #undef BRIMLET_PLATFORM_ACCESSORS
@@ -87,6 +86,7 @@ void reset() {
     setPasteboard(nullptr);
     setWorkspace(nullptr);
     setArchiver(nullptr);
+    setHttpFetcher(nullptr);
     setBrowserPages(nullptr);
 }
 

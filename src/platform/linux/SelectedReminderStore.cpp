@@ -1,7 +1,7 @@
 #include "platform/linux/SelectedReminderStore.h"
 
 #include "platform/linux/CalendarSourceSetting.h"
-#include "platform/linux/EdsReminderStore.h"
+#include "platform/linux/ModuleBackends.h"
 #include "platform/linux/vdir/VdirReminderStore.h"
 
 namespace brimlet {
@@ -22,12 +22,16 @@ std::string_view SelectedReminderStore::backend() const {
 
 ReminderStore& SelectedReminderStore::choose() const {
     if (!CalendarSourceSetting::choosesEds(CalendarSourceSetting::setting(defaults_))) return *(current_ = vdir_.get());
-    if (!eds_) {
-        eds_ = std::make_unique<EdsReminderStore>();
-        eds_->onChange = [this] {
-            if (current_ == eds_.get() && onChange) onChange();
-        };
+    if (!edsLoaded_) {
+        edsLoaded_ = true;
+        eds_ = makeEdsReminderStore();
+        if (eds_)
+            eds_->onChange = [this] {
+                if (current_ == eds_.get() && onChange) onChange();
+            };
     }
+    // Without the module the folders stand in.
+    if (!eds_) return *(current_ = vdir_.get());
     return *(current_ = eds_.get());
 }
 

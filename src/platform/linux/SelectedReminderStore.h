@@ -7,7 +7,6 @@
 namespace brimlet {
 
 class DefaultsStore;
-class EdsReminderStore;
 class VdirReminderStore;
 
 // The reminders lists of the store "calendars.source" chooses: Evolution
@@ -37,7 +36,8 @@ private:
 
     const DefaultsStore& defaults_;
     std::unique_ptr<VdirReminderStore> vdir_;
-    mutable std::unique_ptr<EdsReminderStore> eds_;  // made the first time it is chosen
+    mutable std::unique_ptr<ReminderStore> eds_;  // made the first time it is chosen
+    mutable bool edsLoaded_ = false;
     mutable ReminderStore* current_ = nullptr;
 };
 

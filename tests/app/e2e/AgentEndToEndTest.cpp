@@ -39,6 +39,8 @@ struct AgentRoad : ::testing::Test {
         if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
         delegate = std::make_unique<AppDelegate>(services, hotKeys);
         delegate->applicationDidFinishLaunching();
+        // The services start after the panel's first frame.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->isLaunched(); }, 10000));
         QCoreApplication::processEvents();
         ASSERT_TRUE(services.agents->isListening());
     }

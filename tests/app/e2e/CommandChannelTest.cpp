@@ -31,6 +31,8 @@ struct ChannelFixture : ::testing::Test {
 
     void launch() {
         delegate.applicationDidFinishLaunching();
+        // The services start after the panel's first frame.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.isLaunched(); }, 10000));
         QCoreApplication::processEvents();
     }
     std::optional<std::string> acknowledged() {
@@ -57,6 +59,22 @@ TEST_F(ChannelFixture, CommandsFromOtherProcessesArriveOnTheChannelAndAreAcknowl
     BrimletIPC::post(stop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledged() == stop.id; }, 5000));
     EXPECT_EQ(services.focus->engine().phase, Phase::idle);
+}
+
+TEST_F(ChannelFixture, ACommandThatComesDuringTheStartIsHandledAfterTheRestore) {
+    if (!sessionBusAvailable()) GTEST_SKIP() << "no session bus";
+    // A paused session from the last run: a resume sent at once must act on
+    // the restored timer, not on the idle one the restore then replaces.
+    FocusTimerEngine paused;
+    paused.start(FocusMode::countdown, 1500, std::nullopt, Date::now());
+    paused.pause(Date::now());
+    paused.save(prefs.defaults());
+    delegate.applicationDidFinishLaunching();
+    BrimletCommand resume = command(Action::focusResume);
+    BrimletIPC::post(resume);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledged() == resume.id; }, 10000));
+    EXPECT_TRUE(delegate.isLaunched());
+    EXPECT_EQ(services.focus->engine().phase, Phase::running);
 }
 
 }  // namespace

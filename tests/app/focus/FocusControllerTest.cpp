@@ -229,6 +229,48 @@ TEST_F(FocusFixture, RestoreKeepsAPausedSessionPausedAndAlwaysWritesTheStatus) {
     EXPECT_EQ(fresh->engine().phase, Phase::idle);
 }
 
+TEST_F(FocusFixture, ALaunchRewritesTheStatusOnlyWhenAReaderWouldSeeADifference) {
+    auto bytes = [&] { return readFile(folder / "focus-status.json"); };
+    auto relaunch = [&](double closedFor = 3600) {
+        advance(closedFor);
+        focus = makeController();
+        focus->restore();
+    };
+    // Idle, and paused, as an earlier launch left them: the same reading, so
+    // the file keeps its bytes, its updatedAt included.
+    focus->restore();
+    std::string idle = bytes();
+    relaunch();
+    EXPECT_EQ(bytes(), idle);
+    focus->start(25, std::nullopt);
+    advance(300);
+    focus->pause();
+    std::string paused = bytes();
+    relaunch();
+    EXPECT_EQ(bytes(), paused);
+    EXPECT_EQ(focus->engine().phase, Phase::paused);
+
+    // An id acknowledged by the last launch is not this one's: it goes.
+    focus->acknowledge("6F1C2A4E-0000-4000-8000-000000000002");
+    relaunch();
+    EXPECT_FALSE(status().lastHandledCommandID);
+    EXPECT_EQ(status().phase, Phase::paused);
+
+    // A running timer is advanced from updatedAt by its readers: written anew.
+    focus->resume();
+    Date before = status().updatedAt;
+    relaunch(60);
+    EXPECT_EQ(status().phase, Phase::running);
+    EXPECT_EQ(status().updatedAt, clock);
+    EXPECT_GT(status().updatedAt, before);
+
+    // A file that another writer left unreadable is replaced.
+    focus->finish();
+    writeFile(folder / "focus-status.json", "{broken");
+    relaunch();
+    EXPECT_EQ(status().phase, Phase::idle);
+}
+
 TEST_F(FocusFixture, AcknowledgeWritesTheIdAndLeavesTheTimer) {
     focus->start(25, std::nullopt);
     int engineWrites = defaults->writes["focus.engine"];

@@ -51,6 +51,8 @@ struct DelegateFixture : ::testing::Test {
 
     void launch() {
         delegate.applicationDidFinishLaunching();
+        // The services start after the panel's first frame.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.isLaunched(); }, 10000));
         QCoreApplication::processEvents();
     }
     std::optional<std::string> acknowledged() {
@@ -59,6 +61,30 @@ struct DelegateFixture : ::testing::Test {
     }
     BrimletCommand command(Action action) { return BrimletCommand(action); }
 };
+
+TEST_F(DelegateFixture, TheServicesStartOnlyOnceThePanelHasPainted) {
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.brimletManager(), nullptr);
+    ASSERT_FALSE(delegate.brimletManager()->controllers().empty());
+    EXPECT_TRUE(delegate.brimletManager()->controllers().front()->panel().isVisible());
+    EXPECT_FALSE(services.isStarted());
+    EXPECT_FALSE(delegate.isLaunched());
+    EXPECT_TRUE(fakes.hotKeys->live.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.isLaunched(); }, 10000));
+    EXPECT_TRUE(services.isStarted());
+    EXPECT_EQ(fakes.hotKeys->live.size(), 2u);
+}
+
+TEST_F(DelegateFixture, QuittingBeforeTheStartIsOverKeepsTheStoredTimer) {
+    FocusTimerEngine running;
+    running.start(FocusMode::countdown, 1500, std::nullopt, Date::now());
+    running.save(prefs.defaults());
+    delegate.applicationDidFinishLaunching();
+    delegate.applicationWillTerminate();
+    auto stored = FocusTimerEngine::load(prefs.defaults());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->phase, Phase::running) << "the next launch still finds the session";
+}
 
 TEST_F(DelegateFixture, FocusStartUsesTheCommandsMinutesElseTheDefault) {
     launch();
