@@ -1,7 +1,7 @@
 // The application with the panel closed while a player of the bench's own
-// plays on a private session bus: CPU over 20 s unless given (target: under
-// 1 % of one core), then how long a track change takes to reach the closed
-// shape as its peek (target: within 100 ms).
+// plays on a private session bus: CPU over 20 s unless given (target: at
+// most 0.3 % of one core), then how long a track change takes to reach the
+// closed shape as its peek (target: within 100 ms).
 //   dbus-run-session -- xvfb-run -a build/bin/bench_media_playing [seconds]
 #include <signal.h>
 #include <sys/wait.h>
@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     ::waitpid(pid, nullptr, 0);
     xcb_disconnect(x);
 
-    std::printf("media playing, panel closed: %.2f %% of one core over %d s (target: under 1 %%): %s\n", share, seconds,
-                share < 1.0 ? "met" : "NOT met");
+    std::printf("media playing, panel closed: %.2f %% of one core over %d s (target: at most 0.3 %%): %s\n", share,
+                seconds, share <= 0.3 ? "met" : "NOT met");
     std::printf("track change to the closed shape: median %.1f ms, worst %.1f ms of %zu (target: within 100 ms): %s\n",
                 median, latencies.back(), latencies.size(), latencies.back() <= 100 ? "met" : "NOT met");
     return 0;
