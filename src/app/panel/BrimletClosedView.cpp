@@ -92,8 +92,8 @@ bool sameKind(const std::optional<P::Side>& a, const std::optional<P::Side>& b) 
 }
 
 // The closed shape's bars move at 15 frames a second (the glyph allows up to
-// 24): at 18 by 10 pixels that looks the same, and keeps a playing track under
-// 1 % of a core while the panel is closed.
+// 24): at 18 by 10 pixels that looks the same, with fewer wake-ups while a
+// track plays and the panel is closed.
 constexpr int closedVisualizerIntervalMs = 1000 / 15;
 
 // How often a side redraws by itself; 0 when it does not.
