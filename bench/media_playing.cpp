@@ -3,6 +3,8 @@
 // most 0.3 % of one core), then how long a track change takes to reach the
 // closed shape as its peek (target: within 100 ms).
 //   dbus-run-session -- xvfb-run -a build/bin/bench_media_playing [seconds]
+// BENCH_APPLICATION names another build's brimletbrimlet to measure instead,
+// so that two builds can be compared in one sitting.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -56,7 +58,9 @@ int main(int argc, char** argv) {
     brimlet::test::FakeMprisPlayer player(QStringLiteral("bench"));
     player.setTrack(QStringLiteral("Track 0"), {QStringLiteral("Bench")}, QStringLiteral("Album"), 300'000'000);
 
-    auto started = brimlet::bench::launchApplication(BRIMLET_EXECUTABLE, home / "data/focus-status.json");
+    const char* program = std::getenv("BENCH_APPLICATION");
+    auto started = brimlet::bench::launchApplication(program && *program ? program : BRIMLET_EXECUTABLE,
+                                                     home / "data/focus-status.json");
     if (!started) return 1;
     pid_t pid = *started;
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
