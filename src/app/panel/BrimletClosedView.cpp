@@ -196,6 +196,8 @@ bool BrimletClosedView::putGlyphFrame(const QRectF& slot, const ClosedPresentati
     // A pixel around the glyph for the smoothing of its edges.
     QRect patch = glyph->toAlignedRect().adjusted(-1, -1, 1, 1);
     double scale = devicePixelRatioF();
+    // At a fractional scale the frame's pixels would not meet the window's grid.
+    if (scale != std::floor(scale)) return false;
     QSize pixels(static_cast<int>(std::ceil(patch.width() * scale)), static_cast<int>(std::ceil(patch.height() * scale)));
     // One buffer for every frame: the put copies it out at once.
     if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
