@@ -71,8 +71,8 @@ struct SidePainter {
         ArtworkView::paint(p, centred(slot, side, side), live.visuals().artwork, 5);
     }
     void operator()(const P::Visualizer&) const {
-        VisualizerBars::paint(p, visualizerRect(slot, h), tint(P::Tint::artwork),
-                              live.state().mediaPlaying, 4, nowSinceReferenceDate());
+        VisualizerBars::paint(p, visualizerRect(slot, h), tint(P::Tint::artwork), live.state().mediaPlaying, 4,
+                              nowSinceReferenceDate());
     }
     void operator()(const P::FocusRing&) const {
         double side = std::max(h - 14, 14.0);
@@ -180,7 +180,8 @@ void BrimletClosedView::tick() {
     double h = vm_.brimletSize().height;
     double slot = BrimletMetrics::sideSlot(h);
     QRectF body(rect());
-    const QRectF slots[2] = {QRectF(body.left(), body.top(), slot, h), QRectF(body.right() - slot, body.top(), slot, h)};
+    const QRectF slots[2] = {QRectF(body.left(), body.top(), slot, h),
+                             QRectF(body.right() - slot, body.top(), slot, h)};
     const std::optional<P::Side>* sides[2] = {&presentation_.left, &presentation_.right};
     for (int i = 0; i < 2; ++i) {
         if (sideInterval(*sides[i], live_.state().mediaPlaying) == 0) continue;
@@ -198,14 +199,15 @@ bool BrimletClosedView::putGlyphFrame(const QRectF& slot, const ClosedPresentati
     double scale = devicePixelRatioF();
     // At a fractional scale the frame's pixels would not meet the window's grid.
     if (scale != std::floor(scale)) return false;
-    QSize pixels(static_cast<int>(std::ceil(patch.width() * scale)), static_cast<int>(std::ceil(patch.height() * scale)));
+    QSize pixels(static_cast<int>(std::ceil(patch.width() * scale)),
+                 static_cast<int>(std::ceil(patch.height() * scale)));
     // One buffer for every frame: the put copies it out at once.
     if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     frame_.setDevicePixelRatio(scale);
     if (std::holds_alternative<P::Visualizer>(side) &&
         visualizerBars_->compose(frame_, patch.topLeft(), *glyph,
-                                PanelStyle::tint(P::Tint::artwork, live_.prefs(), live_.visuals().artworkColor), 4,
-                                nowSinceReferenceDate()))
+                                 PanelStyle::tint(P::Tint::artwork, live_.prefs(), live_.visuals().artworkColor), 4,
+                                 nowSinceReferenceDate()))
         return putFrame(mapTo(window(), patch.topLeft()), frame_);
     frame_.fill(Qt::black);  // the shape's fill under the glyph
     {

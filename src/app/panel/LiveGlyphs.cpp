@@ -97,8 +97,8 @@ bool VisualizerBars::FrameComposer::build(const Layout& layout) {
         // Smoothed edges of two bars in one column would need both drawn at once.
         if (column < end || past > layout.size.width()) return false;
         end = past;
-        Bar bar{column, past - column, QImage(QSize((past - column) * steps_, layout.size.height()),
-                                              QImage::Format_ARGB32_Premultiplied)};
+        Bar bar{column, past - column,
+                QImage(QSize((past - column) * steps_, layout.size.height()), QImage::Format_ARGB32_Premultiplied)};
         bar.heights.fill(Qt::black);
         QPainter p(&bar.heights);
         p.setRenderHint(QPainter::Antialiasing);
