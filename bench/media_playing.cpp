@@ -1,8 +1,10 @@
 // The application with the panel closed while a player of the bench's own
-// plays on a private session bus: CPU over 20 s unless given (target: under
-// 1 % of one core), then how long a track change takes to reach the closed
-// shape as its peek (target: within 100 ms).
+// plays on a private session bus: CPU over 20 s unless given (target: at
+// most 0.3 % of one core), then how long a track change takes to reach the
+// closed shape as its peek (target: within 100 ms).
 //   dbus-run-session -- xvfb-run -a build/bin/bench_media_playing [seconds]
+// BENCH_APPLICATION names another build's brimletbrimlet to measure instead,
+// so that two builds can be compared in one sitting.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -56,7 +58,9 @@ int main(int argc, char** argv) {
     brimlet::test::FakeMprisPlayer player(QStringLiteral("bench"));
     player.setTrack(QStringLiteral("Track 0"), {QStringLiteral("Bench")}, QStringLiteral("Album"), 300'000'000);
 
-    auto started = brimlet::bench::launchApplication(BRIMLET_EXECUTABLE, home / "data/focus-status.json");
+    const char* program = std::getenv("BENCH_APPLICATION");
+    auto started = brimlet::bench::launchApplication(program && *program ? program : BRIMLET_EXECUTABLE,
+                                                     home / "data/focus-status.json");
     if (!started) return 1;
     pid_t pid = *started;
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
@@ -89,8 +93,8 @@ int main(int argc, char** argv) {
     ::waitpid(pid, nullptr, 0);
     xcb_disconnect(x);
 
-    std::printf("media playing, panel closed: %.2f %% of one core over %d s (target: under 1 %%): %s\n", share, seconds,
-                share < 1.0 ? "met" : "NOT met");
+    std::printf("media playing, panel closed: %.2f %% of one core over %d s (target: at most 0.3 %%): %s\n", share,
+                seconds, share <= 0.3 ? "met" : "NOT met");
     std::printf("track change to the closed shape: median %.1f ms, worst %.1f ms of %zu (target: within 100 ms): %s\n",
                 median, latencies.back(), latencies.size(), latencies.back() <= 100 ? "met" : "NOT met");
     return 0;

@@ -2,6 +2,8 @@
 
 #include <QRegion>
 
+class QImage;
+class QPoint;
 class QWidget;
 
 namespace brimlet {
@@ -28,6 +30,12 @@ public:
     // again whenever one is mapped or restacked over it, until forgetWindow.
     virtual void keepAbove(QWidget& window) = 0;
     virtual void forgetWindow(QWidget& window) = 0;
+    // Puts a small opaque image, its pixel ratio the window's, straight into
+    // the window with its top left at `at` (the window's logical
+    // coordinates), past the toolkit's back buffer and without waiting on the
+    // display: a frame of a tiny animation costs a single request. False when
+    // the window system cannot, and the caller paints the usual way.
+    virtual bool putImage(QWidget& window, const QPoint& at, const QImage& image) = 0;
 };
 
 }  // namespace brimlet

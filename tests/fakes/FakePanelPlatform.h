@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QPoint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,7 +60,20 @@ public:
     void resignFocus(QWidget&) override { ++resigned; }
     void keepAbove(QWidget& window) override { keptAbove.push_back(&window); }
     void forgetWindow(QWidget& window) override { std::erase(keptAbove, &window); }
+    bool putImage(QWidget& window, const QPoint& at, const QImage& image) override {
+        if (!putsImages) return false;
+        puts.push_back({&window, at, image});
+        return true;
+    }
 
+    struct Put {
+        QWidget* window;
+        QPoint at;
+        QImage image;
+    };
+    // Off: every frame takes the toolkit's paint path, as on a display that cannot take puts.
+    bool putsImages = false;
+    std::vector<Put> puts;
     bool compositing = true;
     std::vector<QWidget*> keptAbove;
     QRegion lastInputRegion;

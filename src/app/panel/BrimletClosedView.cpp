@@ -29,6 +29,15 @@ QRectF centred(const QRectF& slot, double width, double height) {
     return {slot.center().x() - width / 2, slot.center().y() - height / 2, width, height};
 }
 
+QRectF spinnerRect(const QRectF& slot, double h) {
+    double side = std::max(h - 16, 12.0);
+    return centred(slot, side, side);
+}
+
+QRectF visualizerRect(const QRectF& slot, double h) {
+    return centred(slot, 18, std::max(h * 0.42, 10.0));
+}
+
 struct SidePainter {
     QPainter& p;
     QRectF slot;
@@ -49,8 +58,7 @@ struct SidePainter {
         p.drawText(slot, Qt::AlignCenter, Symbols::text(i.symbol));
     }
     void operator()(const P::Spinner& s) const {
-        double side = std::max(h - 16, 12.0);
-        SpinnerArc::paint(p, centred(slot, side, side), tint(s.tint), nowSinceReferenceDate());
+        SpinnerArc::paint(p, spinnerRect(slot, h), tint(s.tint), nowSinceReferenceDate());
     }
     void operator()(const P::Elapsed& e) const {
         p.setPen(tint(e.tint));
@@ -63,8 +71,8 @@ struct SidePainter {
         ArtworkView::paint(p, centred(slot, side, side), live.visuals().artwork, 5);
     }
     void operator()(const P::Visualizer&) const {
-        VisualizerBars::paint(p, centred(slot, 18, std::max(h * 0.42, 10.0)), tint(P::Tint::artwork),
-                              live.state().mediaPlaying, 4, nowSinceReferenceDate());
+        VisualizerBars::paint(p, visualizerRect(slot, h), tint(P::Tint::artwork), live.state().mediaPlaying, 4,
+                              nowSinceReferenceDate());
     }
     void operator()(const P::FocusRing&) const {
         double side = std::max(h - 14, 14.0);
@@ -84,46 +92,39 @@ bool sameKind(const std::optional<P::Side>& a, const std::optional<P::Side>& b) 
 }
 
 // The closed shape's bars move at 15 frames a second (the glyph allows up to
-// 24): at 18 by 10 pixels that looks the same, and keeps a playing track under
-// 1 % of a core while the panel is closed.
+// 24): at 18 by 10 pixels that looks the same, with fewer wake-ups while a
+// track plays and the panel is closed.
 constexpr int closedVisualizerIntervalMs = 1000 / 15;
 
+// How often a side redraws by itself; 0 when it does not.
+int sideInterval(const std::optional<P::Side>& side, bool playing) {
+    if (!side) return 0;
+    if (std::holds_alternative<P::Spinner>(*side)) return SpinnerArc::frameIntervalMs;
+    if (std::holds_alternative<P::Visualizer>(*side)) return playing ? closedVisualizerIntervalMs : 0;
+    if (std::holds_alternative<P::Elapsed>(*side)) return 1000;
+    return 0;
+}
+
 int tickInterval(const P& presentation, bool playing) {
-    int interval = 0;
-    auto consider = [&](const std::optional<P::Side>& side) {
-        if (!side) return;
-        int ms = 0;
-        if (std::holds_alternative<P::Spinner>(*side))
-            ms = SpinnerArc::frameIntervalMs;
-        else if (std::holds_alternative<P::Visualizer>(*side))
-            ms = playing ? closedVisualizerIntervalMs : 0;
-        else if (std::holds_alternative<P::Elapsed>(*side))
-            ms = 1000;
-        if (ms > 0 && (interval == 0 || ms < interval)) interval = ms;
-    };
-    consider(presentation.left);
-    consider(presentation.right);
-    return interval;
+    int left = sideInterval(presentation.left, playing), right = sideInterval(presentation.right, playing);
+    return left == 0 || right == 0 ? std::max(left, right) : std::min(left, right);
+}
+
+// The area a moving glyph draws in, for the sides whose frames are small
+// enough to put into the window by themselves.
+std::optional<QRectF> glyphRect(const P::Side& side, const QRectF& slot, double h) {
+    if (std::holds_alternative<P::Spinner>(side)) return spinnerRect(slot, h);
+    if (std::holds_alternative<P::Visualizer>(side)) return visualizerRect(slot, h);
+    return std::nullopt;
 }
 
 }  // namespace
 
 BrimletClosedView::BrimletClosedView(BrimletViewModel& vm, LiveActivityCenter& live, QWidget* parent)
-    : QWidget(parent), vm_(vm), live_(live) {
+    : QWidget(parent), vm_(vm), live_(live), visualizerBars_(std::make_unique<VisualizerBars::FrameComposer>()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
-    // A tick repaints only the slots that move, so a playing visualizer costs
-    // a few hundred pixels per frame rather than the whole shape.
-    connect(&ticker_, &QTimer::timeout, this, [this] {
-        if (isTransitioning()) return update();
-        double h = vm_.brimletSize().height;
-        double slot = BrimletMetrics::sideSlot(h);
-        QRectF body(rect());
-        if (tickInterval(P{presentation_.left, {}, {}}, live_.state().mediaPlaying) > 0)
-            update(QRectF(body.left(), body.top(), slot, h).toAlignedRect());
-        if (tickInterval(P{{}, presentation_.right, {}}, live_.state().mediaPlaying) > 0)
-            update(QRectF(body.right() - slot, body.top(), slot, h).toAlignedRect());
-    });
+    connect(&ticker_, &QTimer::timeout, this, [this] { tick(); });
     transition_.setStartValue(0.0);
     transition_.setEndValue(1.0);
     transition_.setEasingCurve(Theme::spring.easingCurve());
@@ -138,6 +139,8 @@ BrimletClosedView::BrimletClosedView(BrimletViewModel& vm, LiveActivityCenter& l
         update();
     });
 }
+
+BrimletClosedView::~BrimletClosedView() = default;
 
 QString BrimletClosedView::durationText(double seconds) {
     return QString::fromStdString(AgentText::duration(seconds));
@@ -168,6 +171,52 @@ void BrimletClosedView::setContentOpacity(double opacity) {
     if (opacity == contentOpacity_) return;
     contentOpacity_ = opacity;
     update();
+}
+
+// A tick redraws only the slots that move: a moving glyph goes straight into
+// the window when it can, anything else repaints its slot.
+void BrimletClosedView::tick() {
+    if (isTransitioning()) return update();
+    double h = vm_.brimletSize().height;
+    double slot = BrimletMetrics::sideSlot(h);
+    QRectF body(rect());
+    const QRectF slots[2] = {QRectF(body.left(), body.top(), slot, h),
+                             QRectF(body.right() - slot, body.top(), slot, h)};
+    const std::optional<P::Side>* sides[2] = {&presentation_.left, &presentation_.right};
+    for (int i = 0; i < 2; ++i) {
+        if (sideInterval(*sides[i], live_.state().mediaPlaying) == 0) continue;
+        if (!putGlyphFrame(slots[i], **sides[i])) update(slots[i].toAlignedRect());
+    }
+}
+
+bool BrimletClosedView::putGlyphFrame(const QRectF& slot, const ClosedPresentation::Side& side) {
+    // A fading view blends with what lies behind it; only the window's paint knows that.
+    if (!putFrame || contentOpacity_ < 1) return false;
+    auto glyph = glyphRect(side, slot, vm_.brimletSize().height);
+    if (!glyph) return false;
+    // A pixel around the glyph for the smoothing of its edges.
+    QRect patch = glyph->toAlignedRect().adjusted(-1, -1, 1, 1);
+    double scale = devicePixelRatioF();
+    // At a fractional scale the frame's pixels would not meet the window's grid.
+    if (scale != std::floor(scale)) return false;
+    QSize pixels(static_cast<int>(std::ceil(patch.width() * scale)),
+                 static_cast<int>(std::ceil(patch.height() * scale)));
+    // One buffer for every frame: the put copies it out at once.
+    if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(scale);
+    if (std::holds_alternative<P::Visualizer>(side) &&
+        visualizerBars_->compose(frame_, patch.topLeft(), *glyph,
+                                 PanelStyle::tint(P::Tint::artwork, live_.prefs(), live_.visuals().artworkColor), 4,
+                                 nowSinceReferenceDate()))
+        return putFrame(mapTo(window(), patch.topLeft()), frame_);
+    frame_.fill(Qt::black);  // the shape's fill under the glyph
+    {
+        QPainter p(&frame_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-patch.topLeft());
+        paintSide(p, slot, side, 1, 1);
+    }
+    return putFrame(mapTo(window(), patch.topLeft()), frame_);
 }
 
 void BrimletClosedView::updateTicker() {

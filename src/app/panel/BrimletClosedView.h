@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 #include "core/panel/ClosedPresentation.h"
 #include "core/panel/Rect2D.h"
@@ -11,6 +14,9 @@ namespace brimlet {
 
 class BrimletViewModel;
 class LiveActivityCenter;
+namespace VisualizerBars {
+class FrameComposer;
+}
 
 // The closed shape's content: a live side left and right of the cut-out and
 // an optional caption below. A tap anywhere on it opens the panel.
@@ -18,6 +24,7 @@ class BrimletClosedView : public QWidget {
     Q_OBJECT
 public:
     BrimletClosedView(BrimletViewModel& vm, LiveActivityCenter& live, QWidget* parent = nullptr);
+    ~BrimletClosedView() override;
 
     void setPresentation(const ClosedPresentation& presentation);
     const ClosedPresentation& presentation() const { return presentation_; }
@@ -34,6 +41,12 @@ public:
     // Where the caption's button is drawn and pressed, when it shows one.
     QRectF actionRect() const;
 
+    // Puts one frame of a moving glyph, drawn over the shape's black, straight
+    // into the window at `at` (the window's coordinates); false when it
+    // cannot, and the frame goes through the window's whole paint instead.
+    // A frame of an 18 by 10 glyph then costs what drawing it costs.
+    std::function<bool(const QPoint& at, const QImage& frame)> putFrame;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -43,6 +56,8 @@ protected:
 
 private:
     void updateTicker();
+    void tick();
+    bool putGlyphFrame(const QRectF& slot, const ClosedPresentation::Side& side);
     void paintSide(QPainter& p, const QRectF& slot, const std::optional<ClosedPresentation::Side>& side, double opacity,
                    double scale) const;
     void paintCaption(QPainter& p, const QRectF& area, const std::optional<ClosedPresentation::Caption>& caption,
@@ -59,6 +74,8 @@ private:
     bool actionPressed_ = false;
     // Runs only while a side changes by itself (spinner, visualizer, clocks).
     QTimer ticker_;
+    QImage frame_;  // a moving glyph's frame on its way to the window
+    std::unique_ptr<VisualizerBars::FrameComposer> visualizerBars_;
 };
 
 }  // namespace brimlet

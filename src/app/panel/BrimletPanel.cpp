@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "app/panel/BrimletClosedView.h"
 #include "app/panel/BrimletRootView.h"
 #include "platform/PanelWindowSystem.h"
 #include "platform/Platform.h"
@@ -55,6 +56,16 @@ void BrimletPanel::setRootView(BrimletRootView* root) {
     root->setGeometry(rect());
     root->setShadowEnabled(compositing_);
     connect(root, &BrimletRootView::outlineChanged, this, [this] { updateShape(); });
+    root->closedView()->putFrame = [this](const QPoint& at, const QImage& frame) {
+        // Only well inside the outline, whose smoothed edge shows what lies behind.
+        QRect area(at, frame.deviceIndependentSize().toSize());
+        if (!isVisible()) return false;
+        if (area != insideShape_) {
+            if (!QRegion(area.adjusted(-1, -1, 1, 1)).subtracted(shape_).isEmpty()) return false;
+            insideShape_ = area;
+        }
+        return windowSystem_.putImage(*this, at, frame);
+    };
     updateShape();
 }
 
@@ -77,6 +88,8 @@ bool BrimletPanel::takesPointerAt(const QPoint& global) const {
 void BrimletPanel::updateShape() {
     if (!root_) return;
     QRegion shape = regionOf(root_->outline());
+    shape_ = shape;
+    insideShape_ = {};
     bool invisible = root_->displayedFrame().opacity <= 0 || shape.isEmpty();
     if (!compositing_) {
         // An empty mask would mean "no mask": hide the window instead.

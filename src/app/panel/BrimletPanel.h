@@ -50,6 +50,8 @@ private:
     QPointer<BrimletRootView> root_;
     bool compositing_ = false;
     bool ignoresMouse_ = true;
+    QRegion shape_;      // the outline's pixels, as the window shows them
+    QRect insideShape_;  // the last frame's area, known to lie well inside it
     double targetOpacity_ = 1;
     QPropertyAnimation fade_;
 };

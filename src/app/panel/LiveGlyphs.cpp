@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "app/kit/Symbols.h"
 #include "app/kit/Theme.h"
@@ -57,6 +58,10 @@ double VisualizerBars::level(int bar, double t, bool animating) {
     return std::fabs(std::sin(s * t * 0.5 + ph) * std::cos(ph * 0.5 + s * t * 0.23)) * 0.75 + 0.25;
 }
 
+double VisualizerBars::barHeight(double height, double level) {
+    return std::round(std::max(height * level, 2.0) / heightStep) * heightStep;
+}
+
 void VisualizerBars::paint(QPainter& p, const QRectF& rect, const QColor& color, bool animating, int barCount,
                            double t) {
     if (barCount <= 0) return;
@@ -66,12 +71,73 @@ void VisualizerBars::paint(QPainter& p, const QRectF& rect, const QColor& color,
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     for (int i = 0; i < barCount; ++i) {
-        double h = std::max(rect.height() * level(i, t, animating), 2.0);
+        double h = barHeight(rect.height(), level(i, t, animating));
         QRectF bar(rect.left() + i * (barWidth + spacing), rect.center().y() - h / 2, barWidth, h);
         double r = std::min(bar.width(), bar.height()) / 2;
         p.drawRoundedRect(bar, r, r);
     }
     p.restore();
+}
+
+bool VisualizerBars::FrameComposer::build(const Layout& layout) {
+    layout_ = layout;
+    usable_ = false;
+    bars_.clear();
+    const QRectF& rect = layout.rect;
+    double spacing = rect.width() * 0.12;
+    double barWidth = (rect.width() - spacing * (layout.barCount - 1)) / layout.barCount;
+    firstStep_ = static_cast<int>(std::lround(barHeight(rect.height(), 0.25) / heightStep));
+    steps_ = static_cast<int>(std::lround(barHeight(rect.height(), 1.0) / heightStep)) - firstStep_ + 1;
+    if (steps_ <= 0 || steps_ > 4096) return false;
+    int end = 0;
+    for (int i = 0; i < layout.barCount; ++i) {
+        double x = rect.left() + i * (barWidth + spacing);
+        auto column = static_cast<int>(std::floor((x - layout.origin.x()) * layout.scale));
+        auto past = static_cast<int>(std::ceil((x + barWidth - layout.origin.x()) * layout.scale));
+        // Smoothed edges of two bars in one column would need both drawn at once.
+        if (column < end || past > layout.size.width()) return false;
+        end = past;
+        Bar bar{column, past - column,
+                QImage(QSize((past - column) * steps_, layout.size.height()), QImage::Format_ARGB32_Premultiplied)};
+        bar.heights.fill(Qt::black);
+        QPainter p(&bar.heights);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(layout.color));
+        for (int step = 0; step < steps_; ++step) {
+            // The frame's own device pixels, shifted to this height's place.
+            p.setTransform(QTransform::fromTranslate(step * bar.width - column, 0)
+                               .scale(layout.scale, layout.scale)
+                               .translate(-layout.origin.x(), -layout.origin.y()));
+            double h = (firstStep_ + step) * heightStep;
+            QRectF shape(x, rect.center().y() - h / 2, barWidth, h);
+            double r = std::min(shape.width(), shape.height()) / 2;
+            p.drawRoundedRect(shape, r, r);
+        }
+        bars_.push_back(std::move(bar));
+    }
+    usable_ = true;
+    return true;
+}
+
+bool VisualizerBars::FrameComposer::compose(QImage& frame, const QPointF& origin, const QRectF& rect,
+                                            const QColor& color, int barCount, double t) {
+    if (barCount <= 0 || frame.isNull() || frame.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    Layout layout{origin, rect, color.rgba(), barCount, frame.devicePixelRatio(), frame.size()};
+    if (!(layout == layout_) && !build(layout)) return false;
+    if (!usable_) return false;
+    frame.fill(Qt::black);
+    for (int i = 0; i < barCount; ++i) {
+        const Bar& bar = bars_[static_cast<size_t>(i)];
+        double h = barHeight(rect.height(), level(i, t, true));
+        int step = std::clamp(static_cast<int>(std::lround(h / heightStep)) - firstStep_, 0, steps_ - 1);
+        auto bytes = static_cast<size_t>(bar.width) * 4;
+        uchar* to = frame.bits() + static_cast<size_t>(bar.column) * 4;
+        const uchar* from = bar.heights.constBits() + static_cast<size_t>(step) * bytes;
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(to + y * frame.bytesPerLine(), from + y * bar.heights.bytesPerLine(), bytes);
+    }
+    return true;
 }
 
 double SpinnerArc::angle(double t) {

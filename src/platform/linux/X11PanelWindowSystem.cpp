@@ -2,7 +2,9 @@
 
 // Qt before the X11 headers, whose macros clash with Qt names.
 #include <QGuiApplication>
+#include <QImage>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -11,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -27,6 +30,10 @@ X11PanelWindowSystem::X11PanelWindowSystem() {
 }
 
 X11PanelWindowSystem::~X11PanelWindowSystem() {
+    // Without the application its connection is gone, and the server frees
+    // the contexts with it.
+    if (qGuiApp)
+        for (PutTarget& target : putTargets_) freeTarget(target);
     notifier_.reset();
     if (watch_) xcb_disconnect(watch_);
 }
@@ -50,6 +57,82 @@ void X11PanelWindowSystem::keepAbove(QWidget& window) {
 
 void X11PanelWindowSystem::forgetWindow(QWidget& window) {
     std::erase_if(kept_, [&](const QPointer<QWidget>& w) { return !w || w.data() == &window; });
+    std::erase_if(putTargets_, [&](PutTarget& target) {
+        if (target.widget && target.widget.data() != &window) return false;
+        freeTarget(target);
+        return true;
+    });
+}
+
+void X11PanelWindowSystem::freeTarget(PutTarget& target) {
+    if (connection_ && target.gc) xcb_free_gc(connection_, target.gc);
+    target.gc = 0;
+    target.usable = false;
+}
+
+X11PanelWindowSystem::PutTarget& X11PanelWindowSystem::putTarget(QWidget& window) {
+    auto id = static_cast<xcb_window_t>(window.winId());
+    auto found = std::find_if(putTargets_.begin(), putTargets_.end(),
+                              [&](const PutTarget& t) { return t.widget.data() == &window; });
+    if (found != putTargets_.end() && found->window == id) return *found;
+    if (found == putTargets_.end()) found = putTargets_.insert(putTargets_.end(), PutTarget{&window});
+    PutTarget& target = *found;
+    freeTarget(target);  // a native window made again
+    target.window = id;
+
+    // Two round trips, once per native window.
+    auto* attributes =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, id), nullptr);
+    auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr);
+    xcb_visualid_t visual = attributes ? attributes->visual : 0;
+    target.depth = geometry ? geometry->depth : 0;
+    std::free(attributes);
+    std::free(geometry);
+    if (target.depth != 24 && target.depth != 32) return target;
+
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    bool hostLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != hostLittleEndian) return target;
+    bool packed = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == target.depth) packed = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    bool trueColour = false;
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d)) {
+            if (d.data->depth != target.depth) continue;
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == visual)
+                    trueColour = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 &&
+                                 v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+        }
+    if (!packed || !trueColour) return target;
+
+    target.gc = xcb_generate_id(connection_);
+    uint32_t noExposures = 0;
+    xcb_create_gc(connection_, target.gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    target.usable = true;
+    return target;
+}
+
+bool X11PanelWindowSystem::putImage(QWidget& window, const QPoint& at, const QImage& image) {
+    if (!connection_ || image.isNull() || !window.windowHandle() || !window.testAttribute(Qt::WA_WState_Created))
+        return false;
+    PutTarget& target = putTarget(window);
+    if (!target.usable) return false;
+    // Opaque premultiplied pixels are the 24-bit layout as they stand: the
+    // server ignores the top byte.
+    bool layout = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
+    const QImage& pixels = layout ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto bytes = static_cast<uint32_t>(pixels.sizeInBytes());
+    uint64_t room = uint64_t(xcb_get_maximum_request_length(connection_)) * 4;
+    if (pixels.bytesPerLine() != pixels.width() * 4 || uint64_t(bytes) + 24 > room) return false;
+    double scale = image.devicePixelRatio();
+    xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, target.window, target.gc,
+                  static_cast<uint16_t>(pixels.width()), static_cast<uint16_t>(pixels.height()),
+                  static_cast<int16_t>(std::lround(at.x() * scale)), static_cast<int16_t>(std::lround(at.y() * scale)),
+                  0, target.depth, bytes, pixels.constBits());
+    xcb_flush(connection_);
+    return true;
 }
 
 void X11PanelWindowSystem::drainWatch() {

@@ -29,8 +29,22 @@ public:
     void resignFocus(QWidget& window) override;
     void keepAbove(QWidget& window) override;
     void forgetWindow(QWidget& window) override;
+    bool putImage(QWidget& window, const QPoint& at, const QImage& image) override;
 
 private:
+    // What a window takes for direct puts: a graphics context of its depth,
+    // learnt once per native window; unusable for any pixel layout other than
+    // 32-bit true colour in this machine's byte order.
+    struct PutTarget {
+        QPointer<QWidget> widget;
+        uint32_t window = 0;
+        uint32_t gc = 0;
+        uint8_t depth = 0;
+        bool usable = false;
+    };
+    PutTarget& putTarget(QWidget& window);
+    void freeTarget(PutTarget& target);
+
     void drainWatch();
     void raiseCoveredPanels();
 
@@ -48,6 +62,7 @@ private:
     // spin each other.
     std::chrono::steady_clock::time_point budgetStart_;
     int raisesInBudget_ = 0;
+    std::vector<PutTarget> putTargets_;
 };
 
 }  // namespace brimlet

@@ -33,6 +33,25 @@ TEST(BrimletManager, OnePanelAtTheTopCentreOfThePrimaryScreen) {
     EXPECT_EQ(f.manager->activeController(), &f.panel());
 }
 
+TEST(BrimletManager, APlayingVisualizerPutsItsFramesInsideTheShapeAndOnlyWhileClosed) {
+    test::ManagerFixture f;
+    auto& system = *f.fake.windowSystem;
+    system.putsImages = true;
+    f.live.setState({.mediaPlaying = true, .mediaTitle = "Song"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system.puts.size() >= 3; }, 5000));
+    BrimletPanel& window = f.panel().panel();
+    QPainterPath outline = window.rootView()->outline();
+    for (const auto& put : system.puts) {
+        EXPECT_EQ(put.window, &window);
+        EXPECT_TRUE(outline.contains(QRectF(QRect(put.at, put.image.size())))) << "inside the black shape";
+    }
+    f.vm().open();
+    QTest::qWait(50);
+    size_t whileOpen = system.puts.size();
+    QTest::qWait(300);
+    EXPECT_EQ(system.puts.size(), whileOpen) << "nothing is put over the open panel";
+}
+
 TEST(BrimletManager, HoverOpensAfterTheDelayAndLeavingClosesAfterTheCloseDelay) {
     test::ManagerFixture f;
     f.fake.pointer->moveTo(f.onCutOut());

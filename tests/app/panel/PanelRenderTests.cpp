@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTest>
+#include <cmath>
 #include <functional>
 
 #include "PanelFixture.h"
@@ -403,6 +404,102 @@ TEST(PanelRender, BatteryAndVisualizerRules) {
         }
     }
     EXPECT_NEAR(SpinnerArc::angle(0.55), 180, 1e-9);
+}
+
+TEST(PanelRender, ComposedVisualizerFramesAreThePaintedOnes) {
+    struct Case {
+        QPointF origin;
+        QRectF rect;
+        double scale;
+    } cases[] = {
+        {{0, 0}, {1, 1, 18, 10}, 1},
+        {{10, 3}, {24.5, 8.3, 18, 13.44}, 1},  // the glyph off the pixel grid, as in a slot
+        {{100, 0}, {101.25, 2.7, 18, 10}, 2},
+        {{0, 0}, {1, 1, 30, 16}, 1},
+    };
+    QColor blue = QColor::fromRgbF(0.35f, 0.65f, 1.0f);
+    for (const auto& c : cases) {
+        QSize size(static_cast<int>(std::ceil((c.rect.right() + 1 - c.origin.x()) * c.scale)),
+                   static_cast<int>(std::ceil((c.rect.bottom() + 1 - c.origin.y()) * c.scale)));
+        VisualizerBars::FrameComposer composer;
+        for (double t : {0.0, 1.37, 2.9, 8.5e8 + 0.25}) {
+            QImage composed(size, QImage::Format_ARGB32_Premultiplied);
+            composed.setDevicePixelRatio(c.scale);
+            ASSERT_TRUE(composer.compose(composed, c.origin, c.rect, blue, 4, t)) << c.rect.x();
+            QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+            painted.setDevicePixelRatio(c.scale);
+            painted.fill(Qt::black);
+            QPainter p(&painted);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-c.origin);
+            VisualizerBars::paint(p, c.rect, blue, true, 4, t);
+            p.end();
+            EXPECT_TRUE(composed == painted) << "rect at " << c.rect.x() << ", scale " << c.scale << ", t " << t;
+        }
+    }
+    // Bars too close to keep their smoothed edges apart are left to the painter.
+    VisualizerBars::FrameComposer composer;
+    QImage frame(QSize(8, 12), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_FALSE(composer.compose(frame, {0, 0}, QRectF(1, 1, 6, 10), blue, 8, 0));
+    // So is a frame the bars do not fit in.
+    EXPECT_FALSE(composer.compose(frame, {0, 0}, QRectF(1, 1, 18, 10), blue, 4, 0));
+}
+
+TEST(PanelRender, APlayingVisualizerPutsItsFramesWithoutRepaintingTheShape) {
+    test::PanelFixture f;
+    f.root->show();
+    f.live.setState({.mediaPlaying = true, .mediaTitle = "Song"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.root->isAnimating(); }, 5000));
+    auto* closed = f.root->closedView();
+    ASSERT_TRUE(closed->isTicking());
+    struct Frame {
+        QPoint at;
+        QImage image;
+    };
+    std::vector<Frame> frames;
+    bool takes = true;
+    closed->putFrame = [&](const QPoint& at, const QImage& image) {
+        if (takes) frames.push_back({at, image.copy()});
+        return takes;
+    };
+    QTest::qWait(20);
+    PaintCounter counter;
+    counter.watch(f.root.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 4; }, 5000));
+    EXPECT_EQ(counter.paints, 0) << "a frame never goes through the panel's paint";
+
+    // Each frame covers the bars where the shape draws them, right of the
+    // cut-out, on the shape's black, and the bars move from frame to frame.
+    QImage shape = f.render();
+    bool moved = false;
+    for (const Frame& frame : frames) {
+        QRect area(frame.at, frame.image.size());
+        EXPECT_GT(area.left(), f.root->width() / 2 + 95) << "beside the cut-out, on its right";
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y : {area.top(), area.bottom()}) {
+                EXPECT_TRUE(isBlack(shape.pixel(x, y)));
+                EXPECT_TRUE(isBlack(frame.image.pixel(x - area.left(), y - area.top())));
+            }
+        bool bars = false;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (!isBlack(shape.pixel(x, y))) bars = true;
+        EXPECT_TRUE(bars) << "the shape draws its bars inside the frame's area";
+        EXPECT_EQ(frame.at, frames.front().at);
+        if (frame.image != frames.front().image) moved = true;
+    }
+    EXPECT_TRUE(moved);
+
+    // A window that takes no frames gets them painted; so does fading content.
+    takes = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    takes = true;
+    closed->setContentOpacity(0.5);
+    QTest::qWait(20);
+    size_t put = frames.size();
+    counter.paints = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 2; }, 5000));
+    EXPECT_EQ(frames.size(), put);
 }
 
 TEST(PanelRender, ARootViewBuiltOverAnOpenPanelStartsSettled) {
