@@ -111,6 +111,16 @@ void noteSkipped(const std::string& uid) {
                      "\" is skipped: its rule would be walked too far to expand.");
 }
 
+// Said once per process: every later read of the same files would say it again.
+void noteRangeSpent() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SystemLog::write(
+            "BrimletBrimlet: the calendars' repeating events take too many steps to expand; those past the budget "
+            "are left out.");
+    });
+}
+
 // A time for a rule's UNTIL in the form its DTSTART takes: a date for a
 // date, UTC for a time in a zone or UTC, floating for a floating time.
 icaltimetype untilFor(Date when, const icaltimetype& dtstart) {
@@ -281,6 +291,11 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
             }
             size_t yielded = 0;
             for (size_t step = 0; step < budget.stepsPerSeries; ++step) {
+                if (budget.steps >= budget.stepsPerRange) {
+                    noteRangeSpent();
+                    break;
+                }
+                ++budget.steps;
                 icaltimetype next = icalrecur_iterator_next(iterator);
                 if (icaltime_is_null_time(next)) break;
                 if (count > 0 && ++yielded > static_cast<size_t>(count)) break;
