@@ -56,5 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fuzzCheck(total <= budget.occurrencesPerRange + budget.occurrencesPerSeries,
                     "a range never holds more occurrences than its budget");
     (void)document->serialize();
+    document.reset();
+    // libical keeps its last 2,500 temporary texts for its callers: kept from
+    // run to run they look like a leak, and every run is checked for one.
+    icalmemory_free_ring();
     return 0;
 }
