@@ -260,12 +260,20 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
         if (!ownEndSooner) recurrence.until = untilFor(walkEnd, dtstart);
         recurrence.count = 0;
         // A rule with BY parts passes every period between the times it
-        // yields: one that would pass more than the budget's steps is skipped.
+        // yields, inside libical, all of them spent at once: one that would
+        // pass more than a series' steps is skipped, and so is one that would
+        // pass more than the range has left.
         Date walkStart = jumps ? jump : *start;
-        bool walksTooFar = RecurrenceWalk::hasByParts(recurrence) &&
-                           RecurrenceWalk::periods(recurrence, walkEnd.secondsSince(walkStart)) >
-                               static_cast<double>(budget.stepsPerSeries);
+        const bool byParts = RecurrenceWalk::hasByParts(recurrence);
+        const double walkPeriods = std::ceil(RecurrenceWalk::periods(recurrence, walkEnd.secondsSince(walkStart)));
+        bool walksTooFar = byParts && walkPeriods > static_cast<double>(budget.stepsPerSeries);
+        bool rangeTooShort =
+            byParts && !walksTooFar &&
+            static_cast<double>(budget.steps) + walkPeriods > static_cast<double>(budget.stepsPerRange);
         if (walksTooFar) noteSkipped(uid(master));
+        if (rangeTooShort) noteRangeSpent();
+        if (byParts && !walksTooFar && !rangeTooShort) budget.steps += static_cast<size_t>(walkPeriods);
+        walksTooFar = walksTooFar || rangeTooShort;
         // A rule of seconds, minutes or hours with nothing but its interval
         // starts afresh at its last step before the range: libical would
         // otherwise walk every step from a start centuries earlier.
@@ -291,11 +299,14 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
             }
             size_t yielded = 0;
             for (size_t step = 0; step < budget.stepsPerSeries; ++step) {
-                if (budget.steps >= budget.stepsPerRange) {
-                    noteRangeSpent();
-                    break;
+                // Without BY parts each call is one period.
+                if (!byParts) {
+                    if (budget.steps >= budget.stepsPerRange) {
+                        noteRangeSpent();
+                        break;
+                    }
+                    ++budget.steps;
                 }
-                ++budget.steps;
                 icaltimetype next = icalrecur_iterator_next(iterator);
                 if (icaltime_is_null_time(next)) break;
                 if (count > 0 && ++yielded > static_cast<size_t>(count)) break;

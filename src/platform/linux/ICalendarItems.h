@@ -27,7 +27,7 @@ struct Budget {
     size_t occurrencesPerSeries = 500;
     size_t occurrencesPerRange = 5'000;
     size_t occurrences = 0;  // spent so far in this range
-    size_t steps = 0;        // libical's steps taken so far in this range
+    size_t steps = 0;        // periods libical has walked so far in this range
 
     // Whether the range has nothing left for another series.
     bool spent() const { return occurrences >= occurrencesPerRange || steps >= stepsPerRange; }

@@ -244,7 +244,8 @@ TEST(ICalendarItems, RulesWithByPartsAreWalkedOnlyAcrossTheRange) {
 
 // Time zones whose rules libical would walk period by period for years
 // between two changes, or past its last year without end, are set aside
-// like those that change too often; a zone that ends by its count is kept.
+// like those that change too often; a zone that ends by its count is kept,
+// and so is a real zone after a runaway one.
 TEST(ICalDocument, TimeZonesWalkedTooFarAreSetAside) {
     Calendar utc("UTC", "en_US");
     for (const auto& [file, setAside] : std::vector<std::pair<std::string, size_t>>{
@@ -252,7 +253,9 @@ TEST(ICalDocument, TimeZonesWalkedTooFarAreSetAside) {
              {"zone-hours-never.ics", 1},
              {"zone-days-never.ics", 1},
              {"zone-years-never.ics", 1},
-             {"zone-counted.ics", 0}}) {
+             {"zone-counted.ics", 0},
+             // A zone of seconds ahead of a real one leaves it the steps it needs.
+             {"zone-seconds-then-real.ics", 1}}) {
         std::string text = fixture(file);
         auto document = ICalDocument::parse(text);
         ASSERT_TRUE(document) << file;
