@@ -272,8 +272,11 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
             static_cast<double>(budget.steps) + walkPeriods > static_cast<double>(budget.stepsPerRange);
         if (walksTooFar) noteSkipped(uid(master));
         if (rangeTooShort) noteRangeSpent();
-        if (byParts && !walksTooFar && !rangeTooShort) budget.steps += static_cast<size_t>(walkPeriods);
-        walksTooFar = walksTooFar || rangeTooShort;
+        // One that never falls yields nothing: libical is not asked, as it
+        // would search years for a first time just to make its iterator.
+        const bool neverFalls = byParts && RecurrenceWalk::daysNeverInMonths(recurrence);
+        const bool walked = !walksTooFar && !rangeTooShort && !neverFalls;
+        if (byParts && walked) budget.steps += static_cast<size_t>(walkPeriods);
         // A rule of seconds, minutes or hours with nothing but its interval
         // starts afresh at its last step before the range: libical would
         // otherwise walk every step from a start centuries earlier.
@@ -289,7 +292,7 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
                 }
             }
         }
-        icalrecur_iterator* iterator = walksTooFar ? nullptr : icalrecur_iterator_new(recurrence, first);
+        icalrecur_iterator* iterator = walked ? icalrecur_iterator_new(recurrence, first) : nullptr;
         if (iterator) {
             if (jumps && icaltime_compare(first, dtstart) == 0) {
                 icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(jump.secondsSince1970()),

@@ -199,16 +199,16 @@ TEST_F(VdirStore, APathologicalRuleStaysWithinTheBudget) {
               events.end());
 }
 
-// Rules that never fall (February 30th) each walk a few thousand minutes
-// inside libical, within a series' steps; together they meet the range's
-// steps, and those past it are skipped with one note, however many files
-// there are, while a series that walks little is still shown.
-TEST_F(VdirStore, SeriesThatNeverFallShareTheRangesSteps) {
+// Rules that fall on leap days only each walk a few thousand minutes
+// inside libical in June, within a series' steps; together they meet the
+// range's steps, and those past it are skipped with one note, however many
+// files there are, while a series that walks little is still shown.
+TEST_F(VdirStore, SeriesThatSeldomFallShareTheRangesSteps) {
     collection("never");
     for (int i = 0; i < 6; ++i)
         item("never", "n" + std::to_string(i),
              "BEGIN:VEVENT\nUID:n" + std::to_string(i) +
-                 "\nSUMMARY:Never\nDTSTART:20260101T000000Z\nRRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30\nEND:VEVENT\n");
+                 "\nSUMMARY:Leap day\nDTSTART:20260101T000000Z\nRRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29\nEND:VEVENT\n");
     item("never", "z", "BEGIN:VEVENT\nUID:z\nSUMMARY:Daily\nDTSTART:20260101T120000Z\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
     std::vector<std::string> log;
     SystemLog::setSink([&](std::string_view line) { log.emplace_back(line); });

@@ -14,6 +14,7 @@
 #include "platform/SystemLog.h"
 #include "platform/linux/ICalendarItems.h"
 #include "platform/linux/vdir/ICalDocument.h"
+#include "platform/linux/vdir/RecurrenceWalk.h"
 #include "platform/linux/vdir/VdirBatch.h"
 #include "platform/linux/vdir/VdirScan.h"
 #include "platform/linux/vdir/VdirStoreRoot.h"
@@ -240,6 +241,32 @@ TEST(ICalendarItems, RulesWithByPartsAreWalkedOnlyAcrossTheRange) {
     EXPECT_EQ(noted("never-seconds"), 1) << "skipped, and said once";
     EXPECT_EQ(noted("counted-since-1900"), 1);
     EXPECT_EQ(noted("leap-day-minutes") + noted("never-hours") + noted("three-weekdays"), 0);
+}
+
+// Days of the month that none of the rule's months has: such a rule is
+// known never to fall without asking libical, which would search every year
+// up to its last; any day a month has, a weekly rule or another calendar is
+// left to libical.
+TEST(RecurrenceWalk, DaysOfTheMonthThatNoneOfItsMonthsHasNeverFall) {
+    for (const auto& [rule, never] : std::vector<std::pair<std::string, bool>>{
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", true},
+             {"FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30,31", true},
+             {"FREQ=MONTHLY;BYMONTH=4,6,9,11;BYMONTHDAY=31", true},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-30", true},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30;BYDAY=MO", true},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", false},
+             {"FREQ=YEARLY;BYMONTH=2,3;BYMONTHDAY=30", false},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30,1", false},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-29", false},
+             {"FREQ=MONTHLY;BYMONTHDAY=31", false},
+             {"FREQ=YEARLY;BYMONTH=2", false},
+             {"FREQ=WEEKLY;BYMONTH=2;BYMONTHDAY=30", false},
+             {"RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", false}}) {
+        icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule.c_str());
+        ASSERT_NE(recurrence.freq, ICAL_NO_RECURRENCE) << rule;
+        EXPECT_EQ(RecurrenceWalk::daysNeverInMonths(recurrence), never) << rule;
+        icalmemory_free_buffer(recurrence.rscale);
+    }
 }
 
 // Time zones whose rules libical would walk period by period for years

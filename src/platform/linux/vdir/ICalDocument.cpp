@@ -63,6 +63,7 @@ bool rulesEndInTime(icalcomponent* zone, size_t& stepsLeft) {
             int years = walkEnd.year - std::min(dtstart.year, walkEnd.year);
             const bool byParts = RecurrenceWalk::hasByParts(recurrence);
             if (byParts) {
+                if (RecurrenceWalk::daysNeverInMonths(recurrence)) return false;
                 if (RecurrenceWalk::periods(recurrence, years * 366.0 * 86400) > static_cast<double>(stepsLeft))
                     return false;
                 // Making the iterator already searches the years for the first change.
