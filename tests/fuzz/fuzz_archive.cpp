@@ -15,13 +15,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// In memory where the machine has a tmpfs: on a journalled disk each run's
+// folders cost milliseconds to make and take away, far more than the run.
+fs::path scratch() {
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 const fs::path& root() {
-    static const fs::path made = [] {
-        std::string pattern = (fs::temp_directory_path() / "brimlet-fuzz-archive-XXXXXX").string();
+    // Never destroyed, so the handler at exit still has it.
+    static const fs::path* made = [] {
+        std::string pattern = (scratch() / "brimlet-fuzz-archive-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
-        return fs::path(pattern);
+        // Taken away when the fuzzer ends without a finding (a finding
+        // leaves it as the input left it).
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(root(), ec);
+        });
+        return new fs::path(pattern);
     }();
-    return made;
+    return *made;
 }
 
 bool isInside(const fs::path& path, const fs::path& folder) {

@@ -45,32 +45,39 @@ const char* const knownKeys[] = {"PlaybackStatus", "Metadata",      "Position", 
                                  "mpris:artUrl",   "mpris:trackid", "DesktopEntry"};
 constexpr size_t knownKeyCount = std::size(knownKeys);
 
-// Bounds the work one input can ask for, so each run stays quick.
-// Texts still reach 64 KiB and lists thousands of items, far past every
-// bound the parser applies.
-constexpr size_t valueBudget = 4'000;
-constexpr size_t textBudget = size_t(512) << 10;
+// Bounds the work one input can ask for, so each run stays quick: the
+// building, checking and converting of texts and lists cost the most. One
+// input's texts still reach 24 KiB in all and a list 400 items, far past
+// every bound the parser applies (a URL's 8 KiB the largest).
+constexpr size_t valueBudget = 400;
+constexpr size_t textBudget = size_t(24) << 10;
 constexpr int maxDepth = 6;
 
 struct Type {
     char code;
     std::vector<Type> items;  // an array's element; a dictionary's key and value; a struct's fields
+    std::string signature;    // made once: arrays of arrays would make it again for every element
 };
 
-std::string signature(const Type& type) {
-    switch (type.code) {
+std::string signatureOf(char code, const std::vector<Type>& items) {
+    switch (code) {
         case 'a':
-            return "a" + signature(type.items[0]);
+            return "a" + items[0].signature;
         case '{':
-            return "a{" + signature(type.items[0]) + signature(type.items[1]) + "}";
+            return "a{" + items[0].signature + items[1].signature + "}";
         case '(': {
             std::string s = "(";
-            for (const auto& field : type.items) s += signature(field);
+            for (const auto& field : items) s += field.signature;
             return s + ")";
         }
         default:
-            return std::string(1, type.code);
+            return std::string(1, code);
     }
+}
+
+Type made(char code, std::vector<Type> items = {}) {
+    std::string signature = signatureOf(code, items);
+    return Type{code, std::move(items), std::move(signature)};
 }
 
 class Player {
@@ -87,7 +94,7 @@ public:
             DBusMessageIter args;
             dbus_message_iter_init_append(answer, &args);
             if (choice < 0xF0) {
-                Type properties{'{', {Type{'s', {}}, Type{'v', {}}}};
+                Type properties = made('{', {made('s'), made('v')});
                 write(&args, properties, 0);
             } else {
                 for (int n = 1 + byte() % 3; n > 0; --n) write(&args, type(0), 0);
@@ -115,13 +122,13 @@ private:
     }
 
     Type basic(uint8_t c) {
-        return Type{"ybnqiuxtdsog" [c % 12], {}};
+        return made("ybnqiuxtdsog"[c % 12]);
     }
     // D-Bus takes signatures of up to 255 characters (a message's too, so
     // its three arguments stay below): a longer type is read as a string.
     Type type(int depth) {
-        Type made = anyType(depth);
-        return signature(made).size() <= 80 ? made : Type{'s', {}};
+        Type chosen = anyType(depth);
+        return chosen.signature.size() <= 80 ? chosen : made('s');
     }
     Type anyType(int depth) {
         uint8_t c = byte() % 17;
@@ -129,19 +136,19 @@ private:
         if (c < 12) return basic(c);
         switch (c) {
             case 12:
-                return Type{'v', {}};
+                return made('v');
             case 13:
-                return Type{'a', {type(depth + 1)}};
+                return made('a', {type(depth + 1)});
             case 14:
-                return Type{'{', {Type{'s', {}}, Type{'v', {}}}};
+                return made('{', {made('s'), made('v')});
             case 15: {
                 Type key = basic(byte());
-                return Type{'{', {key, type(depth + 1)}};
+                return made('{', {key, type(depth + 1)});
             }
             default: {
-                Type fields{'(', {}};
-                for (int n = 1 + byte() % 4; n > 0; --n) fields.items.push_back(type(depth + 1));
-                return fields;
+                std::vector<Type> fields;
+                for (int n = 1 + byte() % 4; n > 0; --n) fields.push_back(type(depth + 1));
+                return made('(', std::move(fields));
             }
         }
     }
@@ -224,11 +231,11 @@ private:
             case 'o':
                 return appendString(iter, DBUS_TYPE_OBJECT_PATH, path());
             case 'g':
-                return appendString(iter, DBUS_TYPE_SIGNATURE, signature(this->type(depth + 1)));
+                return appendString(iter, DBUS_TYPE_SIGNATURE, this->type(depth + 1).signature);
             case 'v': {
                 Type inner = this->type(depth + 1);
                 DBusMessageIter sub;
-                if (!dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, signature(inner).c_str(), &sub))
+                if (!dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, inner.signature.c_str(), &sub))
                     std::abort();
                 write(&sub, inner, depth + 1);
                 if (!dbus_message_iter_close_container(iter, &sub)) std::abort();
@@ -236,9 +243,9 @@ private:
             }
             case 'a':
             case '{': {
-                std::string element = signature(type).substr(1);
+                const char* element = type.signature.c_str() + 1;
                 DBusMessageIter array;
-                if (!dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, element.c_str(), &array)) std::abort();
+                if (!dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, element, &array)) std::abort();
                 for (size_t n = count(); n > 0; --n) {
                     if (type.code == 'a') {
                         write(&array, type.items[0], depth + 1);

@@ -111,6 +111,16 @@ void noteSkipped(const std::string& uid) {
                      "\" is skipped: its rule would be walked too far to expand.");
 }
 
+// Said once per process: every later read of the same files would say it again.
+void noteRangeSpent() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SystemLog::write(
+            "BrimletBrimlet: the calendars' repeating events take too many steps to expand; those past the budget "
+            "are left out.");
+    });
+}
+
 // A time for a rule's UNTIL in the form its DTSTART takes: a date for a
 // date, UTC for a time in a zone or UTC, floating for a floating time.
 icaltimetype untilFor(Date when, const icaltimetype& dtstart) {
@@ -250,12 +260,23 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
         if (!ownEndSooner) recurrence.until = untilFor(walkEnd, dtstart);
         recurrence.count = 0;
         // A rule with BY parts passes every period between the times it
-        // yields: one that would pass more than the budget's steps is skipped.
+        // yields, inside libical, all of them spent at once: one that would
+        // pass more than a series' steps is skipped, and so is one that would
+        // pass more than the range has left.
         Date walkStart = jumps ? jump : *start;
-        bool walksTooFar = RecurrenceWalk::hasByParts(recurrence) &&
-                           RecurrenceWalk::periods(recurrence, walkEnd.secondsSince(walkStart)) >
-                               static_cast<double>(budget.stepsPerSeries);
+        const bool byParts = RecurrenceWalk::hasByParts(recurrence);
+        const double walkPeriods = std::ceil(RecurrenceWalk::periods(recurrence, walkEnd.secondsSince(walkStart)));
+        bool walksTooFar = byParts && walkPeriods > static_cast<double>(budget.stepsPerSeries);
+        bool rangeTooShort =
+            byParts && !walksTooFar &&
+            static_cast<double>(budget.steps) + walkPeriods > static_cast<double>(budget.stepsPerRange);
         if (walksTooFar) noteSkipped(uid(master));
+        if (rangeTooShort) noteRangeSpent();
+        // One that never falls yields nothing: libical is not asked, as it
+        // would search years for a first time just to make its iterator.
+        const bool neverFalls = byParts && RecurrenceWalk::daysNeverInMonths(recurrence);
+        const bool walked = !walksTooFar && !rangeTooShort && !neverFalls;
+        if (byParts && walked) budget.steps += static_cast<size_t>(walkPeriods);
         // A rule of seconds, minutes or hours with nothing but its interval
         // starts afresh at its last step before the range: libical would
         // otherwise walk every step from a start centuries earlier.
@@ -271,7 +292,7 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
                 }
             }
         }
-        icalrecur_iterator* iterator = walksTooFar ? nullptr : icalrecur_iterator_new(recurrence, first);
+        icalrecur_iterator* iterator = walked ? icalrecur_iterator_new(recurrence, first) : nullptr;
         if (iterator) {
             if (jumps && icaltime_compare(first, dtstart) == 0) {
                 icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(jump.secondsSince1970()),
@@ -281,6 +302,14 @@ std::vector<Occurrence> expand(const Series& series, Date from, Date to, const C
             }
             size_t yielded = 0;
             for (size_t step = 0; step < budget.stepsPerSeries; ++step) {
+                // Without BY parts each call is one period.
+                if (!byParts) {
+                    if (budget.steps >= budget.stepsPerRange) {
+                        noteRangeSpent();
+                        break;
+                    }
+                    ++budget.steps;
+                }
                 icaltimetype next = icalrecur_iterator_next(iterator);
                 if (icaltime_is_null_time(next)) break;
                 if (count > 0 && ++yielded > static_cast<size_t>(count)) break;

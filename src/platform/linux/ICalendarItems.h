@@ -19,12 +19,18 @@ namespace brimlet {
 namespace ICalendarItems {
 
 // How far one query may go: a rule that would yield thousands of
-// occurrences (every minute or second) stops at these bounds.
+// occurrences (every minute or second) stops at these bounds, and so do
+// many series each walked far for little (rules that seldom or never fall).
 struct Budget {
     size_t stepsPerSeries = 20'000;
+    size_t stepsPerRange = 100'000;
     size_t occurrencesPerSeries = 500;
     size_t occurrencesPerRange = 5'000;
     size_t occurrences = 0;  // spent so far in this range
+    size_t steps = 0;        // periods libical has walked so far in this range
+
+    // Whether the range has nothing left for another series.
+    bool spent() const { return occurrences >= occurrencesPerRange || steps >= stepsPerRange; }
 };
 
 // One occurrence of an event: its times and the component it shows (the

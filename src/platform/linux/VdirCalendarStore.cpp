@@ -153,6 +153,7 @@ std::vector<CalendarEvent> VdirCalendarStore::events(Date from, Date to, const C
 
     ICalendarItems::Budget budget = budget_;
     budget.occurrences = 0;
+    budget.steps = 0;
     std::vector<CalendarEvent> out;
     for (const auto& [key, group] : groups) {
         const VdirCollection& collection = collections_[key.first];
@@ -171,7 +172,7 @@ std::vector<CalendarEvent> VdirCalendarStore::events(Date from, Date to, const C
             event.calendarName = collection.displayName;
             out.push_back(std::move(event));
         }
-        if (budget.occurrences >= budget.occurrencesPerRange) break;
+        if (budget.spent()) break;
     }
     CalendarRules::sortEvents(out);
     return out;

@@ -3,6 +3,7 @@
 
 
 #include "CalendarFixture.h"
+#include "platform/SystemLog.h"
 #include "platform/linux/VdirCalendarStore.h"
 
 namespace brimlet::test {
@@ -194,6 +195,37 @@ TEST_F(VdirStore, APathologicalRuleStaysWithinTheBudget) {
     EXPECT_LE(events.size(), budget.occurrencesPerSeries + 1);
     EXPECT_NE(std::find_if(events.begin(), events.end(), [](const auto& e) { return e.title == "Real"; }),
               events.end());
+}
+
+// Rules that fall on leap days only each walk a few thousand minutes
+// inside libical in June, within a series' steps; together they meet the
+// range's steps, and those past it are skipped with one note, however many
+// files there are, while a series that walks little is still shown.
+TEST_F(VdirStore, SeriesThatSeldomFallShareTheRangesSteps) {
+    collection("never");
+    for (int i = 0; i < 6; ++i)
+        item("never", "n" + std::to_string(i),
+             "BEGIN:VEVENT\nUID:n" + std::to_string(i) +
+                 "\nSUMMARY:Leap day\nDTSTART:20260101T000000Z\nRRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29\nEND:VEVENT\n");
+    item("never", "z", "BEGIN:VEVENT\nUID:z\nSUMMARY:Daily\nDTSTART:20260101T120000Z\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
+    std::vector<std::string> log;
+    SystemLog::setSink([&](std::string_view line) { log.emplace_back(line); });
+    auto daily = [&](size_t stepsPerRange) {
+        VdirCalendarStore store{VdirStoreRoot(root())};
+        ICalendarItems::Budget budget;
+        budget.stepsPerRange = stepsPerRange;
+        store.setBudget(budget);
+        Date from = at(2026, 6, 1);
+        return titles(store.events(from, *kBerlin.addingDays(1, from), kBerlin));
+    };
+    // Six walks of about 7,200 minutes each (the day and its margins).
+    EXPECT_EQ(daily(100'000), std::vector<std::string>{"Daily"});
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(daily(20'000), std::vector<std::string>{"Daily"});
+    EXPECT_EQ(daily(20'000), std::vector<std::string>{"Daily"});
+    SystemLog::setSink({});
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("too many steps"), std::string::npos);
 }
 
 TEST_F(VdirStore, CollectionsOneLevelBelowTheRootAreFoundAndFilesParseOnce) {

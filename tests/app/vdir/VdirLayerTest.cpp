@@ -14,6 +14,7 @@
 #include "platform/SystemLog.h"
 #include "platform/linux/ICalendarItems.h"
 #include "platform/linux/vdir/ICalDocument.h"
+#include "platform/linux/vdir/RecurrenceWalk.h"
 #include "platform/linux/vdir/VdirBatch.h"
 #include "platform/linux/vdir/VdirScan.h"
 #include "platform/linux/vdir/VdirStoreRoot.h"
@@ -242,9 +243,36 @@ TEST(ICalendarItems, RulesWithByPartsAreWalkedOnlyAcrossTheRange) {
     EXPECT_EQ(noted("leap-day-minutes") + noted("never-hours") + noted("three-weekdays"), 0);
 }
 
+// Days of the month that none of the rule's months has: such a rule is
+// known never to fall without asking libical, which would search every year
+// up to its last; any day a month has, a weekly rule or another calendar is
+// left to libical.
+TEST(RecurrenceWalk, DaysOfTheMonthThatNoneOfItsMonthsHasNeverFall) {
+    for (const auto& [rule, never] : std::vector<std::pair<std::string, bool>>{
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", true},
+             {"FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30,31", true},
+             {"FREQ=MONTHLY;BYMONTH=4,6,9,11;BYMONTHDAY=31", true},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-30", true},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30;BYDAY=MO", true},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", false},
+             {"FREQ=YEARLY;BYMONTH=2,3;BYMONTHDAY=30", false},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30,1", false},
+             {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-29", false},
+             {"FREQ=MONTHLY;BYMONTHDAY=31", false},
+             {"FREQ=YEARLY;BYMONTH=2", false},
+             {"FREQ=WEEKLY;BYMONTH=2;BYMONTHDAY=30", false},
+             {"RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", false}}) {
+        icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule.c_str());
+        ASSERT_NE(recurrence.freq, ICAL_NO_RECURRENCE) << rule;
+        EXPECT_EQ(RecurrenceWalk::daysNeverInMonths(recurrence), never) << rule;
+        icalmemory_free_buffer(recurrence.rscale);
+    }
+}
+
 // Time zones whose rules libical would walk period by period for years
 // between two changes, or past its last year without end, are set aside
-// like those that change too often; a zone that ends by its count is kept.
+// like those that change too often; a zone that ends by its count is kept,
+// and so is a real zone after a runaway one.
 TEST(ICalDocument, TimeZonesWalkedTooFarAreSetAside) {
     Calendar utc("UTC", "en_US");
     for (const auto& [file, setAside] : std::vector<std::pair<std::string, size_t>>{
@@ -252,7 +280,9 @@ TEST(ICalDocument, TimeZonesWalkedTooFarAreSetAside) {
              {"zone-hours-never.ics", 1},
              {"zone-days-never.ics", 1},
              {"zone-years-never.ics", 1},
-             {"zone-counted.ics", 0}}) {
+             {"zone-counted.ics", 0},
+             // A zone of seconds ahead of a real one leaves it the steps it needs.
+             {"zone-seconds-then-real.ics", 1}}) {
         std::string text = fixture(file);
         auto document = ICalDocument::parse(text);
         ASSERT_TRUE(document) << file;

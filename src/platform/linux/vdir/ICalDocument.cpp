@@ -63,6 +63,7 @@ bool rulesEndInTime(icalcomponent* zone, size_t& stepsLeft) {
             int years = walkEnd.year - std::min(dtstart.year, walkEnd.year);
             const bool byParts = RecurrenceWalk::hasByParts(recurrence);
             if (byParts) {
+                if (RecurrenceWalk::daysNeverInMonths(recurrence)) return false;
                 if (RecurrenceWalk::periods(recurrence, years * 366.0 * 86400) > static_cast<double>(stepsLeft))
                     return false;
                 // Making the iterator already searches the years for the first change.
@@ -71,6 +72,20 @@ bool rulesEndInTime(icalcomponent* zone, size_t& stepsLeft) {
             }
             const int count = recurrence.count;
             bool ownEndSooner = !icaltime_is_null_time(recurrence.until) && recurrence.until.year < walkEnd.year;
+            // Without BY parts every period of seconds, minutes or hours is a
+            // change: one that would pass more than the steps left up to the
+            // last year (or its own end, or count) is a runaway, known without
+            // walking it and without spending the steps the other zones need.
+            if (!byParts && recurrence.freq >= ICAL_SECONDLY_RECURRENCE && recurrence.freq <= ICAL_HOURLY_RECURRENCE) {
+                icaltimetype end = icaltime_null_time();
+                end.year = lastExpandedYear + 1;
+                end.month = end.day = 1;
+                if (ownEndSooner && icaltime_compare(recurrence.until, end) < 0) end = recurrence.until;
+                double steps = RecurrenceWalk::periods(
+                    recurrence, static_cast<double>(icaltime_as_timet(end)) - static_cast<double>(icaltime_as_timet(dtstart)));
+                if (count > 0) steps = std::min(steps, static_cast<double>(count));
+                if (steps > static_cast<double>(stepsLeft) + 2) return false;
+            }
             if (!ownEndSooner) recurrence.until = walkEnd;
             recurrence.count = 0;  // libical takes no UNTIL beside a COUNT: counted here
             icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, dtstart);

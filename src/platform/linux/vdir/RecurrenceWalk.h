@@ -50,6 +50,29 @@ inline bool hasByParts(const icalrecurrencetype& rule) {
     return false;
 }
 
+// Whether the rule's days of the month lie in none of its months (the 30th
+// of February, the 31st of April): it never falls, and libical, to make its
+// iterator, would search every year up to its last for a first time.
+// Weekly rules (libical does not filter them by day of the month) and other
+// calendars' months are never taken for such a rule.
+inline bool daysNeverInMonths(const icalrecurrencetype& rule) {
+    if (rule.freq == ICAL_WEEKLY_RECURRENCE || (rule.rscale && *rule.rscale)) return false;
+    if (rule.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return false;
+    static constexpr int longest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int most = rule.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX ? 31 : 0;
+    for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (icalrecurrencetype_month_is_leap(rule.by_month[i])) return false;
+        int month = icalrecurrencetype_month_month(rule.by_month[i]);
+        if (month < 1 || month > 12) return false;
+        most = std::max(most, longest[month - 1]);
+    }
+    for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        int day = rule.by_month_day[i] < 0 ? -rule.by_month_day[i] : rule.by_month_day[i];
+        if (day >= 1 && day <= most) return false;
+    }
+    return true;
+}
+
 // How many periods a walk over `seconds` passes through.
 inline double periods(const icalrecurrencetype& rule, double seconds) {
     double period = periodSeconds(rule);
