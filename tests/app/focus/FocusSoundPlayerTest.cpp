@@ -237,14 +237,23 @@ void saveEnvelopePlot(const std::vector<double>& values, double full, const QStr
     image.save(path);
 }
 
-TEST(FocusSoundWav, AFadeInAndOutRenderedToWavHasTheEnvelopesLevelsAndTiming) {
+// The player at half volume over a WAV file whose frames the test renders
+// itself, on a clock of its own.
+struct FocusSoundWav : ::testing::Test {
+    static Preferences halfVolume() {
+        Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
+        prefs.setFocusAmbientVolume(0.5);
+        return prefs;
+    }
     PlatformFakes fakes;
     TempDir folder;
-    Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
-    prefs.setFocusAmbientVolume(0.5);
+    Preferences prefs = halfVolume();
     double now = 0;
-    WavFileAudioOutput output(folder.path(), WavFileAudioOutput::Pacing::manual, 48000);
-    FocusSoundPlayer player(prefs, output, [&] { return now; });
+    WavFileAudioOutput output{folder.path(), WavFileAudioOutput::Pacing::manual, 48000};
+    FocusSoundPlayer player{prefs, output, [this] { return now; }};
+};
+
+TEST_F(FocusSoundWav, AFadeInAndOutRenderedToWavHasTheEnvelopesLevelsAndTiming) {
     const size_t framesPerTick = 1600;  // 48000 / 30
     auto step = [&] {
         now += tick;
@@ -297,14 +306,7 @@ TEST(FocusSoundWav, AFadeInAndOutRenderedToWavHasTheEnvelopesLevelsAndTiming) {
 // On a busy machine the fade's ticks come late: the last one may find the
 // fade over while the output last rendered at a third of the volume. The
 // stream still ends on silence, reached without a step.
-TEST(FocusSoundWav, AFadeOutWhoseTicksComeLateStillEndsTheStreamOnSilence) {
-    PlatformFakes fakes;
-    TempDir folder;
-    Preferences prefs{std::make_shared<MemoryDefaultsStore>()};
-    prefs.setFocusAmbientVolume(0.5);
-    double now = 0;
-    WavFileAudioOutput output(folder.path(), WavFileAudioOutput::Pacing::manual, 48000);
-    FocusSoundPlayer player(prefs, output, [&] { return now; });
+TEST_F(FocusSoundWav, AFadeOutWhoseTicksComeLateStillEndsTheStreamOnSilence) {
     player.play(FocusSound::white, false);
     for (int i = 0; i < 60; ++i) {
         now += tick;

@@ -31,14 +31,9 @@ struct FakeWindowManager {
 
     FakeWindowManager() {
         if (!ok()) return;
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        root = screen->root;
-        window = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, 0, nullptr);
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        window = createWindow(100, 100, 300, 200, 4242);
         xcb_map_window(c, window);
-        uint32_t pid = 4242;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, 1,
                             &window);
         xcb_flush(c);
@@ -51,9 +46,21 @@ struct FakeWindowManager {
         xcb_flush(c);
         xcb_disconnect(c);
     }
-    void activate() {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
-                            &window);
+    // A window of process `pid`, not yet mapped.
+    xcb_window_t createWindow(int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t pid) {
+        xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, x, y, width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          xcb_setup_roots_iterator(xcb_get_setup(c)).data->root_visual, 0, nullptr);
+        setPid(w, pid);
+        return w;
+    }
+    void setPid(xcb_window_t w, uint32_t pid) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_flush(c);
+    }
+    void activate() { activate(window); }
+    void activate(xcb_window_t w) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &w);
         xcb_flush(c);
     }
     void resize(uint32_t width, uint32_t height) {
@@ -102,13 +109,8 @@ TEST(EWMHWindowList, ReportsAnotherWindowOfTheFrontApplication) {
     // first stays active: only that window's own event tells.
     FakeWindowManager wm;
     if (!wm.ok()) GTEST_SKIP() << "no X display";
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(wm.c)).data;
-    xcb_window_t second = xcb_generate_id(wm.c);
-    xcb_create_window(wm.c, XCB_COPY_FROM_PARENT, second, wm.root, 150, 150, 120, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
+    xcb_window_t second = wm.createWindow(150, 150, 120, 80, 4242);
     xcb_map_window(wm.c, second);
-    uint32_t pid = 4242;
-    xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, second, wm.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     xcb_window_t stacking[] = {wm.window, second};
     xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, wm.root, wm.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
                         32, 2, stacking);
@@ -136,13 +138,7 @@ TEST(EWMHWindowList, KeepsTheFrontProcessOnlyUntilTheDesktopSaysItChanged) {
     // active at all.
     FakeWindowManager wm;
     if (!wm.ok()) GTEST_SKIP() << "no X display";
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(wm.c)).data;
-    xcb_window_t other = xcb_generate_id(wm.c);
-    xcb_create_window(wm.c, XCB_COPY_FROM_PARENT, other, wm.root, 10, 10, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
-    uint32_t otherPid = 5151;
-    xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, other, wm.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
-                        &otherPid);
+    xcb_window_t other = wm.createWindow(10, 10, 50, 50, 5151);
     wm.activate();
     EWMHWindowList list;
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.frontmostPID() == 4242; }, 10000));
@@ -150,15 +146,10 @@ TEST(EWMHWindowList, KeepsTheFrontProcessOnlyUntilTheDesktopSaysItChanged) {
     auto settles = [&](std::optional<int32_t> expected) {
         return QTest::qWaitFor([&] { return list.frontmostPID() == expected; }, 10000);
     };
-    xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, wm.root, wm.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
-                        &other);
-    xcb_flush(wm.c);
+    wm.activate(other);
     EXPECT_TRUE(settles(5151)) << "another window made active";
 
-    otherPid = 6262;
-    xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, other, wm.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
-                        &otherPid);
-    xcb_flush(wm.c);
+    wm.setPid(other, 6262);
     EXPECT_TRUE(settles(6262)) << "the active window's process changed";
 
     xcb_delete_property(wm.c, wm.root, wm.atom("_NET_ACTIVE_WINDOW"));
