@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QRegion>
+#include <functional>
 
 class QImage;
 class QPoint;
+class QSize;
 class QWidget;
 
 namespace brimlet {
@@ -36,6 +38,20 @@ public:
     // display: a frame of a tiny animation costs a single request. False when
     // the window system cannot, and the caller paints the usual way.
     virtual bool putImage(QWidget& window, const QPoint& at, const QImage& image) = 0;
+
+    // Draws into a frame (premultiplied ARGB, its pixel ratio set); runs off
+    // the main thread, so it may use only what it holds.
+    using FrameDrawer = std::function<void(QImage& frame)>;
+    // Puts the frames of a small animation into the window by themselves:
+    // every `intervalMs`, `draw` fills a frame of `pixels` device pixels at
+    // `scale` and it goes in at `at` as putImage would, timed on a thread of
+    // the window system's own, so that the application sleeps between frames.
+    // A handle above 0 for stopFrames; 0 when the window system cannot.
+    virtual int startFrames(QWidget& window, const QPoint& at, const QSize& pixels, double scale, int intervalMs,
+                            FrameDrawer draw) = 0;
+    // No frame of the animation reaches the window after this returns;
+    // anything drawn into the window later lies above its last frame.
+    virtual void stopFrames(int handle) = 0;
 };
 
 }  // namespace brimlet

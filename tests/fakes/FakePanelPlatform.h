@@ -59,11 +59,24 @@ public:
     void takeFocus(QWidget&) override { ++taken; }
     void resignFocus(QWidget&) override { ++resigned; }
     void keepAbove(QWidget& window) override { keptAbove.push_back(&window); }
-    void forgetWindow(QWidget& window) override { std::erase(keptAbove, &window); }
+    void forgetWindow(QWidget& window) override {
+        std::erase(keptAbove, &window);
+        std::erase_if(frames, [&](const Frames& f) { return f.window == &window; });
+    }
     bool putImage(QWidget& window, const QPoint& at, const QImage& image) override {
         if (!putsImages) return false;
         puts.push_back({&window, at, image});
         return true;
+    }
+
+    int startFrames(QWidget& window, const QPoint& at, const QSize& pixels, double scale, int intervalMs,
+                    FrameDrawer draw) override {
+        if (!runsFrames) return 0;
+        frames.push_back({++lastHandle, &window, at, pixels, scale, intervalMs, std::move(draw)});
+        return lastHandle;
+    }
+    void stopFrames(int handle) override {
+        std::erase_if(frames, [&](const Frames& f) { return f.handle == handle; });
     }
 
     struct Put {
@@ -71,6 +84,26 @@ public:
         QPoint at;
         QImage image;
     };
+    // An animation running by itself; its frames come from `frame()` by hand.
+    struct Frames {
+        int handle;
+        QWidget* window;
+        QPoint at;
+        QSize pixels;
+        double scale;
+        int intervalMs;
+        FrameDrawer draw;
+        QImage frame() const {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            draw(image);
+            return image;
+        }
+    };
+    // Off: the application times the frames itself.
+    bool runsFrames = false;
+    std::vector<Frames> frames;
+    int lastHandle = 0;
     // Off: every frame takes the toolkit's paint path, as on a display that cannot take puts.
     bool putsImages = false;
     std::vector<Put> puts;

@@ -105,11 +105,6 @@ int sideInterval(const std::optional<P::Side>& side, bool playing) {
     return 0;
 }
 
-int tickInterval(const P& presentation, bool playing) {
-    int left = sideInterval(presentation.left, playing), right = sideInterval(presentation.right, playing);
-    return left == 0 || right == 0 ? std::max(left, right) : std::min(left, right);
-}
-
 // The area a moving glyph draws in, for the sides whose frames are small
 // enough to put into the window by themselves.
 std::optional<QRectF> glyphRect(const P::Side& side, const QRectF& slot, double h) {
@@ -137,10 +132,13 @@ BrimletClosedView::BrimletClosedView(BrimletViewModel& vm, LiveActivityCenter& l
         progress_ = 1;
         previous_ = presentation_;
         update();
+        updateTicker();
     });
 }
 
-BrimletClosedView::~BrimletClosedView() = default;
+BrimletClosedView::~BrimletClosedView() {
+    stopAllFrames();
+}
 
 QString BrimletClosedView::durationText(double seconds) {
     return QString::fromStdString(AgentText::duration(seconds));
@@ -152,12 +150,12 @@ void BrimletClosedView::setPresentation(const ClosedPresentation& presentation) 
                     !sameKind(presentation.right, presentation_.right) || presentation.caption != presentation_.caption;
     previous_ = presentation_;
     presentation_ = presentation;
-    updateTicker();
     if (entering && isVisible()) {
         transition_.stop();
         progress_ = 0;
         transition_.start();
     }
+    updateTicker();
     update();
 }
 
@@ -165,63 +163,145 @@ void BrimletClosedView::finishTransition() {
     transition_.stop();
     progress_ = 1;
     update();
+    updateTicker();
 }
 
 void BrimletClosedView::setContentOpacity(double opacity) {
     if (opacity == contentOpacity_) return;
     contentOpacity_ = opacity;
     update();
+    updateTicker();
 }
 
-// A tick redraws only the slots that move: a moving glyph goes straight into
-// the window when it can, anything else repaints its slot.
-void BrimletClosedView::tick() {
-    if (isTransitioning()) return update();
+QRectF BrimletClosedView::slotRect(int i) const {
     double h = vm_.brimletSize().height;
     double slot = BrimletMetrics::sideSlot(h);
     QRectF body(rect());
-    const QRectF slots[2] = {QRectF(body.left(), body.top(), slot, h),
-                             QRectF(body.right() - slot, body.top(), slot, h)};
+    return i == 0 ? QRectF(body.left(), body.top(), slot, h) : QRectF(body.right() - slot, body.top(), slot, h);
+}
+
+// A tick redraws only the slots that move and do not run by themselves: a
+// moving glyph goes straight into the window when it can, anything else
+// repaints its slot.
+void BrimletClosedView::tick() {
+    if (isTransitioning()) return update();
     const std::optional<P::Side>* sides[2] = {&presentation_.left, &presentation_.right};
     for (int i = 0; i < 2; ++i) {
-        if (sideInterval(*sides[i], live_.state().mediaPlaying) == 0) continue;
-        if (!putGlyphFrame(slots[i], **sides[i])) update(slots[i].toAlignedRect());
+        if (running_[i].handle > 0 || sideInterval(*sides[i], live_.state().mediaPlaying) == 0) continue;
+        QRectF slot = slotRect(i);
+        if (!putGlyphFrame(slot, **sides[i])) update(slot.toAlignedRect());
     }
+}
+
+std::optional<BrimletClosedView::FrameKey> BrimletClosedView::frameKey(const QRectF& slot,
+                                                                       const ClosedPresentation::Side& side) const {
+    auto glyph = glyphRect(side, slot, vm_.brimletSize().height);
+    if (!glyph) return std::nullopt;
+    // A pixel around the glyph for the smoothing of its edges.
+    QRect patch = glyph->toAlignedRect().adjusted(-1, -1, 1, 1);
+    double scale = devicePixelRatioF();
+    // At a fractional scale the frame's pixels would not meet the window's grid.
+    if (scale != std::floor(scale)) return std::nullopt;
+    QSize pixels(static_cast<int>(std::ceil(patch.width() * scale)),
+                 static_cast<int>(std::ceil(patch.height() * scale)));
+    bool visualizer = std::holds_alternative<P::Visualizer>(side);
+    P::Tint tint = visualizer ? P::Tint::artwork : std::get<P::Spinner>(side).tint;
+    return FrameKey{mapTo(window(), patch.topLeft()),
+                    QPointF(patch.topLeft()),
+                    pixels,
+                    scale,
+                    sideInterval(side, true),
+                    visualizer,
+                    *glyph,
+                    PanelStyle::tint(tint, live_.prefs(), live_.visuals().artworkColor)};
 }
 
 bool BrimletClosedView::putGlyphFrame(const QRectF& slot, const ClosedPresentation::Side& side) {
     // A fading view blends with what lies behind it; only the window's paint knows that.
     if (!putFrame || contentOpacity_ < 1) return false;
-    auto glyph = glyphRect(side, slot, vm_.brimletSize().height);
-    if (!glyph) return false;
-    // A pixel around the glyph for the smoothing of its edges.
-    QRect patch = glyph->toAlignedRect().adjusted(-1, -1, 1, 1);
-    double scale = devicePixelRatioF();
-    // At a fractional scale the frame's pixels would not meet the window's grid.
-    if (scale != std::floor(scale)) return false;
-    QSize pixels(static_cast<int>(std::ceil(patch.width() * scale)),
-                 static_cast<int>(std::ceil(patch.height() * scale)));
+    auto key = frameKey(slot, side);
+    if (!key) return false;
     // One buffer for every frame: the put copies it out at once.
-    if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    frame_.setDevicePixelRatio(scale);
-    if (std::holds_alternative<P::Visualizer>(side) &&
-        visualizerBars_->compose(frame_, patch.topLeft(), *glyph,
-                                 PanelStyle::tint(P::Tint::artwork, live_.prefs(), live_.visuals().artworkColor), 4,
-                                 nowSinceReferenceDate()))
-        return putFrame(mapTo(window(), patch.topLeft()), frame_);
+    if (frame_.size() != key->pixels) frame_ = QImage(key->pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(key->scale);
+    if (key->visualizer &&
+        visualizerBars_->compose(frame_, key->origin, key->glyph, key->color, 4, nowSinceReferenceDate()))
+        return putFrame(key->at, frame_);
     frame_.fill(Qt::black);  // the shape's fill under the glyph
     {
         QPainter p(&frame_);
         p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-patch.topLeft());
+        p.translate(-key->origin);
         paintSide(p, slot, side, 1, 1);
     }
-    return putFrame(mapTo(window(), patch.topLeft()), frame_);
+    return putFrame(key->at, frame_);
+}
+
+namespace {
+
+// A frame of a glyph running by itself, as putGlyphFrame draws it, from what
+// the key holds only: it runs off the main thread.
+BrimletClosedView::FrameDrawer drawerFor(const QPointF& origin, const QRectF& glyph, const QColor& color,
+                                         bool visualizer) {
+    if (visualizer)
+        return [origin, glyph, color, bars = std::make_shared<VisualizerBars::FrameComposer>()](QImage& frame) {
+            double t = nowSinceReferenceDate();
+            if (bars->compose(frame, origin, glyph, color, 4, t)) return;
+            frame.fill(Qt::black);
+            QPainter p(&frame);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-origin);
+            VisualizerBars::paint(p, glyph, color, true, 4, t);
+        };
+    return [origin, glyph, color](QImage& frame) {
+        frame.fill(Qt::black);
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-origin);
+        SpinnerArc::paint(p, glyph, color, nowSinceReferenceDate());
+    };
+}
+
+}  // namespace
+
+bool BrimletClosedView::syncFrames(int i, const std::optional<FrameKey>& wanted) {
+    RunningFrames& running = running_[i];
+    if (running.handle > 0 && wanted && running.key == *wanted) return true;
+    if (running.handle > 0 && stopFrames) stopFrames(running.handle);
+    running.handle = 0;
+    if (!wanted || !startFrames) return false;
+    running.key = *wanted;
+    running.handle = startFrames(wanted->at, wanted->pixels, wanted->scale, wanted->intervalMs,
+                                 drawerFor(wanted->origin, wanted->glyph, wanted->color, wanted->visualizer));
+    return running.handle > 0;
+}
+
+void BrimletClosedView::stopAllFrames() {
+    for (RunningFrames& running : running_) {
+        if (running.handle > 0 && stopFrames) stopFrames(running.handle);
+        running.handle = 0;
+    }
+}
+
+void BrimletClosedView::restartFrames() {
+    stopAllFrames();
+    updateTicker();
 }
 
 void BrimletClosedView::updateTicker() {
     // The focus sides follow the focus controller's own ticks through the centre.
-    int interval = isVisible() ? tickInterval(presentation_, live_.state().mediaPlaying) : 0;
+    bool playing = live_.state().mediaPlaying;
+    const std::optional<P::Side>* sides[2] = {&presentation_.left, &presentation_.right};
+    int interval = 0;
+    for (int i = 0; i < 2; ++i) {
+        int side = isVisible() ? sideInterval(*sides[i], playing) : 0;
+        // Fading or changing sides blend with what lies behind: only the window's paint knows that.
+        std::optional<FrameKey> wanted;
+        if (side > 0 && startFrames && contentOpacity_ >= 1 && !isTransitioning())
+            wanted = frameKey(slotRect(i), **sides[i]);
+        if (syncFrames(i, wanted) || side == 0) continue;
+        interval = interval == 0 ? side : std::min(interval, side);
+    }
     if (interval == 0) {
         ticker_.stop();
     } else if (!ticker_.isActive() || ticker_.interval() != interval) {
@@ -337,6 +417,15 @@ void BrimletClosedView::showEvent(QShowEvent*) {
 
 // While the panel is open the closed content is hidden and nothing ticks.
 void BrimletClosedView::hideEvent(QHideEvent*) {
+    updateTicker();
+}
+
+// Frames running by themselves go where the glyph is now.
+void BrimletClosedView::moveEvent(QMoveEvent*) {
+    updateTicker();
+}
+
+void BrimletClosedView::resizeEvent(QResizeEvent*) {
     updateTicker();
 }
 

@@ -30,7 +30,9 @@ public:
     const ClosedPresentation& presentation() const { return presentation_; }
     void setContentOpacity(double opacity);
     // Whether a side is redrawing by itself (spinner, visualizer, elapsed time).
-    bool isTicking() const { return ticker_.isActive(); }
+    bool isTicking() const { return ticker_.isActive() || framesRunning(); }
+    // Whether a moving glyph's frames run by themselves, off the main thread.
+    bool framesRunning() const { return running_[0].handle > 0 || running_[1].handle > 0; }
 
     // Sides that appear or go scale from 0.6 and fade; a caption fades.
     bool isTransitioning() const { return transition_.state() == QAbstractAnimation::Running; }
@@ -46,6 +48,18 @@ public:
     // cannot, and the frame goes through the window's whole paint instead.
     // A frame of an 18 by 10 glyph then costs what drawing it costs.
     std::function<bool(const QPoint& at, const QImage& frame)> putFrame;
+    // Better still, a moving glyph's frames run by themselves: `draw` fills
+    // each frame of `pixels` at `scale` off the main thread every
+    // `intervalMs`, and it goes into the window at `at`, until stopFrames
+    // with the handle. 0 when they cannot, and the view ticks them itself.
+    // The application then sleeps between frames.
+    using FrameDrawer = std::function<void(QImage& frame)>;
+    std::function<int(const QPoint& at, const QSize& pixels, double scale, int intervalMs, FrameDrawer draw)>
+        startFrames;
+    std::function<void(int handle)> stopFrames;
+    // The window's shape changed: frames running by themselves start again
+    // where they still may.
+    void restartFrames();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -53,8 +67,31 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What a moving glyph's frames running by themselves depend on.
+    struct FrameKey {
+        QPoint at;       // the patch's top left in the window
+        QPointF origin;  // the same in this view, where the glyph lies
+        QSize pixels;
+        double scale = 1;
+        int intervalMs = 0;
+        bool visualizer = false;  // else the spinner
+        QRectF glyph;
+        QColor color;
+        friend bool operator==(const FrameKey&, const FrameKey&) = default;
+    };
+    struct RunningFrames {
+        int handle = 0;
+        FrameKey key;
+    };
+    std::optional<FrameKey> frameKey(const QRectF& slot, const ClosedPresentation::Side& side) const;
+    // Keeps side i's frames running by themselves when they can; false when the view must tick them.
+    bool syncFrames(int i, const std::optional<FrameKey>& wanted);
+    void stopAllFrames();
+    QRectF slotRect(int i) const;
     void updateTicker();
     void tick();
     bool putGlyphFrame(const QRectF& slot, const ClosedPresentation::Side& side);
@@ -76,6 +113,7 @@ private:
     QTimer ticker_;
     QImage frame_;  // a moving glyph's frame on its way to the window
     std::unique_ptr<VisualizerBars::FrameComposer> visualizerBars_;
+    RunningFrames running_[2];
 };
 
 }  // namespace brimlet

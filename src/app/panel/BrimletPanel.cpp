@@ -47,6 +47,13 @@ BrimletPanel::BrimletPanel(PanelWindowSystem& windowSystem)
 }
 
 BrimletPanel::~BrimletPanel() {
+    if (root_) {
+        // The closed view outlives this part of the window: it must no longer reach it.
+        BrimletClosedView* closed = root_->closedView();
+        closed->putFrame = {};
+        closed->startFrames = {};
+        closed->stopFrames = {};
+    }
     windowSystem_.forgetWindow(*this);
 }
 
@@ -66,6 +73,13 @@ void BrimletPanel::setRootView(BrimletRootView* root) {
         }
         return windowSystem_.putImage(*this, at, frame);
     };
+    root->closedView()->startFrames = [this](const QPoint& at, const QSize& pixels, double scale, int intervalMs,
+                                             BrimletClosedView::FrameDrawer draw) {
+        QRect area(at, (QSizeF(pixels) / scale).toSize());
+        if (!isVisible() || !QRegion(area.adjusted(-1, -1, 1, 1)).subtracted(shape_).isEmpty()) return 0;
+        return windowSystem_.startFrames(*this, at, pixels, scale, intervalMs, std::move(draw));
+    };
+    root->closedView()->stopFrames = [this](int handle) { windowSystem_.stopFrames(handle); };
     updateShape();
 }
 
@@ -88,6 +102,7 @@ bool BrimletPanel::takesPointerAt(const QPoint& global) const {
 void BrimletPanel::updateShape() {
     if (!root_) return;
     QRegion shape = regionOf(root_->outline());
+    bool reshaped = shape != shape_;
     shape_ = shape;
     insideShape_ = {};
     bool invisible = root_->displayedFrame().opacity <= 0 || shape.isEmpty();
@@ -102,6 +117,8 @@ void BrimletPanel::updateShape() {
     }
     if (testAttribute(Qt::WA_WState_Created))
         windowSystem_.setInputRegion(*this, ignoresMouse_ || invisible ? QRegion() : shape);
+    // Frames running by themselves were let in only well inside the old shape.
+    if (reshaped) root_->closedView()->restartFrames();
 }
 
 void BrimletPanel::makeKey() {

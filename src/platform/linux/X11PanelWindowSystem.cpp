@@ -30,6 +30,14 @@ X11PanelWindowSystem::X11PanelWindowSystem() {
 }
 
 X11PanelWindowSystem::~X11PanelWindowSystem() {
+    if (frameThread_.joinable()) {
+        {
+            std::lock_guard lock(framesLock_);
+            quitFrames_ = true;
+        }
+        framesChanged_.notify_one();
+        frameThread_.join();
+    }
     // Without the application its connection is gone, and the server frees
     // the contexts with it.
     if (qGuiApp)
@@ -56,6 +64,7 @@ void X11PanelWindowSystem::keepAbove(QWidget& window) {
 }
 
 void X11PanelWindowSystem::forgetWindow(QWidget& window) {
+    stopFramesOf(window);
     std::erase_if(kept_, [&](const QPointer<QWidget>& w) { return !w || w.data() == &window; });
     std::erase_if(putTargets_, [&](PutTarget& target) {
         if (target.widget && target.widget.data() != &window) return false;
@@ -133,6 +142,81 @@ bool X11PanelWindowSystem::putImage(QWidget& window, const QPoint& at, const QIm
                   0, target.depth, bytes, pixels.constBits());
     xcb_flush(connection_);
     return true;
+}
+
+int X11PanelWindowSystem::startFrames(QWidget& window, const QPoint& at, const QSize& pixels, double scale,
+                                      int intervalMs, FrameDrawer draw) {
+    if (!connection_ || !draw || intervalMs <= 0 || pixels.isEmpty() || !window.windowHandle() ||
+        !window.testAttribute(Qt::WA_WState_Created))
+        return 0;
+    const PutTarget& target = putTarget(window);
+    uint64_t room = uint64_t(xcb_get_maximum_request_length(connection_)) * 4;
+    if (!target.usable || uint64_t(pixels.width()) * pixels.height() * 4 + 24 > room) return 0;
+    FrameJob job;
+    job.widget = &window;
+    job.window = target.window;
+    job.gc = target.gc;
+    job.depth = target.depth;
+    job.x = static_cast<int16_t>(std::lround(at.x() * scale));
+    job.y = static_cast<int16_t>(std::lround(at.y() * scale));
+    job.interval = std::chrono::milliseconds(intervalMs);
+    job.due = std::chrono::steady_clock::now();
+    job.frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    job.frame.setDevicePixelRatio(scale);
+    job.draw = std::move(draw);
+    int handle = 0;
+    {
+        std::lock_guard lock(framesLock_);
+        handle = job.handle = ++lastFrameHandle_;
+        frameJobs_.push_back(std::move(job));
+    }
+    if (!frameThread_.joinable()) frameThread_ = std::thread([this] { runFrames(); });
+    framesChanged_.notify_one();
+    return handle;
+}
+
+void X11PanelWindowSystem::stopFrames(int handle) {
+    std::lock_guard lock(framesLock_);
+    std::erase_if(frameJobs_, [&](const FrameJob& job) { return job.handle == handle; });
+}
+
+void X11PanelWindowSystem::stopFramesOf(QWidget& window) {
+    std::lock_guard lock(framesLock_);
+    std::erase_if(frameJobs_, [&](const FrameJob& job) { return job.widget == &window; });
+}
+
+// Sleeps until the next frame is due, then draws and puts every frame due,
+// with one flush for them all. Holding the lock from the draw to the flush
+// makes stopFrames wait for a frame on its way.
+void X11PanelWindowSystem::runFrames() {
+    std::unique_lock lock(framesLock_);
+    while (!quitFrames_) {
+        if (frameJobs_.empty()) {
+            framesChanged_.wait(lock);
+            continue;
+        }
+        auto due = std::min_element(frameJobs_.begin(), frameJobs_.end(),
+                                    [](const FrameJob& a, const FrameJob& b) { return a.due < b.due; })
+                       ->due;
+        if (std::chrono::steady_clock::now() < due) {
+            framesChanged_.wait_until(lock, due);
+            continue;  // woken early, or by a change: look again
+        }
+        auto now = std::chrono::steady_clock::now();
+        bool put = false;
+        for (FrameJob& job : frameJobs_) {
+            if (job.due > now) continue;
+            job.draw(job.frame);
+            xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, job.window, job.gc,
+                          static_cast<uint16_t>(job.frame.width()), static_cast<uint16_t>(job.frame.height()), job.x,
+                          job.y, 0, job.depth, static_cast<uint32_t>(job.frame.sizeInBytes()), job.frame.constBits());
+            put = true;
+            // On the beat, without catching up frames a stall missed.
+            job.due += job.interval;
+            if (job.due <= now) job.due = now + job.interval;
+        }
+        if (put) xcb_flush(connection_);
+    }
 }
 
 void X11PanelWindowSystem::drainWatch() {

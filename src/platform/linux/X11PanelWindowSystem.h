@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/PanelWindowSystem.h"
@@ -30,6 +34,9 @@ public:
     void keepAbove(QWidget& window) override;
     void forgetWindow(QWidget& window) override;
     bool putImage(QWidget& window, const QPoint& at, const QImage& image) override;
+    int startFrames(QWidget& window, const QPoint& at, const QSize& pixels, double scale, int intervalMs,
+                    FrameDrawer draw) override;
+    void stopFrames(int handle) override;
 
 private:
     // What a window takes for direct puts: a graphics context of its depth,
@@ -44,6 +51,22 @@ private:
     };
     PutTarget& putTarget(QWidget& window);
     void freeTarget(PutTarget& target);
+
+    // An animation whose frames the frame thread draws and puts. Everything
+    // in it belongs to that thread while it runs, under framesLock_.
+    struct FrameJob {
+        int handle = 0;
+        QWidget* widget = nullptr;  // only compared, never used off the main thread
+        uint32_t window = 0, gc = 0;
+        uint8_t depth = 0;
+        int16_t x = 0, y = 0;  // device pixels
+        std::chrono::steady_clock::duration interval;
+        std::chrono::steady_clock::time_point due;
+        QImage frame;
+        FrameDrawer draw;
+    };
+    void runFrames();
+    void stopFramesOf(QWidget& window);
 
     void drainWatch();
     void raiseCoveredPanels();
@@ -63,6 +86,15 @@ private:
     std::chrono::steady_clock::time_point budgetStart_;
     int raisesInBudget_ = 0;
     std::vector<PutTarget> putTargets_;
+
+    // The frame thread puts through Qt's connection, which xcb locks: a put
+    // made before stopFrames returns lies ahead of every later request.
+    std::thread frameThread_;
+    std::mutex framesLock_;
+    std::condition_variable framesChanged_;
+    std::vector<FrameJob> frameJobs_;
+    bool quitFrames_ = false;
+    int lastFrameHandle_ = 0;
 };
 
 }  // namespace brimlet
