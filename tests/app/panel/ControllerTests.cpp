@@ -11,6 +11,7 @@
 
 #include "ManagerFixture.h"
 #include "app/kit/CopyDrop.h"
+#include "app/panel/BrimletClosedView.h"
 #include "app/panel/BrimletPanel.h"
 #include "app/panel/BrimletRootView.h"
 #include "app/tasks/TaskDragItem.h"
@@ -50,6 +51,65 @@ TEST(BrimletManager, APlayingVisualizerPutsItsFramesInsideTheShapeAndOnlyWhileCl
     size_t whileOpen = system.puts.size();
     QTest::qWait(300);
     EXPECT_EQ(system.puts.size(), whileOpen) << "nothing is put over the open panel";
+}
+
+TEST(BrimletManager, APlayingVisualizerRunsItsFramesByThemselvesWhileClosedAndAsItLooksNow) {
+    test::ManagerFixture f;
+    auto& system = *f.fake.windowSystem;
+    system.putsImages = true;
+    system.runsFrames = true;
+    BrimletPanel& window = f.panel().panel();
+    BrimletClosedView* closed = window.rootView()->closedView();
+    f.live.setState({.mediaPlaying = true, .mediaTitle = "Song"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.rootView()->isAnimating() && system.frames.size() == 1; }, 5000));
+    EXPECT_TRUE(closed->framesRunning());
+    size_t puts = system.puts.size();
+    QTest::qWait(300);
+    EXPECT_EQ(system.puts.size(), puts) << "the application no longer times the frames";
+
+    // The frames cover the bars where the shape paints them, right of the cut-out.
+    auto job = system.frames.front();
+    EXPECT_EQ(job.window, &window);
+    EXPECT_EQ(job.intervalMs, 1000 / 15);
+    QRect area(job.at, job.pixels);
+    EXPECT_TRUE(window.rootView()->outline().contains(QRectF(area))) << "inside the black shape";
+    EXPECT_GT(area.left(), window.width() / 2 + 95);
+    QImage shape = window.grab().toImage();
+    QImage frame = job.frame();
+    auto barColumns = [](const QImage& image, const QRect& within) {
+        std::vector<int> columns;
+        for (int x = within.left(); x <= within.right(); ++x)
+            for (int y = within.top(); y <= within.bottom(); ++y)
+                if (qGray(image.pixel(x, y)) > 40) {
+                    columns.push_back(x - within.left());
+                    break;
+                }
+        return columns;
+    };
+    EXPECT_FALSE(barColumns(frame, frame.rect()).empty());
+    EXPECT_EQ(barColumns(frame, frame.rect()), barColumns(shape, area)) << "the bars in the same columns";
+    for (int x = 0; x < frame.width(); ++x)
+        for (int y : {0, frame.height() - 1}) EXPECT_EQ(qGray(frame.pixel(x, y)), 0) << "the shape's black around them";
+
+    // A new tint starts them again in it.
+    f.live.setVisuals({.artworkColor = QColor(255, 40, 40)});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return system.frames.size() == 1 && system.frames.front().handle != job.handle; }, 5000));
+    frame = system.frames.front().frame();
+    bool red = false;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qRed(frame.pixel(x, y)) > 200 && qBlue(frame.pixel(x, y)) < 80) red = true;
+    EXPECT_TRUE(red);
+
+    // None run over the open panel, nor while paused.
+    f.vm().open();
+    EXPECT_TRUE(system.frames.empty()) << "stopped as the panel opens";
+    f.vm().close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system.frames.size() == 1; }, 5000));
+    f.live.setState({.mediaPlaying = false, .mediaTitle = "Song"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system.frames.empty(); }, 5000));
+    EXPECT_FALSE(closed->isTicking());
 }
 
 TEST(BrimletManager, HoverOpensAfterTheDelayAndLeavingClosesAfterTheCloseDelay) {

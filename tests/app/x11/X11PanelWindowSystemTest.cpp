@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/linux/X11PanelWindowSystem.h"
 
@@ -66,6 +68,54 @@ TEST(X11PanelWindowSystem, APutImageLandsWhereItWasPutInWindowsOfEitherDepth) {
         for (int x = 0; x < around.width(); ++x) EXPECT_EQ(qGray(around.pixel(x, 0)), 0) << x;
         system.forgetWindow(window);
     }
+}
+
+TEST(X11PanelWindowSystem, FramesRunningByThemselvesLandUntilStoppedAndNeverAfter) {
+    X11PanelWindowSystem system;
+    QWidget window(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    window.setStyleSheet(QStringLiteral("background: black"));
+    window.setGeometry(100, 100, 120, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+
+    const QImage image = pattern({20, 14});
+    std::atomic<int> drawn = 0;
+    auto draw = [&](QImage& frame) {
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(frame.scanLine(y), image.constScanLine(y), static_cast<size_t>(frame.bytesPerLine()));
+        ++drawn;
+    };
+    int handle = system.startFrames(window, QPoint(37, 21), image.size(), 1, 10, draw);
+    ASSERT_GT(handle, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return drawn > 3 && windowPixels(window, QRect(37, 21, 20, 14)) ==
+                                    image.convertToFormat(QImage::Format_RGB32);
+        },
+        5000));
+
+    // What the window gets after the stop stays: no late frame lands over it.
+    system.stopFrames(handle);
+    int stopped = drawn;
+    QImage green(image.size(), QImage::Format_ARGB32_Premultiplied);
+    green.fill(Qt::green);
+    ASSERT_TRUE(system.putImage(window, QPoint(37, 21), green));
+    QTest::qWait(200);  // twenty frames' time
+    EXPECT_EQ(drawn, stopped);
+    EXPECT_EQ(windowPixels(window, QRect(37, 21, 20, 14)), green.convertToFormat(QImage::Format_RGB32));
+
+    // Forgetting the window stops its frames too.
+    ASSERT_GT(system.startFrames(window, QPoint(0, 0), image.size(), 1, 10, draw), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > stopped + 2; }, 5000));
+    system.forgetWindow(window);
+    stopped = drawn;
+    QTest::qWait(100);
+    EXPECT_EQ(drawn, stopped);
+
+    QWidget hidden;
+    EXPECT_EQ(system.startFrames(hidden, QPoint(), image.size(), 1, 10, draw), 0)
+        << "a window never shown has nothing to put into";
 }
 
 TEST(X11PanelWindowSystem, AnImageTooLargeForOneRequestIsRefused) {
