@@ -195,9 +195,9 @@ void X11PanelWindowSystem::runFrames() {
             framesChanged_.wait(lock);
             continue;
         }
-        auto due = std::min_element(frameJobs_.begin(), frameJobs_.end(),
-                                    [](const FrameJob& a, const FrameJob& b) { return a.due < b.due; })
-                       ->due;
+        auto due = std::min_element(frameJobs_.begin(), frameJobs_.end(), [](const FrameJob& a, const FrameJob& b) {
+                       return a.due < b.due;
+                   })->due;
         if (std::chrono::steady_clock::now() < due) {
             framesChanged_.wait_until(lock, due);
             continue;  // woken early, or by a change: look again

@@ -93,8 +93,8 @@ TEST(BrimletManager, APlayingVisualizerRunsItsFramesByThemselvesWhileClosedAndAs
 
     // A new tint starts them again in it.
     f.live.setVisuals({.artworkColor = QColor(255, 40, 40)});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return system.frames.size() == 1 && system.frames.front().handle != job.handle; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return system.frames.size() == 1 && system.frames.front().handle != job.handle; }, 5000));
     frame = system.frames.front().frame();
     bool red = false;
     for (int y = 0; y < frame.height(); ++y)
@@ -110,6 +110,15 @@ TEST(BrimletManager, APlayingVisualizerRunsItsFramesByThemselvesWhileClosedAndAs
     f.live.setState({.mediaPlaying = false, .mediaTitle = "Song"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return system.frames.empty(); }, 5000));
     EXPECT_FALSE(closed->isTicking());
+
+    // A working agent's spinner runs by itself too, at its own rate.
+    f.live.setState({.agentWorkingSince = Date::now().adding(-75)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.rootView()->isAnimating() && system.frames.size() == 1; }, 5000));
+    EXPECT_EQ(system.frames.front().intervalMs, 1000 / 30);
+    frame = system.frames.front().frame();
+    area = QRect(system.frames.front().at, system.frames.front().pixels);
+    EXPECT_TRUE(window.rootView()->outline().contains(QRectF(area)));
+    EXPECT_FALSE(barColumns(frame, frame.rect()).empty()) << "the arc is drawn";
 }
 
 TEST(BrimletManager, HoverOpensAfterTheDelayAndLeavingClosesAfterTheCloseDelay) {

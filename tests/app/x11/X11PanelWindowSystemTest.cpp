@@ -90,8 +90,8 @@ TEST(X11PanelWindowSystem, FramesRunningByThemselvesLandUntilStoppedAndNeverAfte
     ASSERT_GT(handle, 0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return drawn > 3 && windowPixels(window, QRect(37, 21, 20, 14)) ==
-                                    image.convertToFormat(QImage::Format_RGB32);
+            return drawn > 3 &&
+                   windowPixels(window, QRect(37, 21, 20, 14)) == image.convertToFormat(QImage::Format_RGB32);
         },
         5000));
 
