@@ -1,4 +1,5 @@
 #include "platform/linux/EWMHWindowList.h"
+#include "platform/linux/X11ConnectionPool.h"
 
 // Qt before the X11 headers, whose macros clash with Qt names.
 #include <QGuiApplication>
@@ -26,7 +27,7 @@ bool contains(const std::vector<uint32_t>& list, uint32_t value) {
 }  // namespace
 
 EWMHWindowList::EWMHWindowList() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* c = X11ConnectionPool::open();
     if (!c || xcb_connection_has_error(c)) {
         if (c) xcb_disconnect(c);
         return;
