@@ -15,9 +15,10 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/InstanceGuard.h"
 #include "app/shell/UnixSignalWatcher.h"
+#include "core/storage/BrimletIPC.h"
+#include "core/text/Calendar.h"
 #include "platform/Platform.h"
 #include "platform/linux/X11ConnectionPool.h"
-#include "core/text/Calendar.h"
 
 namespace brimlet::BrimletApplication {
 
@@ -104,6 +105,14 @@ int run(int argc, char** argv) {
     // hands over and exits.
     InstanceGuard guard;
     guard.beginClaim();
+    // The command channel's connection (authentication, hello, match) too;
+    // its handler is the delegate's, set when the delegate connects it.
+    auto handler = std::make_shared<BrimletIPC::Listener::Handler>();
+    auto listener = std::async(std::launch::async, [handler] {
+        return BrimletIPC::Listener::connect([handler](const BrimletIPC::Notification& notification) {
+            if (*handler) (*handler)(notification);
+        });
+    });
     AppServices& services = AppServices::shared();
     if (guard.claimed() == InstanceGuard::Claim::heldElsewhere) {
         InstanceGuard::askRunningInstanceToReopen();
@@ -117,6 +126,12 @@ int run(int argc, char** argv) {
     QObject::connect(&signals, &UnixSignalWatcher::signalReceived, &app, [] { QApplication::quit(); });
 
     AppDelegate delegate(services, HotKeyCenter::shared());
+    delegate.setListenerConnect(
+        [handler, &listener](BrimletIPC::Listener::Handler handle) -> std::unique_ptr<BrimletIPC::Listener> {
+            if (!listener.valid()) return BrimletIPC::Listener::connect(std::move(handle));
+            *handler = std::move(handle);
+            return listener.get();
+        });
     guard.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
