@@ -1,6 +1,8 @@
 #include "platform/linux/X11ConnectionPool.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <future>
@@ -30,7 +32,17 @@ void prepare(int count) {
     if (p.opening.valid() || count <= 0) return;
     p.opening = std::async(std::launch::async, [count] {
         std::vector<xcb_connection_t*> opened;
-        for (int i = 0; i < count; ++i) opened.push_back(xcb_connect(nullptr, nullptr));
+        for (int i = 0; i < count; ++i) {
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            opened.push_back(c);
+            if (xcb_connection_has_error(c)) continue;
+            // The extensions the backends ask about first, answered here
+            // and kept by xcb with the connection.
+            xcb_prefetch_extension_data(c, &xcb_input_id);
+            xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+            xcb_get_extension_data(c, &xcb_input_id);
+            xcb_get_extension_data(c, &xcb_xfixes_id);
+        }
         return opened;
     });
 }

@@ -9,7 +9,8 @@ namespace brimlet::X11ConnectionPool {
 // application opens them ahead on a helper thread while Qt starts, and the
 // backends take them from here.
 
-// Starts opening `count` connections to $DISPLAY on a helper thread.
+// Starts opening `count` connections to $DISPLAY on a helper thread, each
+// with what the server says of XInput and XFixes already asked.
 void prepare(int count);
 
 // A connection opened ahead while one is left (waiting for the helper when
