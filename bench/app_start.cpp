@@ -56,6 +56,10 @@ std::optional<double> timeToFirstWindow(xcb_connection_t* c, uint32_t pidAtom, c
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    // The server frees what the killed program held once it sees the
+    // connection close: the next start begins on a settled server.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return elapsed;
 }
 
@@ -91,8 +95,15 @@ int main(int argc, char** argv) {
     const char* before = std::getenv("BENCH_BEFORE");
     std::vector<double> application, anchor, other;
     for (int i = 0; i < pairs; ++i) {
-        auto app = timeToFirstWindow(c, pidAtom, BRIMLET_EXECUTABLE);
-        auto qt = timeToFirstWindow(c, pidAtom, BRIMLET_QT_WINDOW);
+        // Each goes first in every other round.
+        std::optional<double> app, qt;
+        if (i % 2 == 0) {
+            app = timeToFirstWindow(c, pidAtom, BRIMLET_EXECUTABLE);
+            qt = timeToFirstWindow(c, pidAtom, BRIMLET_QT_WINDOW);
+        } else {
+            qt = timeToFirstWindow(c, pidAtom, BRIMLET_QT_WINDOW);
+            app = timeToFirstWindow(c, pidAtom, BRIMLET_EXECUTABLE);
+        }
         if (!app || !qt) {
             std::fprintf(stderr, "a program mapped no window within 30 s (%s)\n", app ? "the Qt window" : "the application");
             return 1;
