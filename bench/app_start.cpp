@@ -3,6 +3,8 @@
 // measured the same way: from the spawn to the first map of a top-level
 // window of the new process, seen by an X client of the bench's own.
 // Interleaved pairs; medians. Target: at most 1.3x the Qt window.
+// BENCH_BEFORE names another build's brimletbrimlet, started in the same
+// rounds, for before and after in one sitting.
 //   build/bin/bench_app_start [pairs]
 #include <xcb/xcb.h>
 
@@ -54,6 +56,10 @@ std::optional<double> timeToFirstWindow(xcb_connection_t* c, uint32_t pidAtom, c
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    // The server frees what the killed program held once it sees the
+    // connection close: the next start begins on a settled server.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return elapsed;
 }
 
@@ -86,17 +92,35 @@ int main(int argc, char** argv) {
     setenv("BRIMLETBRIMLET_DATA_DIR", (home / "data").c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
 
-    std::vector<double> application, anchor;
+    const char* before = std::getenv("BENCH_BEFORE");
+    std::vector<double> application, anchor, other;
     for (int i = 0; i < pairs; ++i) {
-        auto app = timeToFirstWindow(c, pidAtom, BRIMLET_EXECUTABLE);
-        auto qt = timeToFirstWindow(c, pidAtom, BRIMLET_QT_WINDOW);
+        // Each goes first in every other round.
+        std::optional<double> app, qt;
+        if (i % 2 == 0) {
+            app = timeToFirstWindow(c, pidAtom, BRIMLET_EXECUTABLE);
+            qt = timeToFirstWindow(c, pidAtom, BRIMLET_QT_WINDOW);
+        } else {
+            qt = timeToFirstWindow(c, pidAtom, BRIMLET_QT_WINDOW);
+            app = timeToFirstWindow(c, pidAtom, BRIMLET_EXECUTABLE);
+        }
         if (!app || !qt) {
             std::fprintf(stderr, "a program mapped no window within 30 s (%s)\n", app ? "the Qt window" : "the application");
             return 1;
         }
         application.push_back(*app);
         anchor.push_back(*qt);
+        if (before && *before) {
+            auto earlier = timeToFirstWindow(c, pidAtom, before);
+            if (!earlier) {
+                std::fprintf(stderr, "%s mapped no window within 30 s\n", before);
+                return 1;
+            }
+            other.push_back(*earlier);
+        }
     }
+    if (!other.empty())
+        std::printf("before (%s): %.1f ms (%.2fx the Qt window)\n", before, median(other), median(other) / median(anchor));
     double ours = median(application), bare = median(anchor), ratio = ours / bare;
     char figure[160];
     std::snprintf(figure, sizeof figure, "start to the panel mapped: %.1f ms, a Qt window %.1f ms (%.2fx)", ours, bare,

@@ -8,7 +8,10 @@
 namespace brimlet {
 
 CommandChannelReceiver::CommandChannelReceiver(BrimletIPC::Listener::Handler handler, QObject* parent)
-    : QObject(parent), listener_(BrimletIPC::Listener::connect(std::move(handler))) {
+    : CommandChannelReceiver(BrimletIPC::Listener::connect(std::move(handler)), parent) {}
+
+CommandChannelReceiver::CommandChannelReceiver(std::unique_ptr<BrimletIPC::Listener> listener, QObject* parent)
+    : QObject(parent), listener_(std::move(listener)) {
     if (!listener_) return;
     readNotifier_ = std::make_unique<QSocketNotifier>(listener_->fd(), QSocketNotifier::Read);
     writeNotifier_ = std::make_unique<QSocketNotifier>(listener_->fd(), QSocketNotifier::Write);

@@ -19,6 +19,8 @@ class CommandChannelReceiver : public QObject {
 public:
     // Nothing is received when there is no session bus (isConnected() false).
     explicit CommandChannelReceiver(BrimletIPC::Listener::Handler handler, QObject* parent = nullptr);
+    // Over a listener connected already (none: no session bus).
+    explicit CommandChannelReceiver(std::unique_ptr<BrimletIPC::Listener> listener, QObject* parent = nullptr);
     ~CommandChannelReceiver() override;
 
     bool isConnected() const { return listener_ != nullptr; }

@@ -12,6 +12,7 @@
 #include "app/panel/BrimletClosedView.h"
 #include "app/panel/BrimletHeaderView.h"
 #include "app/panel/BrimletOpenView.h"
+#include "app/panel/BrimletTabContent.h"
 #include "app/panel/LiveActivityCenter.h"
 #include "core/panel/BrimletMetrics.h"
 #include "core/panel/BrimletShape.h"
@@ -55,8 +56,6 @@ BrimletRootView::BrimletRootView(BrimletViewModel& vm, LiveActivityCenter& live,
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
     closedView_ = new BrimletClosedView(vm_, live_, this);
-    openView_ = new BrimletOpenView(vm_, this);
-    openView_->hide();
     wasOpen_ = vm_.isOpen();
 
     shapeAnimation_.setStartValue(0.0);
@@ -91,7 +90,7 @@ BrimletRootView::BrimletRootView(BrimletViewModel& vm, LiveActivityCenter& live,
     });
     connect(&openContent_, &QVariantAnimation::finished, this, [this] {
         openSnapshot_ = QPixmap();
-        if (vm_.isOpen()) openView_->show();
+        if (vm_.isOpen()) openView()->show();
         update();
     });
 
@@ -105,7 +104,7 @@ BrimletRootView::BrimletRootView(BrimletViewModel& vm, LiveActivityCenter& live,
     subscriptions_.push_back(vm_.statusChanged().subscribe([this](const auto&) { statusDidChange(); }));
     subscriptions_.push_back(vm_.hoveringChanged().subscribe([this](const bool&) { refresh(Change::hover); }));
     connect(&live_, &LiveActivityCenter::changed, this, [this] {
-        openView_->header()->setAgentsBadge(live_.state().pendingApprovals > 0);
+        if (openView_) openView_->header()->setAgentsBadge(live_.state().pendingApprovals > 0);
         refresh(Change::presentation);
     });
 
@@ -114,8 +113,17 @@ BrimletRootView::BrimletRootView(BrimletViewModel& vm, LiveActivityCenter& live,
     displayed_ = from_ = target_;
     closedView_->setPresentation(presentation);
     closedView_->setVisible(!vm_.isOpen());
-    if (vm_.isOpen()) openView_->show();
+    if (vm_.isOpen()) openView()->show();
+}
+
+BrimletOpenView* BrimletRootView::openView() const {
+    if (openView_) return openView_;
+    auto* self = const_cast<BrimletRootView*>(this);
+    openView_ = new BrimletOpenView(vm_, self);
+    openView_->hide();
+    openView_->setGeometry(openBodyRect().toAlignedRect());
     openView_->header()->setAgentsBadge(live_.state().pendingApprovals > 0);
+    return openView_;
 }
 
 BrimletRootView::Frame BrimletRootView::computeTarget(ClosedPresentation& presentation) const {
@@ -157,7 +165,8 @@ void BrimletRootView::statusDidChange() {
     closedContent_.stop();
     if (open) {
         closedView_->hide();
-        openView_->setGeometry(openBodyRect().toAlignedRect());
+        openView()->setGeometry(openBodyRect().toAlignedRect());
+        openView_->content()->showPane();
         openSnapshot_ = openView_->grab();
         openSnapshotOpacity_ = 0;
         openSnapshotScale_ = 0.94;
@@ -168,8 +177,8 @@ void BrimletRootView::statusDidChange() {
             if (vm_.isOpen() && !openSnapshot_.isNull()) openContent_.start();
         });
     } else {
-        openSnapshot_ = openView_->isVisible() ? openView_->grab() : openSnapshot_;
-        openView_->hide();
+        openSnapshot_ = openView_ && openView_->isVisible() ? openView_->grab() : openSnapshot_;
+        if (openView_) openView_->hide();
         openSnapshotOpacity_ = 1;
         openSnapshotScale_ = 1;
         openContent_.setEasingCurve(QEasingCurve::OutQuad);
@@ -198,7 +207,7 @@ void BrimletRootView::finishAnimations() {
     closedView_->finishTransition();
     displayed_ = target_;
     openSnapshot_ = QPixmap();
-    openView_->setVisible(vm_.isOpen());
+    if (vm_.isOpen() || openView_) openView()->setVisible(vm_.isOpen());
     closedView_->setVisible(!vm_.isOpen());
     closedView_->setContentOpacity(displayed_.opacity);
     applyFrame();
@@ -234,7 +243,7 @@ void BrimletRootView::applyFrame() {
 }
 
 void BrimletRootView::resizeEvent(QResizeEvent*) {
-    openView_->setGeometry(openBodyRect().toAlignedRect());
+    if (openView_) openView_->setGeometry(openBodyRect().toAlignedRect());
     applyFrame();
 }
 

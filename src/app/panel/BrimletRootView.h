@@ -48,7 +48,9 @@ public:
     std::function<void(const QMimeData&)> onDrop;
 
     BrimletClosedView* closedView() const { return closedView_; }
-    BrimletOpenView* openView() const { return openView_; }
+    // The open panel's view, built on first use: the closed panel, which a
+    // start shows, needs none of its header or panes.
+    BrimletOpenView* openView() const;
 
 Q_SIGNALS:
     void outlineChanged();
@@ -73,7 +75,7 @@ private:
     BrimletViewModel& vm_;
     LiveActivityCenter& live_;
     BrimletClosedView* closedView_;
-    BrimletOpenView* openView_;
+    mutable BrimletOpenView* openView_ = nullptr;
     bool shadowEnabled_ = false;
 
     Frame displayed_, from_, target_;

@@ -12,7 +12,12 @@ namespace brimlet {
 BrimletTabContent::BrimletTabContent(BrimletViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
     setAttribute(Qt::WA_TranslucentBackground);
     tabSubscription_ = vm_.tabChanged().subscribe([this](const BrimletTab& tab) { showTab(tab); });
+    statusSubscription_ = vm_.statusChanged().subscribe([this](const auto&) { showPane(); });
     showTab(vm_.tab());
+}
+
+void BrimletTabContent::showPane() {
+    if (vm_.isOpen()) showTab(vm_.tab());
 }
 
 void BrimletTabContent::showTab(BrimletTab tab) {
@@ -21,8 +26,12 @@ void BrimletTabContent::showTab(BrimletTab tab) {
     if (pane_) {
         pane_->hide();
         pane_->deleteLater();
+        pane_ = nullptr;
     }
     paneTab_ = tab;
+    // The closed panel shows no pane: it is built when the panel opens, so a
+    // start (the closed panel's first frame) builds none.
+    if (!vm_.isOpen()) return;
     pane_ = BrimletPanes::makeTabPane(tab, vm_, this);
     pane_->setGeometry(rect());
     pane_->show();

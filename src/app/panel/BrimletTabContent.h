@@ -9,14 +9,17 @@ namespace brimlet {
 
 class BrimletViewModel;
 
-// Shows the pane of the selected tab. A tab change replaces the pane, so its
-// transient state starts afresh.
+// Shows the pane of the selected tab, built when the panel opens on it. A
+// tab change replaces the pane, so its transient state starts afresh.
 class BrimletTabContent : public QWidget {
     Q_OBJECT
 public:
     explicit BrimletTabContent(BrimletViewModel& vm, QWidget* parent = nullptr);
 
     QWidget* pane() const { return pane_; }
+    // Builds the selected tab's pane now when the panel is open (the opening
+    // panel is drawn from it before the content hears of the opening).
+    void showPane();
     BrimletTab paneTab() const { return paneTab_; }
 
 protected:
@@ -29,6 +32,7 @@ private:
     QWidget* pane_ = nullptr;
     BrimletTab paneTab_ = BrimletTab::home;
     Subscription tabSubscription_;
+    Subscription statusSubscription_;
 };
 
 }  // namespace brimlet

@@ -203,9 +203,11 @@ void AppDelegate::registerHotKeys() {
 
 void AppDelegate::listenForCommands() {
     QPointer<AppDelegate> self(this);
-    channel_ = std::make_unique<CommandChannelReceiver>([self](const BrimletIPC::Notification& notification) {
+    BrimletIPC::Listener::Handler handler = [self](const BrimletIPC::Notification& notification) {
         if (self) self->received(notification);
-    });
+    };
+    auto connect = listenerConnect_ ? listenerConnect_ : ListenerConnect(&BrimletIPC::Listener::connect);
+    channel_ = std::make_unique<CommandChannelReceiver>(connect(std::move(handler)));
 }
 
 void AppDelegate::received(const BrimletIPC::Notification& notification) {

@@ -62,6 +62,12 @@ public:
     BrimletManager* brimletManager() const { return brimletManager_.get(); }
     bool isListening() const;
 
+    // How the command channel connects: BrimletIPC::Listener::connect unless
+    // set before the launch (the application connects it ahead on a helper
+    // thread).
+    using ListenerConnect = std::function<std::unique_ptr<BrimletIPC::Listener>(BrimletIPC::Listener::Handler handler)>;
+    void setListenerConnect(ListenerConnect connect) { listenerConnect_ = std::move(connect); }
+
 private:
     void listenForCommands();
     void received(const BrimletIPC::Notification& notification);
@@ -86,6 +92,7 @@ private:
     std::unique_ptr<BrimletManager> brimletManager_;
     std::unique_ptr<StatusItemController> statusItem_;
     std::unique_ptr<CommandChannelReceiver> channel_;
+    ListenerConnect listenerConnect_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<SettingsFileSync> settingsFile_;
     std::vector<Subscription> cancellables_;

@@ -8,13 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include "app/kit/HotKeyCenter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/InstanceGuard.h"
 #include "app/shell/UnixSignalWatcher.h"
+#include "core/storage/BrimletIPC.h"
+#include "core/text/Calendar.h"
 #include "platform/Platform.h"
+#include "platform/linux/X11ConnectionPool.h"
 
 namespace brimlet::BrimletApplication {
 
@@ -84,27 +88,56 @@ int run(int argc, char** argv) {
     if (!raiseDescriptorLimit()) return 1;
     if (!choosePlatform()) return 1;
     refuseBusAutolaunch();
+    // The pointer monitor, the window list, the panels' watch and the
+    // pasteboard each talk to the X server on a connection of their own.
+    if (hasText("DISPLAY")) X11ConnectionPool::prepare(4);
+    // The first calendar loads the zone and locale data, which the services
+    // need before the panel shows: loaded on a helper thread while Qt starts.
+    auto zoneData = std::async(std::launch::async, [] { (void)Calendar::current(); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrimletBrimlet"));
     QApplication::setDesktopFileName(QStringLiteral("app.brimletbrimlet"));
     // An accessory: no taskbar entry, and closing a window never quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The name is asked for while the services are built; nothing shows and
+    // nothing is written before the answer, so a second launch still only
+    // hands over and exits.
     InstanceGuard guard;
-    if (guard.claim() == InstanceGuard::Claim::heldElsewhere) {
+    guard.beginClaim();
+    // The command channel's connection (authentication, hello, match) too;
+    // its handler is the delegate's, set when the delegate connects it.
+    auto handler = std::make_shared<BrimletIPC::Listener::Handler>();
+    auto listener = std::async(std::launch::async, [handler] {
+        return BrimletIPC::Listener::connect([handler](const BrimletIPC::Notification& notification) {
+            if (*handler) (*handler)(notification);
+        });
+    });
+    AppServices& services = AppServices::shared();
+    if (guard.claimed() == InstanceGuard::Claim::heldElsewhere) {
         InstanceGuard::askRunningInstanceToReopen();
+        // The services built meanwhile hold backends with Qt objects: they go
+        // while the application is still there.
+        Platform::reset();
         return 0;
     }
 
     UnixSignalWatcher signals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signals, &UnixSignalWatcher::signalReceived, &app, [] { QApplication::quit(); });
 
-    AppDelegate delegate(AppServices::shared(), HotKeyCenter::shared());
+    AppDelegate delegate(services, HotKeyCenter::shared());
+    delegate.setListenerConnect(
+        [handler, &listener](BrimletIPC::Listener::Handler handle) -> std::unique_ptr<BrimletIPC::Listener> {
+            if (!listener.valid()) return BrimletIPC::Listener::connect(std::move(handle));
+            *handler = std::move(handle);
+            return listener.get();
+        });
     guard.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
-    // Launching has finished on the first turn of the event loop.
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    // Launching has finished: the panel is built and shown before the loop's
+    // first turn, which runs what the constructors left for later.
+    delegate.applicationDidFinishLaunching();
 
     int status = QApplication::exec();
     delegate.applicationWillTerminate();

@@ -10,6 +10,7 @@ namespace brimlet {
 InstanceGuard::InstanceGuard(QObject* parent) : QObject(parent) {}
 
 InstanceGuard::~InstanceGuard() {
+    if (pending_.valid()) pending_.wait();
     if (!claimed_) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterObject(QString::fromLatin1(objectPath));
@@ -26,6 +27,21 @@ InstanceGuard::Claim InstanceGuard::claim() {
     claimed_ = true;
     bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots);
     return Claim::claimed;
+}
+
+void InstanceGuard::beginClaim() {
+    pending_ = std::async(std::launch::async, [this] {
+        Claim answer = claim();
+        // The services watch logind and GeoClue on the system bus: its
+        // connection is made here too, while they are built.
+        if (answer != Claim::heldElsewhere) QDBusConnection::systemBus();
+        return answer;
+    });
+}
+
+InstanceGuard::Claim InstanceGuard::claimed() {
+    if (!pending_.valid()) return claim();
+    return pending_.get();
 }
 
 bool InstanceGuard::askRunningInstanceToReopen() {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <future>
 
 namespace brimlet {
 
@@ -21,6 +22,11 @@ public:
     // Takes the name and serves Reopen; without a session bus the application
     // runs unguarded.
     Claim claim();
+    // The same on a helper thread: the bus connection and the request are
+    // round trips to the bus, which the start spends building its services.
+    // claimed() waits for the answer.
+    void beginClaim();
+    Claim claimed();
     // From a second launch: asks the running instance to reopen. Returns
     // whether it answered.
     static bool askRunningInstanceToReopen();
@@ -32,6 +38,7 @@ public Q_SLOTS:
 
 private:
     bool claimed_ = false;
+    std::future<Claim> pending_;
 };
 
 }  // namespace brimlet

@@ -74,11 +74,16 @@ std::vector<TaskItem> keepingChanges(const std::vector<TaskItem>& disk, const st
 TaskStore::TaskStore(const BrimletDataStore& store, DefaultsStore& defaults, QObject* parent)
     : QObject(parent), store_(store), defaults_(defaults), retry_(this) {
     Date now = clock();
-    Calendar cal = calendar();
     Date stored = storedDate(defaults_, lastReminderCheckKey).value_or(now);
     lastReminderCheck_ = std::max(stored, now.adding(-reminderLookBack));
     deletedReminderIDs_ = storedStrings(defaults_, deletedReminderIDsKey);
     std::vector<TaskItem> loaded = load();
+    // A calendar (zone and locale data) only for a list of the earlier layout.
+    if (!TaskListLogic::hasLegacy(loaded)) {
+        adopt(std::move(loaded));
+        return;
+    }
+    Calendar cal = calendar();
     if (TaskListLogic::migrateLegacy(loaded, now, cal)) {
         // Migrated and saved under the lock, from the file as it is then;
         // without the lock, migrated here only and saved by the next change.

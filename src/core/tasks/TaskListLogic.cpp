@@ -191,11 +191,21 @@ std::vector<TaskItem> dueReminders(const std::vector<TaskItem>& tasks, Date now,
     return due;
 }
 
+namespace {
+bool isLegacy(const TaskItem& task) {
+    return !task.modifiedAt && !task.isDone && !task.day && !task.remindAt;
+}
+}  // namespace
+
+bool hasLegacy(const std::vector<TaskItem>& tasks) {
+    return std::any_of(tasks.begin(), tasks.end(), isLegacy);
+}
+
 bool migrateLegacy(std::vector<TaskItem>& tasks, Date now, const Calendar& calendar) {
     bool changed = false;
     Date today = calendar.startOfDay(now);
     for (TaskItem& task : tasks) {
-        if (task.modifiedAt || task.isDone || task.day || task.remindAt) continue;
+        if (!isLegacy(task)) continue;
         task.day = today;
         task.modifiedAt = now;
         changed = true;

@@ -69,6 +69,8 @@ std::vector<TaskItem> dueReminders(const std::vector<TaskItem>& tasks, Date now,
 // Plans open, undated tasks of the earlier file layout (no modifiedAt) for
 // today; whether anything changed.
 bool migrateLegacy(std::vector<TaskItem>& tasks, Date now, const Calendar& calendar);
+// Whether migrateLegacy would change anything: asked without a calendar.
+bool hasLegacy(const std::vector<TaskItem>& tasks);
 
 // Open tasks in list order, then done ones, most recently completed first.
 std::vector<TaskItem> displayOrder(const std::vector<TaskItem>& tasks);

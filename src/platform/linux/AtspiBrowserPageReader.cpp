@@ -173,7 +173,17 @@ std::string textProperty(xcb_connection_t* c, uint32_t window, uint32_t atom, ui
 
 }  // namespace
 
-AtspiBrowserPageReader::AtspiBrowserPageReader() {
+AtspiBrowserPageReader::AtspiBrowserPageReader() = default;
+
+void AtspiBrowserPageReader::watchStatus() const {
+    // Watched from the first question on: the start, which asks nothing,
+    // spends no round trip to the bus on it.
+    if (watching_) return;
+    watching_ = true;
+    const_cast<AtspiBrowserPageReader*>(this)->startWatching();
+}
+
+void AtspiBrowserPageReader::startWatching() {
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected()) {
         state_ = State::noSessionBus;
@@ -263,6 +273,7 @@ void AtspiBrowserPageReader::setState(State state) {
 }
 
 std::optional<std::string> AtspiBrowserPageReader::unavailableReason() const {
+    watchStatus();
     switch (state_) {
         case State::on:
             return std::nullopt;
@@ -279,10 +290,12 @@ std::optional<std::string> AtspiBrowserPageReader::unavailableReason() const {
 }
 
 bool AtspiBrowserPageReader::canTurnOnReading() const {
+    watchStatus();
     return state_ == State::off;
 }
 
 void AtspiBrowserPageReader::turnOnReading(std::function<void(bool)> done) {
+    watchStatus();
     if (state_ != State::off) return done(state_ == State::on);
     // The same switch a screen reader sets: browsers then fill the bus.
     QDBusMessage set = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Set"));

@@ -41,11 +41,14 @@ private Q_SLOTS:
 
 private:
     enum class State { checking, noSessionBus, noAccessibilityBus, off, on };
+    void watchStatus() const;
+    void startWatching();
     void askStatus();
     void askActivatable();
     void setState(State state);
 
     State state_ = State::checking;
+    mutable bool watching_ = false;
     bool enabled_ = false;
     bool screenReaderEnabled_ = false;
     xcb_connection_t* x11_ = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/linux/EWMHWindowList.h"
+#include "platform/linux/X11ConnectionPool.h"
 
 // Qt before the X11 headers, whose macros clash with Qt names.
 #include <QGuiApplication>
@@ -16,7 +17,6 @@ namespace brimlet {
 
 namespace {
 
-using XcbSupport::internAtom;
 using XcbSupport::reply;
 
 bool contains(const std::vector<uint32_t>& list, uint32_t value) {
@@ -26,25 +26,18 @@ bool contains(const std::vector<uint32_t>& list, uint32_t value) {
 }  // namespace
 
 EWMHWindowList::EWMHWindowList() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* c = X11ConnectionPool::open();
     if (!c || xcb_connection_has_error(c)) {
         if (c) xcb_disconnect(c);
         return;
     }
     connection_ = c;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    atoms_ = {internAtom(c, "_NET_ACTIVE_WINDOW"),
-              internAtom(c, "_NET_CURRENT_DESKTOP"),
-              internAtom(c, "_NET_CLIENT_LIST_STACKING"),
-              internAtom(c, "_NET_WM_PID"),
-              internAtom(c, "_NET_WM_STATE"),
-              internAtom(c, "_NET_WM_STATE_HIDDEN"),
-              internAtom(c, "_NET_WM_STATE_ABOVE"),
-              internAtom(c, "_NET_WM_WINDOW_TYPE"),
-              internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK"),
-              internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP"),
-              internAtom(c, "_NET_WM_WINDOW_TYPE_NOTIFICATION"),
-              internAtom(c, "_NET_WM_WINDOW_OPACITY")};
+    std::vector<uint32_t> a = XcbSupport::internAtoms(
+        c, {"_NET_ACTIVE_WINDOW", "_NET_CURRENT_DESKTOP", "_NET_CLIENT_LIST_STACKING", "_NET_WM_PID", "_NET_WM_STATE",
+            "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK",
+            "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_OPACITY"});
+    atoms_ = {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]};
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
@@ -135,8 +128,9 @@ void EWMHWindowList::drain() {
 void EWMHWindowList::drainLater() const {
     if (drainPending_ || !notifier_) return;
     drainPending_ = true;
-    QMetaObject::invokeMethod(const_cast<EWMHWindowList*>(this), [this] { const_cast<EWMHWindowList*>(this)->drain(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        const_cast<EWMHWindowList*>(this), [this] { const_cast<EWMHWindowList*>(this)->drain(); },
+        Qt::QueuedConnection);
 }
 
 std::vector<uint32_t> EWMHWindowList::cardinals(uint32_t window, uint32_t property, uint32_t type) const {
@@ -168,7 +162,9 @@ const EWMHWindowList::Active& EWMHWindowList::active() const {
     return *active_;
 }
 
-uint32_t EWMHWindowList::activeWindowID() const { return active().window; }
+uint32_t EWMHWindowList::activeWindowID() const {
+    return active().window;
+}
 
 std::optional<int32_t> EWMHWindowList::frontmostPID() const {
     const Active& a = active();
@@ -202,13 +198,9 @@ std::optional<FullScreenDetector::Window> EWMHWindowList::describe(uint32_t wind
     auto opacity = cardinals(window, atoms_.opacity, XCB_ATOM_CARDINAL);
     double alpha = opacity.empty() ? 1.0 : opacity.front() / 4294967295.0;
     double scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    return FullScreenDetector::Window{pid,
-                                      layer,
-                                      origin->dst_x / scale,
-                                      origin->dst_y / scale,
-                                      geometry->width / scale,
-                                      geometry->height / scale,
-                                      alpha};
+    return FullScreenDetector::Window{
+        pid,  layer, origin->dst_x / scale, origin->dst_y / scale, geometry->width / scale, geometry->height / scale,
+        alpha};
 }
 
 std::vector<FullScreenDetector::Window> EWMHWindowList::onScreenWindows(int32_t pid) const {

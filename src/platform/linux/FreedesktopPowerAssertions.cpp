@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
+#include <QTimer>
 #include <array>
 
 #include "platform/SystemLog.h"
@@ -164,7 +165,17 @@ void FreedesktopPowerAssertions::release(Hold hold) {
 
 void FreedesktopPowerAssertions::setWakeHandler(std::function<void()> handler) {
     wake_ = std::move(handler);
-    if (watchingSleep_) return;
+    if (watchingSleep_ || sleepWatchPending_) return;
+    // The system bus is a connection of its own, with round trips: its watch
+    // starts on the next turn, so the start that sets the handler does not
+    // wait for them.
+    sleepWatchPending_ = true;
+    QTimer::singleShot(0, this, [this] { watchSleep(); });
+}
+
+void FreedesktopPowerAssertions::watchSleep() {
+    sleepWatchPending_ = false;
+    if (watchingSleep_ || !wake_) return;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return;
     watchingSleep_ = bus.connect(logindService, logindPath, logindManager, QStringLiteral("PrepareForSleep"), this,

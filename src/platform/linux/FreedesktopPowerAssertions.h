@@ -43,11 +43,13 @@ private:
     void acquireDisplay(const std::string& reason, Reply reply, size_t inhibitor = 0);
     void releaseDisplay(const Held& held);
     void acquireSystem(const std::string& reason, Reply reply);
+    void watchSleep();
 
     std::map<Hold, Held> held_;
     Hold nextHold_ = 1;
     std::function<void()> wake_;
     bool watchingSleep_ = false;
+    bool sleepWatchPending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

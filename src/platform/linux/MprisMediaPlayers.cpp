@@ -84,8 +84,12 @@ QStringList execArguments(const QString& path) {
 
 }  // namespace
 
-MprisMediaPlayers::MprisMediaPlayers(std::optional<QDBusConnection> bus)
-    : bus_(bus ? *bus : QDBusConnection::sessionBus()) {}
+MprisMediaPlayers::MprisMediaPlayers(std::optional<QDBusConnection> bus) : bus_(std::move(bus)) {}
+
+QDBusConnection& MprisMediaPlayers::bus() const {
+    if (!bus_) bus_ = QDBusConnection::sessionBus();
+    return *bus_;
+}
 
 MprisMediaPlayers::~MprisMediaPlayers() {
     *alive_ = false;
@@ -94,20 +98,20 @@ MprisMediaPlayers::~MprisMediaPlayers() {
 void MprisMediaPlayers::watchBus() {
     if (watching_) return;
     watching_ = true;
-    if (!bus_.isConnected()) {
+    if (!bus().isConnected()) {
         namesKnown_ = true;
         return;
     }
-    bus_.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+    bus().connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
                  SLOT(nameOwnerChanged(QString, QString, QString)));
-    bus_.connect(QString(), mprisPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    bus().connect(QString(), mprisPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                  SLOT(playerChanged()));
-    bus_.connect(QString(), mprisPath, playerInterface, QStringLiteral("Seeked"), this, SLOT(playerChanged()));
+    bus().connect(QString(), mprisPath, playerInterface, QStringLiteral("Seeked"), this, SLOT(playerChanged()));
     QDBusMessage list =
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
-    callAsync(bus_, list, this, [this](const QDBusPendingCall& pending) {
+    callAsync(bus(), list, this, [this](const QDBusPendingCall& pending) {
         QDBusPendingReply<QStringList> names = pending;
         if (!names.isError())
             for (const QString& name : names.value())
@@ -145,7 +149,7 @@ void MprisMediaPlayers::learnDesktopEntry(const QString& busName) {
     QDBusMessage get = call(busName, propertiesInterface, QStringLiteral("Get"));
     get << rootInterface << QStringLiteral("DesktopEntry");
     std::weak_ptr<bool> alive = alive_;
-    callAsync(bus_, get, this, [this, alive, busName](const QDBusPendingCall& pending) {
+    callAsync(bus(), get, this, [this, alive, busName](const QDBusPendingCall& pending) {
         QDBusPendingReply<QDBusVariant> reply = pending;
         if (reply.isError() || !players_.contains(busName)) return;
         desktopEntries_[busName] = MprisParser::desktopEntry(reply.value().variant());
@@ -194,7 +198,7 @@ void MprisMediaPlayers::startRead(Read read) {
             QString busName = (*targets)[i];
             QDBusMessage getAll = call(busName, propertiesInterface, QStringLiteral("GetAll"));
             getAll << playerInterface;
-            callAsync(bus_, getAll, this,
+            callAsync(bus(), getAll, this,
                       [this, busName, i, results, remaining, done](const QDBusPendingCall& pending) {
                           QDBusPendingReply<QVariantMap> answer = pending;
                           if (!answer.isError()) {
@@ -229,7 +233,7 @@ void MprisMediaPlayers::send(const QString& busName, QDBusMessage message) {
         return;
     }
     queue.inFlight = true;
-    callAsync(bus_, message, this, [this, busName](const QDBusPendingCall&) {
+    callAsync(bus(), message, this, [this, busName](const QDBusPendingCall&) {
         auto found = commands_.find(busName);
         if (found == commands_.end()) return;
         found->second.inFlight = false;
@@ -260,7 +264,7 @@ void MprisMediaPlayers::setPosition(const std::string& busName, const std::strin
 void MprisMediaPlayers::raise(const std::string& busName, const std::string& desktopEntry) {
     QString name = QString::fromStdString(busName);
     if (!name.startsWith(mprisPrefix)) return launch(desktopEntry);
-    callAsync(bus_, call(name, rootInterface, QStringLiteral("Raise")), this,
+    callAsync(bus(), call(name, rootInterface, QStringLiteral("Raise")), this,
               [this, desktopEntry](const QDBusPendingCall& pending) {
                   if (pending.isError()) launch(desktopEntry);
               });

@@ -31,7 +31,7 @@ public:
     bool isInstalled(const std::string& desktopEntry) override;
     void launch(const std::string& desktopEntry) override;
     void setChangeHandler(std::function<void()> handler) override;
-    bool reportsChanges() const override { return bus_.isConnected(); }
+    bool reportsChanges() const override { return bus().isConnected(); }
 
     static constexpr int callTimeoutMilliseconds = 1000;
 
@@ -50,7 +50,10 @@ private:
     void send(const QString& busName, QDBusMessage message);
     void learnDesktopEntry(const QString& busName);
 
-    QDBusConnection bus_;
+    // The session bus, taken on first use: made early it would wait for the
+    // connection the start opens beside the services.
+    QDBusConnection& bus() const;
+    mutable std::optional<QDBusConnection> bus_;
     bool watching_ = false;
     bool namesKnown_ = false;
     QStringList players_;  // in the order they appeared

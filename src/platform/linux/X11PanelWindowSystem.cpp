@@ -1,4 +1,5 @@
 #include "platform/linux/X11PanelWindowSystem.h"
+#include "platform/linux/X11ConnectionPool.h"
 
 // Qt before the X11 headers, whose macros clash with Qt names.
 #include <QGuiApplication>
@@ -49,7 +50,7 @@ X11PanelWindowSystem::~X11PanelWindowSystem() {
 void X11PanelWindowSystem::keepAbove(QWidget& window) {
     kept_.emplace_back(&window);
     if (watch_ || !connection_) return;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* c = X11ConnectionPool::open();
     if (!c || xcb_connection_has_error(c)) {
         if (c) xcb_disconnect(c);
         return;

@@ -1,4 +1,5 @@
 #include "platform/linux/X11Pasteboard.h"
+#include "platform/linux/X11ConnectionPool.h"
 
 // Qt before the X11 headers, whose macros clash with Qt names.
 #include <QBuffer>
@@ -97,7 +98,7 @@ std::optional<PasteboardSource> X11Pasteboard::sourceOfWindow(xcb_connection_t* 
 }
 
 X11Pasteboard::X11Pasteboard() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* c = X11ConnectionPool::open();
     const xcb_query_extension_reply_t* xfixes = c ? xcb_get_extension_data(c, &xcb_xfixes_id) : nullptr;
     if (!c || xcb_connection_has_error(c) || !xfixes || !xfixes->present) {
         if (c) xcb_disconnect(c);

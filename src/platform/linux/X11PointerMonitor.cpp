@@ -1,4 +1,5 @@
 #include "platform/linux/X11PointerMonitor.h"
+#include "platform/linux/X11ConnectionPool.h"
 
 // Qt before the X11 headers, whose macros clash with Qt names.
 #include <QCursor>
@@ -39,7 +40,7 @@ uint32_t internAtom(xcb_connection_t* c, const char* name) {
 }  // namespace
 
 X11PointerMonitor::X11PointerMonitor() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* c = X11ConnectionPool::open();
     if (!c || xcb_connection_has_error(c)) {
         if (c) xcb_disconnect(c);
         return;

@@ -185,7 +185,7 @@ TEST_F(DelegateFixture, StatusIconFollowsThePreferenceOnALaterTurn) {
     EXPECT_FALSE(delegate.statusItem()->isVisible());
 }
 
-TEST_F(DelegateFixture, SetUpOnAnAgentsTabBuiltAtStartOpensTheCodingAgentsPane) {
+TEST_F(DelegateFixture, SetUpOnTheRememberedAgentsTabOpensTheCodingAgentsPane) {
     prefs.setHasLaunchedBefore(true);
     prefs.enableTab(BrimletTab::agents);
     prefs.setRememberLastTab(true);
@@ -193,12 +193,13 @@ TEST_F(DelegateFixture, SetUpOnAnAgentsTabBuiltAtStartOpensTheCodingAgentsPane) 
     launch();
     ASSERT_TRUE(delegate.brimletManager());
     BrimletWindowController& panel = *delegate.brimletManager()->controllers().front();
-    // The pane of the panel's first tab was built with the panel, before the manager wired it.
+    // The closed panel builds no pane; the one of the remembered tab comes with the first open.
+    for (auto* content : panel.panel().findChildren<BrimletTabContent*>()) EXPECT_FALSE(content->pane());
+    panel.vm().open(BrimletTab::agents);
     AgentsPane* agents = nullptr;
     for (auto* content : panel.panel().findChildren<BrimletTabContent*>())
         if (auto* pane = qobject_cast<AgentsPane*>(content->pane())) agents = pane;
     ASSERT_TRUE(agents);
-    panel.vm().open(BrimletTab::agents);
     agents->pressSetUp();
     QCoreApplication::processEvents();
     EXPECT_NE(agents->mode(), AgentsPane::Mode::setUp) << "not the snippet in the tab";

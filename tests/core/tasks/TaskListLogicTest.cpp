@@ -222,15 +222,18 @@ TEST(TaskListLogic, MigrateLegacyPlansOpenUndatedTasksForToday) {
     TaskItem legacyWithDeadline = legacy;
     legacyWithDeadline.deadline = local(2025, 4, 1);
     std::vector<TaskItem> tasks = {legacy, legacyDone, legacyWithDeadline, task(2, "current")};
+    EXPECT_TRUE(TaskListLogic::hasLegacy(tasks));
     EXPECT_TRUE(TaskListLogic::migrateLegacy(tasks, kNow, kCalendar));
+    EXPECT_FALSE(TaskListLogic::hasLegacy(tasks)) << "nothing is left to migrate";
     EXPECT_EQ(tasks[0].day, local(2025, 3, 12));
     EXPECT_EQ(tasks[0].modifiedAt, kNow);
     EXPECT_FALSE(tasks[1].day);
     EXPECT_EQ(tasks[2].day, local(2025, 3, 12));
     EXPECT_FALSE(tasks[3].day);
 
-    std::vector<TaskItem> current = {task(2, "current")};
+    std::vector<TaskItem> current = {task(2, "current"), legacyDone};
     const auto before = current;
+    EXPECT_FALSE(TaskListLogic::hasLegacy(current));
     EXPECT_FALSE(TaskListLogic::migrateLegacy(current, kNow, kCalendar));
     EXPECT_EQ(current, before);
 }
