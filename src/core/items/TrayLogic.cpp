@@ -44,7 +44,14 @@ std::vector<TrayItem> pruneMissing(const std::vector<TrayItem>& items, const Pat
 
 std::optional<std::string> uniquePath(std::string_view directory, std::string_view baseName, std::string_view ext,
                                       const PathTest& exists) {
-    for (int n = 1; n <= uniquePathLimit; ++n) {
+    int next = 1;
+    return uniquePathFrom(next, directory, baseName, ext, exists);
+}
+
+std::optional<std::string> uniquePathFrom(int& next, std::string_view directory, std::string_view baseName,
+                                          std::string_view ext, const PathTest& exists) {
+    for (next = std::max(next, 1); next <= uniquePathLimit;) {
+        int n = next++;
         std::string name(baseName);
         if (n > 1) name += " " + std::to_string(n);
         if (!ext.empty()) {

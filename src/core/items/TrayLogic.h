@@ -34,6 +34,13 @@ std::vector<TrayItem> pruneMissing(const std::vector<TrayItem>& items, const Pat
 std::optional<std::string> uniquePath(std::string_view directory, std::string_view baseName, std::string_view ext,
                                       const PathTest& exists);
 
+// As uniquePath, trying numbers from `next` on (1 is the bare name) and
+// leaving `next` one past the number of the name returned, or past the
+// limit when none is free: a caller taking many names of one base asks
+// each number once instead of counting up from the start every time.
+std::optional<std::string> uniquePathFrom(int& next, std::string_view directory, std::string_view baseName,
+                                          std::string_view ext, const PathTest& exists);
+
 // Whether a file item's path is one of the tray's own copies, inside the
 // Tray folder, and so may be deleted when the item goes.
 bool isStoredCopy(const TrayItem& item, std::string_view trayFolder);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -184,6 +185,10 @@ bool LibArchiveArchiver::extract(const std::string& archivePath, const std::stri
     uint64_t written = 0;
     std::vector<fs::path> made;
     std::vector<MadeLink> links;
+    // Per name an entry asked for, the next number to try: an archive of
+    // thousands of entries of one name would otherwise test every taken
+    // number again for each, a quadratic walk of the disk.
+    std::map<fs::path, int> nextNumber;
     archive_entry* entry = nullptr;
     for (;;) {
         int status = archive_read_next_header(in.get(), &entry);
@@ -229,11 +234,12 @@ bool LibArchiveArchiver::extract(const std::string& archivePath, const std::stri
         bool existed = fs::exists(fs::symlink_status(target, ec));
         if (archive_entry_filetype(entry) != AE_IFDIR && existed) {
             std::string file = target.filename().string();
-            auto free = TrayLogic::uniquePath(target.parent_path().string(), ItemPath::baseName(file),
-                                              ItemPath::extension(file), [](const std::string& path) {
-                                                  std::error_code e;
-                                                  return fs::exists(fs::symlink_status(path, e));
-                                              });
+            auto free = TrayLogic::uniquePathFrom(nextNumber.try_emplace(target, 2).first->second,
+                                                  target.parent_path().string(), ItemPath::baseName(file),
+                                                  ItemPath::extension(file), [](const std::string& path) {
+                                                      std::error_code e;
+                                                      return fs::exists(fs::symlink_status(path, e));
+                                                  });
             if (!free) {
                 ok = false;
                 continue;

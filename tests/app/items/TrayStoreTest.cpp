@@ -305,11 +305,15 @@ TEST(TrayArchives, CraftedArchivesCannotEscapeOverwriteOrExplode) {
     }
     // A second entry of one name is kept beside the first.
     test::TempDir dir;
-    writeZip((dir / "dup.zip").string(), {{"same.txt", "first"}, {"same.txt", "second"}});
+    // One numbered by the archive itself is stepped over by the next copy.
+    writeZip((dir / "dup.zip").string(),
+             {{"same.txt", "first"}, {"same.txt", "second"}, {"same 3.txt", "third"}, {"same.txt", "fourth"}});
     fs::create_directories(dir / "dup");
     ASSERT_TRUE(LibArchiveArchiver().extract((dir / "dup.zip").string(), (dir / "dup").string()));
     EXPECT_EQ(test::readFile(dir / "dup/same.txt"), "first");
     EXPECT_EQ(test::readFile(dir / "dup/same 2.txt"), "second");
+    EXPECT_EQ(test::readFile(dir / "dup/same 3.txt"), "third");
+    EXPECT_EQ(test::readFile(dir / "dup/same 4.txt"), "fourth");
     // Set-id bits never survive.
     writeZip((dir / "suid.zip").string(), {{"tool", "#!/bin/sh\n", AE_IFREG, "", 04755}});
     fs::create_directories(dir / "out");

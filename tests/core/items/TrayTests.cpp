@@ -117,6 +117,33 @@ TEST(TrayLogic, UniquePathGivesUpInsteadOfLoopingForEver) {
     EXPECT_EQ(last, "/a/x 10000");
 }
 
+TEST(TrayLogic, NumberedNamesResumedAskEachNumberOnce) {
+    std::set<std::string> taken = {"/a/x.png"};
+    std::vector<std::string> asked;
+    auto exists = [&](const std::string& p) {
+        asked.push_back(p);
+        return taken.contains(p);
+    };
+    int next = 2;
+    for (const char* expected : {"/a/x 2.png", "/a/x 3.png", "/a/x 4.png"}) {
+        auto got = TrayLogic::uniquePathFrom(next, "/a", "x", "png", exists);
+        ASSERT_EQ(got, expected);
+        taken.insert(*got);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"/a/x 2.png", "/a/x 3.png", "/a/x 4.png"}));
+    // A name taken by someone else on the way is stepped over, once.
+    taken.insert("/a/x 5.png");
+    asked.clear();
+    EXPECT_EQ(TrayLogic::uniquePathFrom(next, "/a", "x", "png", exists), "/a/x 6.png");
+    EXPECT_EQ(asked, (std::vector<std::string>{"/a/x 5.png", "/a/x 6.png"}));
+    // Past the limit nothing is asked any more.
+    next = TrayLogic::uniquePathLimit;
+    asked.clear();
+    EXPECT_EQ(TrayLogic::uniquePathFrom(next, "/a", "y", "", exists), "/a/y 10000");
+    EXPECT_FALSE(TrayLogic::uniquePathFrom(next, "/a", "y", "", exists));
+    EXPECT_EQ(asked.size(), 1u);
+}
+
 // Removing or clearing deletes only the tray's own copies.
 TEST(TrayLogic, StoredCopiesLieInsideTheTrayFolderOnTheNormalisedPath) {
     const std::string tray = "/data/BrimletBrimlet/Tray";
