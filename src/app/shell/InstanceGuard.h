@@ -26,6 +26,11 @@ public:
     // round trips to the bus, which the start spends building its services.
     // claimed() waits for the answer.
     void beginClaim();
+    // The same on a thread started before the guard exists: it connects to
+    // the bus at once and asks for the name once handed the guard;
+    // beginClaim(ahead) makes its answer this guard's.
+    static std::future<Claim> claimAhead(std::future<InstanceGuard*> guard);
+    void beginClaim(std::future<Claim> ahead);
     Claim claimed();
     // From a second launch: asks the running instance to reopen. Returns
     // whether it answered.
