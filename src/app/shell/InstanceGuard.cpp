@@ -29,12 +29,6 @@ InstanceGuard::Claim InstanceGuard::claim() {
     return Claim::claimed;
 }
 
-void InstanceGuard::beginClaim() {
-    std::promise<InstanceGuard*> self;
-    self.set_value(this);
-    beginClaim(claimAhead(self.get_future()));
-}
-
 std::future<InstanceGuard::Claim> InstanceGuard::claimAhead(std::future<InstanceGuard*> guard) {
     return std::async(std::launch::async, [guard = std::move(guard)]() mutable {
         // The connection (authentication, hello) needs no guard: it is made
