@@ -94,6 +94,11 @@ int run(int argc, char** argv) {
     // The first calendar loads the zone and locale data, which the services
     // need before the panel shows: loaded on a helper thread while Qt starts.
     auto zoneData = std::async(std::launch::async, [] { (void)Calendar::current(); });
+    // The bus name's helper thread starts now too: it connects to the bus
+    // while Qt starts and asks for the name once the guard, which needs the
+    // application, is there.
+    std::promise<InstanceGuard*> guardMade;
+    auto claimAnswer = InstanceGuard::claimAhead(guardMade.get_future());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrimletBrimlet"));
     QApplication::setDesktopFileName(QStringLiteral("app.brimletbrimlet"));
@@ -104,7 +109,8 @@ int run(int argc, char** argv) {
     // nothing is written before the answer, so a second launch still only
     // hands over and exits.
     InstanceGuard guard;
-    guard.beginClaim();
+    guard.beginClaim(std::move(claimAnswer));
+    guardMade.set_value(&guard);
     // The command channel's connection (authentication, hello, match) too;
     // its handler is the delegate's, set when the delegate connects it.
     auto handler = std::make_shared<BrimletIPC::Listener::Handler>();

@@ -29,15 +29,20 @@ InstanceGuard::Claim InstanceGuard::claim() {
     return Claim::claimed;
 }
 
-void InstanceGuard::beginClaim() {
-    pending_ = std::async(std::launch::async, [this] {
-        Claim answer = claim();
+std::future<InstanceGuard::Claim> InstanceGuard::claimAhead(std::future<InstanceGuard*> guard) {
+    return std::async(std::launch::async, [guard = std::move(guard)]() mutable {
+        // The connection (authentication, hello) needs no guard: it is made
+        // while the rest of the start goes on.
+        (void)QDBusConnection::sessionBus().isConnected();
+        Claim answer = guard.get()->claim();
         // The services watch logind and GeoClue on the system bus: its
         // connection is made here too, while they are built.
         if (answer != Claim::heldElsewhere) QDBusConnection::systemBus();
         return answer;
     });
 }
+
+void InstanceGuard::beginClaim(std::future<Claim> ahead) { pending_ = std::move(ahead); }
 
 InstanceGuard::Claim InstanceGuard::claimed() {
     if (!pending_.valid()) return claim();

@@ -22,10 +22,13 @@ public:
     // Takes the name and serves Reopen; without a session bus the application
     // runs unguarded.
     Claim claim();
-    // The same on a helper thread: the bus connection and the request are
-    // round trips to the bus, which the start spends building its services.
-    // claimed() waits for the answer.
-    void beginClaim();
+    // The same on a helper thread started before the guard exists: it
+    // connects to the bus at once (the connection and the request are round
+    // trips, which the start spends starting Qt and building its services)
+    // and asks for the name once handed the guard. beginClaim makes its
+    // answer this guard's; claimed() waits for it.
+    static std::future<Claim> claimAhead(std::future<InstanceGuard*> guard);
+    void beginClaim(std::future<Claim> ahead);
     Claim claimed();
     // From a second launch: asks the running instance to reopen. Returns
     // whether it answered.
