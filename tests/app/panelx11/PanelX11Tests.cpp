@@ -124,7 +124,14 @@ TEST_F(PanelX11, ATaskTypedIntoTheTasksTabIsSavedDatedAndPlannedByDraggingItsCar
         },
         std::chrono::seconds(30)));
     auto g = x.geometry(*window);
-    // The entry field, right of the mode picker, in the panel's first row.
+    // The entry field, right of the mode picker, in the panel's first row:
+    // clicked once it is drawn (grey on the black panel), since a loaded
+    // machine can still be fading the open view in.
+    auto fieldDrawn = [&] {
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, g.x + 428, g.y + 52, 1, 1).toImage();
+        return !shot.isNull() && qGray(shot.pixel(0, 0)) >= 12;
+    };
+    ASSERT_TRUE(waitUntil(fieldDrawn, std::chrono::seconds(30)));
     x.click(g.x + 428, g.y + 52);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     x.type("pay rent every month by friday", 0xff0d /* Return */);
